@@ -1,0 +1,165 @@
+#include "LogReader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Error.h"
+#include "LogLine.h"
+
+namespace vt {
+namespace {
+
+// A log line offered to the hit tree of a visit: it becomes an AHits only when placed.
+struct LineHit {
+  LogTime time;
+  std::string_view request;
+  int32_t status, bytes;
+  TextPool& pool;
+  AHits* Materialize() const {
+    auto* hit = new AHits;
+    hit->Time = time;
+    hit->Request = pool.Intern(request);
+    hit->Status = status;
+    hit->Bytes = bytes;
+    return hit;
+  }
+};
+int Compare(const LineHit& c, const AHits& h) {
+  return CompareHit(c.time, c.request, c.bytes, c.status, h);
+}
+bool Before(const LineHit& c, const AHits& h) { return Compare(c, h) < 0; }
+bool Same(const LineHit& c, const AHits& h) { return Compare(c, h) == 0; }
+void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
+
+// A log line offered to the visit tree: it becomes an AVisits only when placed, so a line that
+// merges into its session costs no allocation beyond a new hit.
+struct LineVisit {
+  VisitKey key;
+  std::string_view referrer;
+  LineHit hit;
+  AVisits* Materialize() {
+    auto* v = new AVisits;
+    v->Host = hit.pool.Intern(key.host);
+    v->FirstTime = v->LastTime = key.first;
+    v->Referrer = hit.pool.Intern(referrer);
+    v->Agent = hit.pool.Intern(key.agent);
+    v->Agent2 = v->Agent;
+    v->Hits = new B23Node<AHits>;
+    v->Hits->Key1 = hit.Materialize();
+    return v;
+  }
+};
+bool Before(const LineVisit& c, const AVisits& v) { return VisitBefore(c.key, KeyOf(v)); }
+bool Same(const LineVisit& c, const AVisits& v) { return SameVisit(c.key, KeyOf(v)); }
+// What Absorb does with a one-hit visit: widen the span, add the hit unless it is there.
+void Merge(AVisits& existing, LineVisit& c) {
+  WidenSpan(existing, c.key.first, c.key.last);
+  InsertWith(c.hit, existing.Hits);
+}
+
+bool InsertLine(std::string_view line, B23Node<AVisits>*& tree, TextPool& pool) {
+  LineFields f = SplitLine(line);
+  if (f.tokens < 7 || !IsLogDate(f.date)) return false;
+  LogTime time = LogTime().ParseLogDate(f.date);
+  LineVisit visit{{f.host, f.agent, f.agent, time, time},
+                  f.referrer,
+                  {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
+  InsertWith(visit, tree);
+  return true;
+}
+
+}  // namespace
+
+struct LogLoader::Impl {
+  B23Node<AVisits>*& tree;
+  TextPool pool;
+  std::string pending;      // the start of a line that a block boundary cut
+  size_t pendingBytes = 0;  // raw length of that line so far (pending stops growing past the cap)
+  bool afterCR = false;     // the last byte fed was a CR: a LF first in the next block pairs with it
+};
+
+LogLoader::LogLoader(B23Node<AVisits>*& tree) : impl_(new Impl{tree, {}, {}, 0, false}) {}
+LogLoader::~LogLoader() { delete impl_; }
+
+void LogLoader::Feed(std::string_view block) {
+  Impl& s = *impl_;
+  size_t p = 0;
+  if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
+  s.afterCR = false;
+  auto endLine = [&](std::string_view line, size_t rawBytes) {
+    if (rawBytes == 0) return;
+    ++stats_.read;
+    if (rawBytes <= kMaxLineBytes && InsertLine(line, s.tree, s.pool)) ++stats_.added;
+    else ++stats_.skipped;
+  };
+  const char* data = block.data();
+  size_t n = block.size();
+  // Next CR and LF at or after p, each searched again only once passed.
+  size_t nextCR = 0, nextLF = 0;
+  auto find = [&](char c, size_t from) {
+    const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
+  };
+  nextCR = find('\r', p);
+  nextLF = find('\n', p);
+  while (p < n) {
+    if (nextCR < p) nextCR = find('\r', p);
+    if (nextLF < p) nextLF = find('\n', p);
+    size_t end = nextCR < nextLF ? nextCR : nextLF;
+    std::string_view piece(data + p, end - p);
+    if (end == n) {
+      if (s.pendingBytes + piece.size() <= kMaxLineBytes) s.pending.append(piece);
+      s.pendingBytes += piece.size();
+      break;
+    }
+    if (s.pendingBytes == 0) {
+      endLine(piece, piece.size());
+    } else {
+      size_t raw = s.pendingBytes + piece.size();
+      if (raw <= kMaxLineBytes) s.pending.append(piece);
+      endLine(s.pending, raw);
+      s.pending.clear();
+      s.pendingBytes = 0;
+    }
+    p = end + 1;
+    if (data[end] == '\r') {
+      if (p < n && data[p] == '\n') ++p;
+      else if (p == n) s.afterCR = true;
+    }
+  }
+}
+
+LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
+                      const LoadProgress& progress) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    throw Error("Cannot open " + Quoted(path) + ": " + (ec ? ec.message() : "file not found"));
+  }
+  if (!std::filesystem::is_regular_file(status)) throw Error(Quoted(path) + " is not a regular file");
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) throw Error("Cannot open " + Quoted(path) + ": " + std::strerror(errno));
+  uint64_t total = std::filesystem::file_size(path, ec);
+  constexpr size_t kBlock = 1 << 20;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  LogLoader loader(tree);
+  uint64_t done = 0;
+  // A failing read ends the reading like the end of the file; what was read stays.
+  while (size_t n = std::fread(block.get(), 1, kBlock, file.get())) {
+    loader.Feed(std::string_view(block.get(), n));
+    done += n;
+    if (progress) progress(done, total);
+  }
+  return loader.Stats();
+}
+
+bool InsertLogLine(std::string_view line, B23Node<AVisits>*& tree) {
+  TextPool pool;
+  return InsertLine(line, tree, pool);
+}
+
+}  // namespace vt

@@ -1,0 +1,60 @@
+// Reading an access log into the visit tree.
+//
+// Line rules: a carriage return, a line feed, or the pair CR LF ends a line (also when a block
+// boundary splits the pair). Empty lines (no bytes between two line ends) are ignored. The last
+// line is read only when a line end follows it: it may still be half written, and a later read
+// picks it up. A line's text ends at its first zero byte. A line of more than kMaxLineBytes raw
+// bytes, or one that is not a request (fewer than 7 tokens, or token 3 not a log date), is
+// skipped and counted. Every other line becomes a one-hit visit inserted into the tree exactly as
+// Insert(new AVisits(line), tree) would, without allocating anything for a line that merges.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "AVisits.h"
+#include "B23Node.h"
+
+namespace vt {
+
+inline constexpr size_t kMaxLineBytes = 65536;
+
+struct LoadStats {
+  int64_t read = 0;     // terminated, non-empty lines
+  int64_t added = 0;    // lines handed to the tree
+  int64_t skipped = 0;  // read - added
+};
+
+// Called now and then while a file is read, with the bytes read so far and the file's size.
+using LoadProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Splits bytes into lines by the rules above and inserts them; usable on any byte source.
+class LogLoader {
+ public:
+  explicit LogLoader(B23Node<AVisits>*& tree);
+  ~LogLoader();
+  LogLoader(const LogLoader&) = delete;
+  LogLoader& operator=(const LogLoader&) = delete;
+
+  // Feeds the next bytes of the log; lines may straddle calls.
+  void Feed(std::string_view bytes);
+  // The counts so far; an unterminated last line is not counted.
+  const LoadStats& Stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  LoadStats stats_;
+};
+
+// Reads the whole file at `path` (a regular file only). Throws vt::Error with the message for the
+// user when the file cannot be read.
+LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
+                      const LoadProgress& progress = {});
+
+// Inserts one line (without its line end) as the loader does; false when the line is skipped.
+bool InsertLogLine(std::string_view line, B23Node<AVisits>*& tree);
+
+}  // namespace vt

@@ -1,0 +1,19 @@
+// The two counters of the main window: all visits, and the visits that began on the current
+// local day (00:00:00 to 23:59:59 of `today`, both included). One walk of the tree counts both.
+#pragma once
+
+#include <cstdint>
+
+#include "AVisits.h"
+#include "LogTime.h"
+
+namespace vt {
+
+struct VisitCounts {
+  int64_t total = 0;
+  int64_t today = 0;
+};
+
+VisitCounts CountVisits(const B23Node<AVisits>* tree, const CivilTime& today);
+
+}  // namespace vt

@@ -1,0 +1,40 @@
+// AHits: one request of a visit. Hits of a visit live in a B23Node<AHits> tree ordered by time,
+// then request text, then byte count, then status; a hit equal in all four to one already there
+// is dropped, so reading the same log line twice adds nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "LogTime.h"
+#include "Text.h"
+
+namespace vt {
+
+struct AHits {
+  LogTime Time;
+  Text Request;
+  int32_t Status = 0;
+  int32_t Bytes = 0;
+};
+
+// Three-way hit order on (time, request, bytes, status); shared by the record and its candidates.
+inline int CompareHit(LogTime time, std::string_view request, int32_t bytes, int32_t status,
+                      const AHits& b) {
+  if (time != b.Time) return time < b.Time ? -1 : 1;
+  if (int c = CompareText(request, b.Request.view())) return c;
+  if (bytes != b.Bytes) return bytes < b.Bytes ? -1 : 1;
+  if (status != b.Status) return status < b.Status ? -1 : 1;
+  return 0;
+}
+inline int CompareHit(const AHits& a, const AHits& b) {
+  return CompareHit(a.Time, a.Request.view(), a.Bytes, a.Status, b);
+}
+
+inline bool Before(const AHits& a, const AHits& b) { return CompareHit(a, b) < 0; }
+inline bool After(const AHits& a, const AHits& b) { return CompareHit(a, b) > 0; }
+inline bool SameHit(const AHits& a, const AHits& b) { return CompareHit(a, b) == 0; }
+inline bool Same(const AHits& a, const AHits& b) { return SameHit(a, b); }
+// The hit tree's equality hook: the newcomer is dropped, the hit already there stays as it was.
+inline void Merge(AHits&, AHits* incoming) { delete incoming; }
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+// AViews: a view, a named span of time counted back from now in PeriodR units and cut into
+// buckets of Grouping units. Start and Finish are the working span that navigation moves;
+// StartR and FinishR are the span as entered. Length is always StartR - FinishR + 1 (also when
+// negative); the setters keep it and the working span in step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "LogTime.h"
+
+namespace vt {
+
+// The unit code shared by a view's grouping and its span.
+enum PeriodUnit : int32_t { Hours = 1, Days = 2, Weeks = 3, Months = 4 };
+
+// Seconds of a unit code (Months are a fixed 28 days); nothing for a code outside 1..4.
+std::optional<int64_t> UnitSeconds(int32_t code);
+
+struct AViews {
+  int32_t StartR = 0;
+  int32_t FinishR = 0;
+  std::string Name;
+  bool UseTime = false;
+  int32_t Grouping = 0;
+  bool Relative = false;
+  int32_t Start = 0;
+  int32_t Finish = 0;
+  int32_t PeriodR = 0;
+  int32_t Length = 0;
+  LogTime StartA;
+  LogTime FinishA;
+  bool UseCat = false;
+  int32_t Category = 0;
+  int32_t WhichEles = 0;
+  int32_t HowMany = 0;
+
+  void SetStartR(int32_t v);
+  void SetFinishR(int32_t v);
+};
+
+}  // namespace vt

@@ -1,0 +1,91 @@
+// AVisits: one visit, the hits of one host with one agent that follow each other at gaps of at
+// most SessionGap seconds. Visits live in a B23Node<AVisits> tree; inserting a one-hit visit either
+// places it or merges it (Absorb) into the visit of the same session already there.
+//
+// The visit order compares Host, Agent2, Agent byte by byte and then the first times, with a zone
+// of tolerance: visits of equal texts whose first times lie within SessionGap of each other are
+// neither before nor after each other.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "AHits.h"
+#include "B23Node.h"
+#include "LogTime.h"
+#include "Text.h"
+
+namespace vt {
+
+inline constexpr int32_t SessionGap = 1800;
+
+struct AVisits {
+  AVisits() = default;
+  // A visit of one hit read from a log line (without its line end); any text is accepted.
+  explicit AVisits(std::string_view line);
+  AVisits(const AVisits&) = delete;
+  AVisits& operator=(const AVisits&) = delete;
+  ~AVisits() { FreeAll(Hits); }
+
+  Text Host;
+  LogTime FirstTime;
+  LogTime LastTime;
+  Text Referrer;
+  Text Agent;
+  Text Agent2;
+  B23Node<AHits>* Hits = nullptr;
+};
+
+// The texts and first time that place a visit in the visit order; both a stored visit and a line
+// that has not become a visit yet can be described by one.
+struct VisitKey {
+  std::string_view host, agent, agent2;
+  LogTime first, last;
+};
+inline VisitKey KeyOf(const AVisits& v) {
+  return {v.Host.view(), v.Agent.view(), v.Agent2.view(), v.FirstTime, v.LastTime};
+}
+
+// Compares Host, then Agent2, then Agent: the first that differs decides.
+inline int CompareVisitTexts(const VisitKey& a, const VisitKey& b) {
+  if (int c = CompareText(a.host, b.host)) return c;
+  if (int c = CompareText(a.agent2, b.agent2)) return c;
+  return CompareText(a.agent, b.agent);
+}
+inline bool VisitBefore(const VisitKey& a, const VisitKey& b) {
+  int c = CompareVisitTexts(a, b);
+  return c != 0 ? c < 0 : MoreThanApart(b.first, a.first, SessionGap);
+}
+// The session rule: same texts, and the later visit starts at most SessionGap seconds after the
+// other one's last hit (or while it is still going on).
+inline bool SameVisit(const VisitKey& a, const VisitKey& b) {
+  if (a.host != b.host || a.agent != b.agent || a.agent2 != b.agent2) return false;
+  if (a.first <= b.first) return !MoreThanApart(b.first, a.last, SessionGap);
+  return !MoreThanApart(a.first, b.last, SessionGap);
+}
+
+inline bool Before(const AVisits& a, const AVisits& b) { return VisitBefore(KeyOf(a), KeyOf(b)); }
+inline bool After(const AVisits& a, const AVisits& b) { return VisitBefore(KeyOf(b), KeyOf(a)); }
+inline bool SameVisit(const AVisits& a, const AVisits& b) { return SameVisit(KeyOf(a), KeyOf(b)); }
+inline bool Same(const AVisits& a, const AVisits& b) { return SameVisit(a, b); }
+
+// The visit tree's equality hook: existing takes in the newcomer's times and hits; the newcomer is
+// destroyed.
+void Absorb(AVisits& existing, AVisits* incoming);
+inline void Merge(AVisits& existing, AVisits* incoming) { Absorb(existing, incoming); }
+
+// Widens the visit's span to include [first, last].
+inline void WidenSpan(AVisits& v, LogTime first, LogTime last) {
+  if (v.FirstTime > first) v.FirstTime = first;
+  if (v.LastTime < last) v.LastTime = last;
+}
+
+// Whether the visit counts for the probe's period: a probe whose FirstTime is 0 stands for all
+// time; otherwise the visit's FirstTime must lie in [probe.FirstTime, probe.LastTime].
+bool InPeriod(const AVisits& visit, const AVisits& probe);
+inline bool InSpan(LogTime t, LogTime first, LogTime last) { return first <= t && t <= last; }
+
+// The number of visits of the tree for which InPeriod holds.
+int64_t CountMatching(const B23Node<AVisits>* tree, const AVisits& probe);
+
+}  // namespace vt

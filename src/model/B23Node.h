@@ -1,0 +1,232 @@
+// B23Node<T>: the insert-only, balanced 2-3 tree that holds the program's records (visits, hits,
+// elements). The tree owns the records inserted into it and keeps them in the order of the record
+// type's own predicates, which need not form a strict order: the visit order has a zone of
+// tolerance, so the exact sequence of tests below decides where a record lands, and the tree's
+// shape matters. Do not "simplify" the order of the tests.
+//
+// A record type T provides, found by argument-dependent lookup:
+//   bool Before(const T& a, const T& b), bool After(const T& a, const T& b), bool Same(a, b),
+//   void Merge(T& existing, T* incoming)   -- the equality hook; owns and disposes of incoming.
+// InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when it has to
+// be placed; C provides Before(const C&, const T&), Same(const C&, const T&),
+// Merge(T& existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace vt {
+
+template <class T>
+struct B23Node {
+  B23Node* LeftChild = nullptr;
+  B23Node* MiddleChild = nullptr;
+  B23Node* RightChild = nullptr;  // meaningful only while Key2 is present
+  T* Key1 = nullptr;
+  T* Key2 = nullptr;
+};
+
+namespace b23detail {
+
+// What a descent hands back to its parent: a record to place and its right-hand subtree.
+template <class T>
+struct Carry {
+  T* record = nullptr;
+  B23Node<T>* subtree = nullptr;
+};
+
+template <class T>
+Carry<T> Place(B23Node<T>* n, Carry<T> c) {
+  T* r = c.record;
+  if (!n->Key2) {
+    if (After(*r, *n->Key1)) {
+      n->Key2 = r;
+      n->RightChild = c.subtree;
+    } else {
+      n->Key2 = n->Key1;
+      n->Key1 = r;
+      n->RightChild = n->MiddleChild;
+      n->MiddleChild = c.subtree;
+    }
+    return {};
+  }
+  auto* x = new B23Node<T>;
+  T* up;
+  if (Before(*r, *n->Key1)) {
+    up = n->Key1;
+    n->Key1 = r;
+    x->LeftChild = n->MiddleChild;
+    x->Key1 = n->Key2;
+    x->MiddleChild = n->RightChild;
+    n->MiddleChild = c.subtree;
+  } else if (Before(*r, *n->Key2)) {
+    up = r;
+    x->LeftChild = c.subtree;
+    x->Key1 = n->Key2;
+    x->MiddleChild = n->RightChild;
+  } else {
+    up = n->Key2;
+    x->LeftChild = n->RightChild;
+    x->Key1 = r;
+    x->MiddleChild = c.subtree;
+  }
+  n->Key2 = nullptr;
+  n->RightChild = nullptr;
+  return {up, x};
+}
+
+// The result of one insertion: the record merged into, or the record newly placed.
+template <class T>
+struct Outcome {
+  T* found = nullptr;
+  T* placed = nullptr;
+};
+
+// Descends into n (the root's descent too: re-testing Same there is harmless, the predicates are
+// pure). Returns what the parent has to place, if anything.
+template <class T, class C>
+Carry<T> Descend(B23Node<T>* n, C& candidate, Outcome<T>& out) {
+  if (!n) return {out.placed = candidate.Materialize(), nullptr};
+  B23Node<T>* child;
+  if (Before(candidate, *n->Key1)) {
+    child = n->LeftChild;
+  } else if (Same(candidate, *n->Key1)) {
+    out.found = n->Key1;
+    Merge(*n->Key1, candidate);
+    return {};
+  } else if (!n->Key2 || Before(candidate, *n->Key2)) {
+    child = n->MiddleChild;
+  } else if (Same(candidate, *n->Key2)) {
+    out.found = n->Key2;
+    Merge(*n->Key2, candidate);
+    return {};
+  } else {
+    child = n->RightChild;
+  }
+  Carry<T> c = Descend(child, candidate, out);
+  if (!c.record) return {};
+  return Place(n, c);
+}
+
+// The candidate form of an owned record: placing it places the record itself.
+template <class T>
+struct Owned {
+  T* record;
+  T* Materialize() { return record; }
+};
+template <class T>
+bool Before(const Owned<T>& c, const T& b) {
+  return Before(*c.record, b);
+}
+template <class T>
+bool Same(const Owned<T>& c, const T& b) {
+  return Same(*c.record, b);
+}
+template <class T>
+void Merge(T& existing, Owned<T>& c) {
+  Merge(existing, c.record);
+}
+
+}  // namespace b23detail
+
+// Inserts the candidate; returns the record that now stands for it in the tree (the newly placed
+// record, or the existing record it merged into).
+template <class T, class C>
+T* InsertWith(C& candidate, B23Node<T>*& tree) {
+  using namespace b23detail;
+  if (!tree) {
+    tree = new B23Node<T>;
+    tree->Key1 = candidate.Materialize();
+    return tree->Key1;
+  }
+  // The root tests Same before Before; every node below tests Before first.
+  if (Same(candidate, *tree->Key1)) {
+    Merge(*tree->Key1, candidate);
+    return tree->Key1;
+  }
+  if (tree->Key2 && Same(candidate, *tree->Key2)) {
+    Merge(*tree->Key2, candidate);
+    return tree->Key2;
+  }
+  Outcome<T> out;
+  Carry<T> c = Descend(tree, candidate, out);
+  if (c.record) {
+    auto* root = new B23Node<T>;
+    root->LeftChild = tree;
+    root->Key1 = c.record;
+    root->MiddleChild = c.subtree;
+    tree = root;
+  }
+  return out.found ? out.found : out.placed;
+}
+
+// Owns `record`; may destroy it through the type's equality hook.
+template <class T>
+T* Insert(T* record, B23Node<T>*& tree) {
+  b23detail::Owned<T> owned{record};
+  return InsertWith(owned, tree);
+}
+
+template <class T, class F>
+void WalkInOrder(const B23Node<T>* n, F&& action) {
+  if (!n) return;
+  WalkInOrder(n->LeftChild, action);
+  action(*n->Key1);
+  WalkInOrder(n->MiddleChild, action);
+  if (n->Key2) {
+    action(*n->Key2);
+    WalkInOrder(n->RightChild, action);
+  }
+}
+
+template <class T>
+void FreeNodes(B23Node<T>* n) {
+  if (!n) return;
+  FreeNodes(n->LeftChild);
+  delete n->Key1;
+  FreeNodes(n->MiddleChild);
+  if (n->Key2) {
+    delete n->Key2;
+    FreeNodes(n->RightChild);
+  }
+  delete n;
+}
+
+// Destroys every record and node; the tree is empty afterwards.
+template <class T>
+void FreeAll(B23Node<T>*& tree) {
+  FreeNodes(tree);
+  tree = nullptr;
+}
+
+// Hands every record, in ascending order, to `take` (which owns it from then on) and releases the
+// nodes; the tree is empty afterwards.
+template <class T, class F>
+void DrainInOrder(B23Node<T>*& tree, F&& take) {
+  struct Walk {
+    F& take;
+    void operator()(B23Node<T>* n) {
+      if (!n) return;
+      (*this)(n->LeftChild);
+      take(n->Key1);
+      (*this)(n->MiddleChild);
+      if (n->Key2) {
+        take(n->Key2);
+        (*this)(n->RightChild);
+      }
+      delete n;
+    }
+  };
+  B23Node<T>* root = tree;
+  tree = nullptr;
+  Walk{take}(root);
+}
+
+template <class T>
+size_t RecordCount(const B23Node<T>* tree) {
+  size_t n = 0;
+  WalkInOrder(tree, [&n](const T&) { ++n; });
+  return n;
+}
+
+}  // namespace vt

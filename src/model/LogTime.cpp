@@ -1,0 +1,100 @@
+#include "LogTime.h"
+
+#include <array>
+
+namespace vt {
+namespace {
+
+constexpr std::array<int32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+int64_t Wrap(uint64_t v) { return static_cast<int64_t>(v); }
+uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
+
+bool IsLeapYear(int64_t year) { return year % 4 == 0 && year % 100 != 0; }
+
+int32_t MonthLength(int64_t year, int32_t month) {
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return kMonthDays[month - 1];
+}
+
+// The field at [offset, offset + length) of the token, read as atol reads it.
+int64_t NumberAt(std::string_view token, size_t offset, size_t length) {
+  if (offset >= token.size()) return 0;
+  std::string_view field = token.substr(offset, length);
+  size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  int64_t value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int64_t DayCount(int64_t year, int32_t month) {
+  // Truncating division as the calendar's definition has it; the sums wrap for absurd years.
+  uint64_t days = U(365) * U(year) + U(Wrap(U(year) + 3) / 4) - U(Wrap(U(year) + 99) / 100) + 3;
+  for (int32_t m = 1; m < month && m <= 12; ++m) days += U(MonthLength(year, m));
+  return Wrap(days);
+}
+
+LogTime& LogTime::Compose(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                          int32_t second) {
+  uint64_t days = U(DayCount(year, month)) + U(day);
+  value_ = Wrap(((days * 24 + U(hour)) * 60 + U(minute)) * 60 + U(second));
+  return *this;
+}
+
+LogTime Compose(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                int32_t second) {
+  return LogTime().Compose(year, month, day, hour, minute, second);
+}
+
+int32_t MonthNumber(std::string_view token, size_t offset) {
+  static constexpr std::array<std::string_view, 12> kNames = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (offset + 3 > token.size()) return 0;
+  std::string_view name = token.substr(offset, 3);
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    if (name == kNames[i]) return static_cast<int32_t>(i + 1);
+  }
+  return 0;
+}
+
+LogTime& LogTime::ParseLogDate(std::string_view token) {
+  // A zero byte ends the token, as it ends a C string.
+  token = token.substr(0, token.find('\0'));
+  int64_t day = NumberAt(token, 0, 2), year = NumberAt(token, 7, 4), hour = NumberAt(token, 12, 2),
+          minute = NumberAt(token, 15, 2), second = NumberAt(token, 18, 2);
+  return Compose(year, MonthNumber(token, 3), static_cast<int32_t>(day), static_cast<int32_t>(hour),
+                 static_cast<int32_t>(minute), static_cast<int32_t>(second));
+}
+
+int64_t Difference(LogTime a, LogTime b) { return Wrap(U(a.Seconds()) - U(b.Seconds())); }
+
+bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap) {
+  return static_cast<__int128>(later.Seconds()) - earlier.Seconds() > gap;
+}
+
+CivilTime Decompose(LogTime t) {
+  int64_t s = t.Seconds();
+  int64_t days = s / 86400, rest = s % 86400;
+  if (rest < 0) rest += 86400, --days;
+  CivilTime c;
+  // Estimate the year, then correct it against the calendar's own day count.
+  int64_t year = (days - 4) * 400 / 146097;
+  while (DayCount(year, 1) + 1 > days) --year;
+  while (DayCount(year + 1, 1) + 1 <= days) ++year;
+  int32_t month = 1;
+  while (month < 12 && DayCount(year, month + 1) + 1 <= days) ++month;
+  c.year = year;
+  c.month = month;
+  c.day = static_cast<int32_t>(days - DayCount(year, month));
+  c.hour = static_cast<int32_t>(rest / 3600);
+  c.minute = static_cast<int32_t>(rest / 60 % 60);
+  c.second = static_cast<int32_t>(rest % 60);
+  return c;
+}
+
+}  // namespace vt

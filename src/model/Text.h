@@ -1,0 +1,85 @@
+// Text: an immutable byte string with shared ownership, the text type of visits and hits.
+// Log files repeat the same agents, referrers and requests millions of times; a Text lets every
+// record that holds such a text share one copy while behaving exactly as if it owned its own (no
+// text is ever changed in place). A Text never holds a zero byte: building one from bytes stops at
+// the first zero, as a C string would. Reference counts are not atomic: the program is single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+class Text {
+ public:
+  Text() noexcept : rep_(EmptyRep()) {}
+  explicit Text(std::string_view bytes);
+  Text(const Text& other) noexcept : rep_(other.rep_) { Acquire(); }
+  Text(Text&& other) noexcept : rep_(other.rep_) { other.rep_ = EmptyRep(); }
+  Text& operator=(const Text& other) noexcept {
+    Text copy(other);
+    Swap(copy);
+    return *this;
+  }
+  Text& operator=(Text&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~Text() { Release(); }
+
+  const char* c_str() const noexcept { return rep_->data; }
+  size_t size() const noexcept { return rep_->size; }
+  bool empty() const noexcept { return rep_->size == 0; }
+  std::string_view view() const noexcept { return {rep_->data, rep_->size}; }
+  std::string str() const { return std::string(view()); }
+  // True when both share one copy; equal texts need not share.
+  bool SharesWith(const Text& other) const noexcept { return rep_ == other.rep_; }
+
+  void Swap(Text& other) noexcept { std::swap(rep_, other.rep_); }
+
+ private:
+  friend class TextPool;
+  struct Rep {
+    uint32_t refs;
+    uint32_t size;
+    char data[1];
+  };
+  static Rep* EmptyRep() noexcept;
+  static Rep* NewRep(std::string_view bytes);
+  explicit Text(Rep* rep) noexcept : rep_(rep) { Acquire(); }
+  void Acquire() noexcept {
+    if (rep_->size != 0) ++rep_->refs;
+  }
+  void Release() noexcept;
+
+  Rep* rep_;
+};
+
+// Byte-wise three-way comparison with the result sign of strcmp (bytes compared as unsigned).
+inline int CompareText(std::string_view a, std::string_view b) noexcept {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Hands out one shared Text per distinct content. Used while loading, so that a million lines of a
+// few hundred agents hold a few hundred agent texts. The pool keeps its texts alive until it dies.
+class TextPool {
+ public:
+  TextPool();
+  Text Intern(std::string_view bytes);
+  size_t size() const { return count_; }
+
+ private:
+  void Grow();
+  static uint64_t Hash(std::string_view bytes);
+
+  std::vector<Text> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace vt

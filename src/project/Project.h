@@ -1,0 +1,49 @@
+// Project: everything the user builds, held as one value that the main window and the report
+// tool share: the log path, up to 15 views and 15 categories, and the tree of all visits.
+// Slots past ViewCount / CatCount exist but are not in use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ACats.h"
+#include "AViews.h"
+#include "AVisits.h"
+#include "LogReader.h"
+#include "VisitCounts.h"
+
+namespace vt {
+
+inline constexpr int16_t kMaxViews = 15;
+inline constexpr int16_t kMaxCats = 15;
+
+struct Project {
+  Project() = default;
+  Project(const Project&) = delete;
+  Project& operator=(const Project&) = delete;
+  ~Project() { FreeAll(VisitTree); }
+
+  std::string LogFileName;
+  std::string ProjectFileName;
+  int16_t CatCount = 0;
+  int16_t ViewCount = 0;
+  std::array<ACats, kMaxCats> Cats;
+  std::array<AViews, kMaxViews> Views;
+  B23Node<AVisits>* VisitTree = nullptr;
+};
+
+struct RefreshOutcome {
+  LoadStats lines;
+  VisitCounts counts;
+};
+
+// Reads the project's log into its visit tree and counts the visits (today: the day of `now`).
+// Throws vt::Error when no log is set or the log cannot be read; the tree is then unchanged.
+RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
+                          const LoadProgress& progress = {});
+
+// Adds a view at ViewCount; throws vt::Error when all 15 slots are in use.
+void AddView(Project& project, const AViews& view);
+
+}  // namespace vt

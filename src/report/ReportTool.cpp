@@ -1,0 +1,162 @@
+#include "ReportTool.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "Series.h"
+
+namespace vt {
+namespace {
+
+// A decimal integer as the view editor accepts it: optional sign, digits, 32-bit range.
+int32_t ParseInt(const std::string& text, const std::string& what) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == last) {
+    throw Error("'" + text + "' is not a valid integer value for " + what);
+  }
+  return value;
+}
+
+bool IsRealLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int32_t Digits(const std::string& s, size_t from, size_t count, bool& ok) {
+  int32_t v = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') ok = false;
+    else v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+int32_t UnitCode(const std::string& word) {
+  if (word == "hours") return Hours;
+  if (word == "days") return Days;
+  if (word == "weeks") return Weeks;
+  if (word == "months") return Months;
+  throw Error("'" + word + "' is not a unit (hours, days, weeks or months)");
+}
+
+}  // namespace
+
+CivilTime ParseMoment(const std::string& text) {
+  // The year may have 1 to 4 digits; the rest is fixed: -MM-DDTHH:MM:SS.
+  size_t dash = text.find('-');
+  bool ok = dash != std::string::npos && dash >= 1 && dash <= 4 && text.size() == dash + 15;
+  CivilTime c;
+  if (ok) {
+    c.year = Digits(text, 0, dash, ok);
+    c.month = Digits(text, dash + 1, 2, ok);
+    c.day = Digits(text, dash + 4, 2, ok);
+    c.hour = Digits(text, dash + 7, 2, ok);
+    c.minute = Digits(text, dash + 10, 2, ok);
+    c.second = Digits(text, dash + 13, 2, ok);
+    ok = ok && text[dash + 3] == '-' && text[dash + 6] == 'T' && text[dash + 9] == ':' &&
+         text[dash + 12] == ':';
+  }
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  ok = ok && c.year >= 1 && c.month >= 1 && c.month <= 12 && c.day >= 1 && c.hour <= 23 &&
+       c.minute <= 59 && c.second <= 59;
+  ok = ok && c.day <= kDays[c.month - 1] + (c.month == 2 && IsRealLeapYear(c.year) ? 1 : 0);
+  if (!ok) throw Error("'" + text + "' is not a moment of the form YYYY-MM-DDTHH:MM:SS");
+  return c;
+}
+
+AViews ParseViewSpec(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t end = text.size();
+  for (int i = 0; i < 4; ++i) {
+    size_t semi = end == 0 ? std::string::npos : text.rfind(';', end - 1);
+    if (semi == std::string::npos) {
+      throw Error("'" + text + "' is not a view of the form NAME;GROUP;PERIOD;FROM;TO");
+    }
+    parts.insert(parts.begin(), text.substr(semi + 1, end - semi - 1));
+    end = semi;
+  }
+  AViews v;
+  v.Name = text.substr(0, end);
+  v.UseTime = true;
+  v.Grouping = UnitCode(parts[0]);
+  v.Relative = true;
+  v.PeriodR = UnitCode(parts[1]);
+  v.SetStartR(ParseInt(parts[2], "FROM"));
+  v.SetFinishR(ParseInt(parts[3], "TO"));
+  v.UseCat = false;
+  v.Category = -1;
+  v.WhichEles = 0;
+  v.HowMany = 0;
+  return v;
+}
+
+std::string FormatMoment(LogTime t) {
+  CivilTime c = Decompose(t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
+                static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
+  return text;
+}
+
+std::string ReportTool::Usage() {
+  return "usage: vantrel-report [COMMAND]...\n"
+         "Runs the commands in the order given:\n"
+         "  --now YYYY-MM-DDTHH:MM:SS  the local moment used as now (default: the clock)\n"
+         "  --log FILE                 sets the log path\n"
+         "  --refresh                  reads the log and prints the counters\n"
+         "  --view NAME;GROUP;PERIOD;FROM;TO\n"
+         "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
+         "  --series                   prints the series of every view\n"
+         "  --help                     prints this text\n";
+}
+
+void ReportTool::PrintSeries() {
+  LogTime now = Compose(now_);
+  for (int i = 0; i < project_.ViewCount; ++i) {
+    AViews& view = project_.Views[i];
+    view.Start = view.StartR;
+    view.Finish = view.FinishR;
+    int32_t rows = 0, count = 0;
+    ComputeSeries(view, project_.VisitTree, SeriesValues, rows, count, now);
+    BucketLayout layout = LayBuckets(view, now);
+    out_ << "view " << view.Name << ": " << count << " periods\n";
+    for (int32_t k = 0; k < count; ++k) {
+      out_ << FormatMoment(LogTime::FromSeconds(layout.Start(k))) << '\t' << SeriesValues[k]
+           << '\n';
+    }
+  }
+}
+
+int ReportTool::Run(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help") {
+      out_ << Usage();
+    } else if (a == "--now") {
+      now_ = ParseMoment(value());
+    } else if (a == "--log") {
+      project_.LogFileName = value();
+    } else if (a == "--refresh") {
+      RefreshOutcome r = RefreshLog(project_, now_);
+      out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, "
+           << r.lines.skipped << " skipped\n"
+           << "Visits Total: " << r.counts.total << "\n"
+           << "Visits Today: " << r.counts.today << "\n";
+    } else if (a == "--view") {
+      AddView(project_, ParseViewSpec(value()));
+    } else if (a == "--series") {
+      PrintSeries();
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  return 0;
+}
+
+}  // namespace vt

@@ -1,0 +1,36 @@
+// vantrel-report: a headless front to the program's commands, for scripts, large logs on servers
+// and tests. Its arguments are commands, run in the order given.
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "ReportTool.h"
+
+namespace {
+
+vt::CivilTime LocalNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  vt::ReportTool tool(std::cout, LocalNow());
+  try {
+    return tool.Run(args);
+  } catch (const vt::UsageError& e) {
+    std::cerr << "vantrel-report: " << e.what() << "\n" << vt::ReportTool::Usage();
+    return 2;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "vantrel-report: " << e.what() << "\n";
+    return 1;
+  }
+}
