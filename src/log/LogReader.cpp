@@ -31,8 +31,12 @@ struct LineHit {
 int Compare(const LineHit& c, const AHits& h) {
   return CompareHit(c.time, c.request, c.bytes, c.status, h);
 }
-bool Before(const LineHit& c, const AHits& h) { return Compare(c, h) < 0; }
-bool Same(const LineHit& c, const AHits& h) { return Compare(c, h) == 0; }
+bool Before(const LineHit& c, const AHits& h) {
+  return Compare(c, h) < 0;
+}
+bool Same(const LineHit& c, const AHits& h) {
+  return Compare(c, h) == 0;
+}
 void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
 
 // A log line offered to the visit tree: it becomes an AVisits only when placed, so a line that
@@ -53,8 +57,12 @@ struct LineVisit {
     return v;
   }
 };
-bool Before(const LineVisit& c, const AVisits& v) { return VisitBefore(c.key, KeyOf(v)); }
-bool Same(const LineVisit& c, const AVisits& v) { return SameVisit(c.key, KeyOf(v)); }
+bool Before(const LineVisit& c, const AVisits& v) {
+  return VisitBefore(c.key, KeyOf(v));
+}
+bool Same(const LineVisit& c, const AVisits& v) {
+  return SameVisit(c.key, KeyOf(v));
+}
 // What Absorb does with a one-hit visit: widen the span, add the hit unless it is there.
 void Merge(AVisits& existing, LineVisit& c) {
   WidenSpan(existing, c.key.first, c.key.last);
@@ -79,11 +87,13 @@ struct LogLoader::Impl {
   TextPool pool;
   std::string pending;      // the start of a line that a block boundary cut
   size_t pendingBytes = 0;  // raw length of that line so far (pending stops growing past the cap)
-  bool afterCR = false;     // the last byte fed was a CR: a LF first in the next block pairs with it
+  bool afterCR = false;  // the last byte fed was a CR: a LF first in the next block pairs with it
 };
 
 LogLoader::LogLoader(B23Node<AVisits>*& tree) : impl_(new Impl{tree, {}, {}, 0, false}) {}
-LogLoader::~LogLoader() { delete impl_; }
+LogLoader::~LogLoader() {
+  delete impl_;
+}
 
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
@@ -93,8 +103,10 @@ void LogLoader::Feed(std::string_view block) {
   auto endLine = [&](std::string_view line, size_t rawBytes) {
     if (rawBytes == 0) return;
     ++stats_.read;
-    if (rawBytes <= kMaxLineBytes && InsertLine(line, s.tree, s.pool)) ++stats_.added;
-    else ++stats_.skipped;
+    if (rawBytes <= kMaxLineBytes && InsertLine(line, s.tree, s.pool))
+      ++stats_.added;
+    else
+      ++stats_.skipped;
   };
   const char* data = block.data();
   size_t n = block.size();
@@ -127,8 +139,10 @@ void LogLoader::Feed(std::string_view block) {
     }
     p = end + 1;
     if (data[end] == '\r') {
-      if (p < n && data[p] == '\n') ++p;
-      else if (p == n) s.afterCR = true;
+      if (p < n && data[p] == '\n')
+        ++p;
+      else if (p == n)
+        s.afterCR = true;
     }
   }
 }
@@ -140,7 +154,8 @@ LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
   if (ec || !std::filesystem::exists(status)) {
     throw Error("Cannot open " + Quoted(path) + ": " + (ec ? ec.message() : "file not found"));
   }
-  if (!std::filesystem::is_regular_file(status)) throw Error(Quoted(path) + " is not a regular file");
+  if (!std::filesystem::is_regular_file(status))
+    throw Error(Quoted(path) + " is not a regular file");
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw Error("Cannot open " + Quoted(path) + ": " + std::strerror(errno));
   uint64_t total = std::filesystem::file_size(path, ec);

@@ -22,12 +22,22 @@ struct AEles {
   int32_t Bytes = 0;
 };
 
-inline bool Before(const AEles& a, const AEles& b) { return a.Index < b.Index; }
-inline bool After(const AEles& a, const AEles& b) { return a.Index > b.Index; }
-inline bool SameElement(const AEles& a, const AEles& b) { return a.Index == b.Index; }
-inline bool Same(const AEles& a, const AEles& b) { return SameElement(a, b); }
+inline bool Before(const AEles& a, const AEles& b) {
+  return a.Index < b.Index;
+}
+inline bool After(const AEles& a, const AEles& b) {
+  return a.Index > b.Index;
+}
+inline bool SameElement(const AEles& a, const AEles& b) {
+  return a.Index == b.Index;
+}
+inline bool Same(const AEles& a, const AEles& b) {
+  return SameElement(a, b);
+}
 // An element whose Index is already present is dropped; the tree keeps the one it had.
-inline void Merge(AEles&, AEles* incoming) { delete incoming; }
+inline void Merge(AEles&, AEles* incoming) {
+  delete incoming;
+}
 
 // The element at position i, or null; the tree keeps ownership.
 AEles* EleAt(B23Node<AEles>* tree, int32_t i);

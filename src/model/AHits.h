@@ -30,11 +30,21 @@ inline int CompareHit(const AHits& a, const AHits& b) {
   return CompareHit(a.Time, a.Request.view(), a.Bytes, a.Status, b);
 }
 
-inline bool Before(const AHits& a, const AHits& b) { return CompareHit(a, b) < 0; }
-inline bool After(const AHits& a, const AHits& b) { return CompareHit(a, b) > 0; }
-inline bool SameHit(const AHits& a, const AHits& b) { return CompareHit(a, b) == 0; }
-inline bool Same(const AHits& a, const AHits& b) { return SameHit(a, b); }
+inline bool Before(const AHits& a, const AHits& b) {
+  return CompareHit(a, b) < 0;
+}
+inline bool After(const AHits& a, const AHits& b) {
+  return CompareHit(a, b) > 0;
+}
+inline bool SameHit(const AHits& a, const AHits& b) {
+  return CompareHit(a, b) == 0;
+}
+inline bool Same(const AHits& a, const AHits& b) {
+  return SameHit(a, b);
+}
 // The hit tree's equality hook: the newcomer is dropped, the hit already there stays as it was.
-inline void Merge(AHits&, AHits* incoming) { delete incoming; }
+inline void Merge(AHits&, AHits* incoming) {
+  delete incoming;
+}
 
 }  // namespace vt

@@ -4,11 +4,16 @@ namespace vt {
 
 std::optional<int64_t> UnitSeconds(int32_t code) {
   switch (code) {
-    case Hours: return 3600;
-    case Days: return 86400;
-    case Weeks: return 604800;
-    case Months: return 2419200;
-    default: return std::nullopt;
+    case Hours:
+      return 3600;
+    case Days:
+      return 86400;
+    case Weeks:
+      return 604800;
+    case Months:
+      return 2419200;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -7,7 +7,7 @@ namespace vt {
 AVisits::AVisits(std::string_view line) {
   LineFields f = SplitLine(line);
   Host = Text(f.host);
-  FirstTime.ParseLogDate(f.date);
+  if (f.tokens > 3) FirstTime.ParseLogDate(f.date);
   LastTime = FirstTime;
   Referrer = Text(f.referrer);
   Agent = Text(f.agent);

@@ -64,15 +64,25 @@ inline bool SameVisit(const VisitKey& a, const VisitKey& b) {
   return !MoreThanApart(a.first, b.last, SessionGap);
 }
 
-inline bool Before(const AVisits& a, const AVisits& b) { return VisitBefore(KeyOf(a), KeyOf(b)); }
-inline bool After(const AVisits& a, const AVisits& b) { return VisitBefore(KeyOf(b), KeyOf(a)); }
-inline bool SameVisit(const AVisits& a, const AVisits& b) { return SameVisit(KeyOf(a), KeyOf(b)); }
-inline bool Same(const AVisits& a, const AVisits& b) { return SameVisit(a, b); }
+inline bool Before(const AVisits& a, const AVisits& b) {
+  return VisitBefore(KeyOf(a), KeyOf(b));
+}
+inline bool After(const AVisits& a, const AVisits& b) {
+  return VisitBefore(KeyOf(b), KeyOf(a));
+}
+inline bool SameVisit(const AVisits& a, const AVisits& b) {
+  return SameVisit(KeyOf(a), KeyOf(b));
+}
+inline bool Same(const AVisits& a, const AVisits& b) {
+  return SameVisit(a, b);
+}
 
 // The visit tree's equality hook: existing takes in the newcomer's times and hits; the newcomer is
 // destroyed.
 void Absorb(AVisits& existing, AVisits* incoming);
-inline void Merge(AVisits& existing, AVisits* incoming) { Absorb(existing, incoming); }
+inline void Merge(AVisits& existing, AVisits* incoming) {
+  Absorb(existing, incoming);
+}
 
 // Widens the visit's span to include [first, last].
 inline void WidenSpan(AVisits& v, LogTime first, LogTime last) {
@@ -83,7 +93,9 @@ inline void WidenSpan(AVisits& v, LogTime first, LogTime last) {
 // Whether the visit counts for the probe's period: a probe whose FirstTime is 0 stands for all
 // time; otherwise the visit's FirstTime must lie in [probe.FirstTime, probe.LastTime].
 bool InPeriod(const AVisits& visit, const AVisits& probe);
-inline bool InSpan(LogTime t, LogTime first, LogTime last) { return first <= t && t <= last; }
+inline bool InSpan(LogTime t, LogTime first, LogTime last) {
+  return first <= t && t <= last;
+}
 
 // The number of visits of the tree for which InPeriod holds.
 int64_t CountMatching(const B23Node<AVisits>* tree, const AVisits& probe);

@@ -12,6 +12,8 @@ class Error : public std::runtime_error {
 };
 
 // "PATH" in the quotes that messages put around file names.
-inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+inline std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
 
 }  // namespace vt

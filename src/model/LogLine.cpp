@@ -5,8 +5,12 @@
 namespace vt {
 namespace {
 
-bool IsSkipped(char c) { return c == ' ' || c == '[' || c == '"'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSkipped(char c) {
+  return c == ' ' || c == '[' || c == '"';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -18,8 +22,10 @@ std::string_view NextTokenView(std::string_view line, size_t& position) {
     return {};
   }
   char end = ' ';
-  if (p > 0 && line[p - 1] == '"') end = '"';
-  else if (p > 0 && line[p - 1] == '[') end = ']';
+  if (p > 0 && line[p - 1] == '"')
+    end = '"';
+  else if (p > 0 && line[p - 1] == '[')
+    end = ']';
   size_t stop = line.find(end, p);
   if (stop == std::string_view::npos) {
     position = line.size();
@@ -60,14 +66,29 @@ LineFields SplitLine(std::string_view line) {
     if (token.empty()) break;
     f.tokens = index + 1;
     switch (index) {
-      case 0: f.host = token; break;
-      case 3: f.date = token; break;
-      case 4: f.request = token; break;
-      case 5: f.status = token; break;
-      case 6: f.bytes = token; break;
-      case 7: f.referrer = token; break;
-      case 8: f.agent = token; break;
-      default: break;
+      case 0:
+        f.host = token;
+        break;
+      case 3:
+        f.date = token;
+        break;
+      case 4:
+        f.request = token;
+        break;
+      case 5:
+        f.status = token;
+        break;
+      case 6:
+        f.bytes = token;
+        break;
+      case 7:
+        f.referrer = token;
+        break;
+      case 8:
+        f.agent = token;
+        break;
+      default:
+        break;
     }
   }
   return f;

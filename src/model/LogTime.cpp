@@ -7,10 +7,16 @@ namespace {
 
 constexpr std::array<int32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-int64_t Wrap(uint64_t v) { return static_cast<int64_t>(v); }
-uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
+int64_t Wrap(uint64_t v) {
+  return static_cast<int64_t>(v);
+}
+uint64_t U(int64_t v) {
+  return static_cast<uint64_t>(v);
+}
 
-bool IsLeapYear(int64_t year) { return year % 4 == 0 && year % 100 != 0; }
+bool IsLeapYear(int64_t year) {
+  return year % 4 == 0 && year % 100 != 0;
+}
 
 int32_t MonthLength(int64_t year, int32_t month) {
   if (month == 2 && IsLeapYear(year)) return 29;
@@ -26,7 +32,8 @@ int64_t NumberAt(std::string_view token, size_t offset, size_t length) {
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
   int64_t value = 0;
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = value * 10 + (field[i] - '0');
   return negative ? -value : value;
 }
 
@@ -35,7 +42,10 @@ int64_t NumberAt(std::string_view token, size_t offset, size_t length) {
 int64_t DayCount(int64_t year, int32_t month) {
   // Truncating division as the calendar's definition has it; the sums wrap for absurd years.
   uint64_t days = U(365) * U(year) + U(Wrap(U(year) + 3) / 4) - U(Wrap(U(year) + 99) / 100) + 3;
-  for (int32_t m = 1; m < month && m <= 12; ++m) days += U(MonthLength(year, m));
+  // Months outside 1..12 (an unknown name reads as 0) add no days: they fall in January.
+  if (month >= 1 && month <= 12) {
+    for (int32_t m = 1; m < month; ++m) days += U(MonthLength(year, m));
+  }
   return Wrap(days);
 }
 
@@ -71,7 +81,9 @@ LogTime& LogTime::ParseLogDate(std::string_view token) {
                  static_cast<int32_t>(minute), static_cast<int32_t>(second));
 }
 
-int64_t Difference(LogTime a, LogTime b) { return Wrap(U(a.Seconds()) - U(b.Seconds())); }
+int64_t Difference(LogTime a, LogTime b) {
+  return Wrap(U(a.Seconds()) - U(b.Seconds()));
+}
 
 bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap) {
   return static_cast<__int128>(later.Seconds()) - earlier.Seconds() > gap;

@@ -1,8 +1,9 @@
 // LogTime: the one timestamp of the program, a signed 64-bit count of seconds on the program's own
 // calendar. Leap years are those divisible by 4 and not by 100 (no 400-year rule, so 2000 has no
-// 29 February); value 0 is 00:00:00 three days before 1 January of year 0. The clock time read from a
-// log is used unchanged: there is no time zone. All arithmetic wraps instead of overflowing, so values
-// read from outside (a damaged project file, a far-off year) never invoke undefined behaviour.
+// 29 February); value 0 is 00:00:00 three days before 1 January of year 0. The clock time read from
+// a log is used unchanged: there is no time zone. All arithmetic wraps instead of overflowing, so
+// values read from outside (a damaged project file, a far-off year) never invoke undefined
+// behaviour.
 #pragma once
 
 #include <compare>

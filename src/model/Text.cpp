@@ -30,7 +30,9 @@ Text::Rep* Text::NewRep(std::string_view bytes) {
   return rep;
 }
 
-Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) { Acquire(); }
+Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) {
+  Acquire();
+}
 
 void Text::Release() noexcept {
   Rep* rep = rep_;

@@ -2,7 +2,8 @@
 // Log files repeat the same agents, referrers and requests millions of times; a Text lets every
 // record that holds such a text share one copy while behaving exactly as if it owned its own (no
 // text is ever changed in place). A Text never holds a zero byte: building one from bytes stops at
-// the first zero, as a C string would. Reference counts are not atomic: the program is single-threaded.
+// the first zero, as a C string would. Reference counts are not atomic: the program is
+// single-threaded.
 #pragma once
 
 #include <cstdint>

@@ -22,13 +22,17 @@ int32_t ParseInt(const std::string& text, const std::string& what) {
   return value;
 }
 
-bool IsRealLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsRealLeapYear(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int32_t Digits(const std::string& s, size_t from, size_t count, bool& ok) {
   int32_t v = 0;
   for (size_t i = from; i < from + count; ++i) {
-    if (i >= s.size() || s[i] < '0' || s[i] > '9') ok = false;
-    else v = v * 10 + (s[i] - '0');
+    if (i >= s.size() || s[i] < '0' || s[i] > '9')
+      ok = false;
+    else
+      v = v * 10 + (s[i] - '0');
   }
   return v;
 }

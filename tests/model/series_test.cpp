@@ -1,0 +1,205 @@
+#include "Series.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace vt {
+namespace {
+
+const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
+constexpr int64_t kHour = 3600, kDay = 86400;
+
+AViews View(int32_t grouping, int32_t period, int32_t start, int32_t finish) {
+  AViews v;
+  v.UseTime = true;
+  v.Relative = true;
+  v.Grouping = grouping;
+  v.PeriodR = period;
+  v.SetStartR(start);
+  v.SetFinishR(finish);
+  return v;
+}
+
+// The bucket-by-bucket count, one probe per bucket, as the series is defined.
+std::vector<int32_t> CountPerBucket(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+  std::vector<int32_t> out;
+  auto bucket = UnitSeconds(view.Grouping), unit = UnitSeconds(view.PeriodR);
+  if (!view.UseTime || !view.Relative || !bucket || !unit) return out;
+  int64_t dir = view.Start == view.Finish ? 1 : (view.Start > view.Finish ? 1 : -1);
+  int64_t base = now.Seconds() / *unit * *unit;
+  int64_t first = base - int64_t{view.Start} * *unit;
+  int64_t last = first + (int64_t{view.Start} - view.Finish) * *unit;
+  for (int64_t cur = first; dir * cur < dir * last + *unit && out.size() < 1000;
+       cur += dir * *bucket) {
+    int32_t n = 0;
+    WalkInOrder(tree, [&](const AVisits& v) {
+      n += InSpan(v.FirstTime, LogTime::FromSeconds(cur), LogTime::FromSeconds(cur + *bucket - 1));
+    });
+    out.push_back(n);
+  }
+  return out;
+}
+
+struct Tree {
+  B23Node<AVisits>* root = nullptr;
+  ~Tree() { FreeAll(root); }
+  void Add(const std::string& host, int64_t first) {
+    auto* v = new AVisits;
+    v->Host = Text(host);
+    v->FirstTime = v->LastTime = LogTime::FromSeconds(first);
+    Insert(v, root);
+  }
+};
+
+std::vector<int32_t> Series(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+  int32_t rows = 0, count = 0;
+  ComputeSeries(view, tree, SeriesValues, rows, count, now);
+  EXPECT_EQ(rows, 1);
+  return std::vector<int32_t>(SeriesValues.begin(), SeriesValues.begin() + count);
+}
+
+TEST(Series, BucketLayoutOfTheWorkedViews) {
+  const int64_t today = Compose(2026, 12, 22, 0, 0, 0).Seconds();
+  struct Case {
+    const char* name;
+    AViews view;
+    int32_t count;
+    int64_t firstStart, secondStart, lastStart;
+  } cases[] = {
+      {"days 6..0", View(Days, Days, 6, 0), 7, today - 6 * kDay, today - 5 * kDay, today},
+      {"days 0..6", View(Days, Days, 0, 6), 7, today, today - kDay, today - 6 * kDay},
+      {"hours of today", View(Hours, Days, 0, 0), 24, today, today + kHour, today + 23 * kHour},
+      {"hours 1..0", View(Hours, Days, 1, 0), 48, today - kDay, today - kDay + kHour,
+       today + 23 * kHour},
+      {"hours 0..1", View(Hours, Days, 0, 1), 48, today, today - kHour, today - 47 * kHour},
+      {"a month of days 6..0", View(Months, Days, 6, 0), 1, today - 6 * kDay, 0, today - 6 * kDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BucketLayout b = LayBuckets(c.view, kNow);
+    ASSERT_EQ(b.count, c.count);
+    EXPECT_EQ(b.Start(0), c.firstStart);
+    if (c.count > 1) {
+      EXPECT_EQ(b.Start(1), c.secondStart);
+    }
+    EXPECT_EQ(b.Start(c.count - 1), c.lastStart);
+  }
+  // Days of the current week-unit: weeks count in 7-day multiples from the calendar's origin.
+  BucketLayout week = LayBuckets(View(Days, Weeks, 0, 0), kNow);
+  EXPECT_EQ(week.count, 7);
+  EXPECT_EQ(week.Start(0) % (7 * kDay), 0);
+  EXPECT_LE(week.Start(0), kNow.Seconds());
+  EXPECT_GT(week.Start(0) + 7 * kDay, kNow.Seconds());
+}
+
+TEST(Series, CountsVisitsByTheirFirstTime) {
+  const int64_t today = Compose(2026, 12, 22, 0, 0, 0).Seconds();
+  Tree t;
+  t.Add("a", today);             // first second of today
+  t.Add("b", today - 1);         // last second of yesterday
+  t.Add("c", today + kDay - 1);  // last second of today
+  t.Add("d", today - 6 * kDay);  // six days ago
+  t.Add("e", today - 7 * kDay);  // out of the span
+  t.Add("f", today + kDay);      // tomorrow
+  EXPECT_EQ(Series(View(Days, Days, 6, 0), t.root, kNow),
+            (std::vector<int32_t>{1, 0, 0, 0, 0, 1, 2}));
+  EXPECT_EQ(Series(View(Days, Days, 0, 6), t.root, kNow),
+            (std::vector<int32_t>{2, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(Series(View(Days, Days, -1, -1), t.root, kNow), (std::vector<int32_t>{1}));
+}
+
+TEST(Series, EmptySeriesLeaveTheArrayAlone) {
+  Tree t;
+  t.Add("a", kNow.Seconds());
+  SeriesValues.fill(77);
+  AViews noTime = View(Days, Days, 6, 0);
+  noTime.UseTime = false;
+  AViews absolute = View(Days, Days, 6, 0);
+  absolute.Relative = false;
+  absolute.StartA = LogTime(1);
+  absolute.FinishA = kNow;
+  AViews badGrouping = View(7, Days, 6, 0);
+  AViews badPeriod = View(Days, 0, 6, 0);
+  for (const AViews& v : {noTime, absolute, badGrouping, badPeriod}) {
+    int32_t rows = 5, count = 5;
+    ComputeSeries(v, t.root, SeriesValues, rows, count, kNow);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(count, 0);
+  }
+  EXPECT_EQ(SeriesValues[0], 77);
+}
+
+TEST(Series, StopsAtAThousandBuckets) {
+  AViews hours = View(Hours, Days, 60, 0);  // 61 days of hours: 1464 buckets wanted
+  BucketLayout b = LayBuckets(hours, kNow);
+  EXPECT_EQ(b.wanted, 61 * 24);
+  EXPECT_EQ(b.count, 1000);
+  Tree t;
+  t.Add("a", b.Start(999));
+  t.Add("b", b.Start(999) + kHour);  // the 1001st bucket is not counted
+  std::vector<int32_t> s = Series(hours, t.root, kNow);
+  ASSERT_EQ(s.size(), 1000u);
+  EXPECT_EQ(s[999], 1);
+}
+
+// A bucket that starts at time 0 counts its own visits only: the all-time probe rule is the
+// total's.
+TEST(Series, BucketStartingAtZeroCountsExactly) {
+  Tree t;
+  t.Add("a", 10);
+  t.Add("b", 90000);
+  AViews v = View(Days, Days, 0, 0);
+  EXPECT_EQ(Series(v, t.root, LogTime(5)), (std::vector<int32_t>{1}));
+}
+
+TEST(Series, OneWalkEqualsTheCountPerBucket) {
+  std::mt19937_64 random(2026);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Tree t;
+    int visits = static_cast<int>(random() % 400);
+    int64_t spread = (round % 3 == 0 ? 30 : 400) * kDay;
+    for (int i = 0; i < visits; ++i) {
+      int64_t offset = static_cast<int64_t>(random() % (2 * spread)) - spread;
+      t.Add("h" + std::to_string(random() % 50), kNow.Seconds() + offset);
+    }
+    int32_t grouping = 1 + random() % 4, period = 1 + random() % 4;
+    int32_t range = round % 10 == 0 ? 2000 : 40;
+    int32_t start = static_cast<int32_t>(random() % (2 * range)) - range;
+    int32_t finish = static_cast<int32_t>(random() % (2 * range)) - range;
+    AViews view = View(grouping, period, start, finish);
+    LogTime now = LogTime::FromSeconds(kNow.Seconds() + static_cast<int64_t>(random() % kDay));
+    EXPECT_EQ(Series(view, t.root, now), CountPerBucket(view, t.root, now))
+        << "grouping " << grouping << " period " << period << " " << start << ".." << finish;
+  }
+}
+
+// Categories take no part in counting.
+TEST(Series, CategorySettingsChangeNothing) {
+  Tree t;
+  for (int i = 0; i < 20; ++i) t.Add("h" + std::to_string(i), kNow.Seconds() - i * 5 * kHour);
+  AViews plain = View(Hours, Days, 3, 0);
+  AViews withCategory = plain;
+  withCategory.UseCat = true;
+  withCategory.Category = 2;
+  withCategory.WhichEles = 1;
+  withCategory.HowMany = 5;
+  EXPECT_EQ(Series(plain, t.root, kNow), Series(withCategory, t.root, kNow));
+}
+
+TEST(Views, SettersKeepLengthAndWorkingSpan) {
+  AViews v;
+  v.SetStartR(0);
+  v.SetFinishR(6);
+  EXPECT_EQ(v.Length, -5);
+  EXPECT_EQ(v.Start, 0);
+  EXPECT_EQ(v.Finish, 6);
+  v.SetStartR(6);
+  v.SetFinishR(0);
+  EXPECT_EQ(v.Length, 7);
+}
+
+}  // namespace
+}  // namespace vt

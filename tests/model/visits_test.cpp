@@ -1,0 +1,225 @@
+#include "AVisits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LogLine.h"
+
+namespace vt {
+namespace {
+
+std::vector<std::string> Tokens(std::string_view line) {
+  std::vector<std::string> out;
+  std::string buffer;
+  size_t position = 0;
+  while (NextToken(line, buffer, position) != 0) out.push_back(buffer);
+  return out;
+}
+
+TEST(NextToken, CutsTheLineAsTheLogWritesIt) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* line;
+    V want;
+  } cases[] = {
+      {"combined line",
+       R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /index.html" 200 512 "-" "TestAgent/1.0 (X11)")L",
+       {"192.0.2.7", "-", "-", "16/Apr/1997:16:10:51 +0000", "GET /index.html", "200", "512", "-",
+        "TestAgent/1.0 (X11)"}},
+      {"empty quoted field is no token",
+       R"L(h - - [d] "r" 1 2 "" "agent")L",
+       {"h", "-", "-", "d", "r", "1", "2", "agent"}},
+      {"quoted field starting with a blank reads unquoted",
+       R"L(a " b c" d)L",
+       {"a", "b", "c\"", "d"}},
+      {"blanks and brackets inside quotes", R"L(x "a [b] c" y)L", {"x", "a [b] c", "y"}},
+      {"blanks and quotes inside brackets", R"L(x [a "b" c] y)L", {"x", "a \"b\" c", "y"}},
+      {"a tab belongs to a token", "a\tb c", {"a\tb", "c"}},
+      {"unterminated quote runs to the end", R"L(x "abc)L", {"x", "abc"}},
+      {"a leading quote makes the first token quoted", R"L("a b" c)L", {"a b", "c"}},
+      {"nothing but separators", R"L(  [ "" )L", {}},
+      {"empty line", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Tokens(c.line), c.want);
+  }
+}
+
+TEST(NextToken, PositionStopsAfterTheEndingCharacter) {
+  std::string buffer;
+  size_t position = 0;
+  EXPECT_EQ(NextToken("ab \"cd\" ef", buffer, position), 2u);
+  EXPECT_EQ(position, 3u);
+  EXPECT_EQ(NextToken("ab \"cd\" ef", buffer, position), 2u);
+  EXPECT_EQ(position, 7u);
+  EXPECT_EQ(buffer, "cd");
+}
+
+TEST(ReadNumber, ReadsAsAtolWithin32Bits) {
+  struct Case {
+    const char* text;
+    int32_t want;
+  } cases[] = {{"200", 200},
+               {"-", 0},
+               {"", 0},
+               {"  42x", 42},
+               {"-17", -17},
+               {"+5", 5},
+               {"9999999999", 2147483647},
+               {"-9999999999", -2147483647 - 1},
+               {"2147483648", 2147483647},
+               {"-2147483648", -2147483647 - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadNumber(c.text), c.want);
+  }
+}
+
+TEST(AVisits, LineFillsTheVisitAndItsHit) {
+  AVisits v(
+      R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /index.html" 200 512 "-" "TestAgent/1.0 (X11)")L");
+  EXPECT_EQ(v.Host.view(), "192.0.2.7");
+  EXPECT_EQ(v.FirstTime, Compose(1997, 4, 16, 16, 10, 51));
+  EXPECT_EQ(v.LastTime, v.FirstTime);
+  EXPECT_EQ(v.Referrer.view(), "-");
+  EXPECT_EQ(v.Agent.view(), "TestAgent/1.0 (X11)");
+  EXPECT_EQ(v.Agent2.view(), "TestAgent/1.0 (X11)");
+  ASSERT_NE(v.Hits, nullptr);
+  const AHits& hit = *v.Hits->Key1;
+  EXPECT_EQ(hit.Time, v.FirstTime);
+  EXPECT_EQ(hit.Request.view(), "GET /index.html");
+  EXPECT_EQ(hit.Status, 200);
+  EXPECT_EQ(hit.Bytes, 512);
+  EXPECT_EQ(RecordCount(v.Hits), 1u);
+}
+
+TEST(AVisits, ShortAndOddLines) {
+  AVisits common(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 304 -)L");
+  EXPECT_TRUE(common.Referrer.empty());
+  EXPECT_TRUE(common.Agent.empty());
+  EXPECT_TRUE(common.Agent2.empty());
+  EXPECT_EQ(common.Hits->Key1->Bytes, 0);
+
+  AVisits emptyReferrer(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5 "" "Agent")L");
+  EXPECT_EQ(emptyReferrer.Referrer.view(), "Agent");
+  EXPECT_TRUE(emptyReferrer.Agent.empty());
+
+  AVisits empty("");
+  EXPECT_TRUE(empty.Host.empty());
+  EXPECT_EQ(empty.FirstTime, LogTime());
+  ASSERT_NE(empty.Hits, nullptr);
+  EXPECT_TRUE(empty.Hits->Key1->Request.empty());
+
+  AVisits three("a b c");
+  EXPECT_EQ(three.FirstTime, LogTime());
+}
+
+std::string Line(const std::string& host, int second, const std::string& agent = "Agent",
+                 const std::string& request = "GET /") {
+  // Seconds from 1 Jan 2026 00:00:00, written as a log date.
+  char date[64];
+  int day = 1 + second / 86400, rest = second % 86400;
+  std::snprintf(date, sizeof date, "%02d/Jan/2026:%02d:%02d:%02d", day, rest / 3600, rest / 60 % 60,
+                rest % 60);
+  return host + " - - [" + date + " +0000] \"" + request + "\" 200 10 \"-\" \"" + agent + "\"";
+}
+
+struct Visits {
+  B23Node<AVisits>* tree = nullptr;
+  ~Visits() { FreeAll(tree); }
+  AVisits* Add(const std::string& line) { return Insert(new AVisits(line), tree); }
+  size_t Count() const { return RecordCount(tree); }
+};
+
+TEST(Sessions, GapRuleAndMergeOrder) {
+  struct Case {
+    const char* name;
+    std::vector<int> seconds;  // same host and agent
+    size_t visits;
+  } cases[] = {
+      {"1800 s apart: one visit", {0, 1800}, 1},
+      {"1801 s apart: two visits", {0, 1801}, 2},
+      {"later line first", {600, 0}, 1},
+      {"C joins A, A and B stay apart", {0, 1801, 900}, 2},
+      {"a chain of short gaps", {0, 1000, 2000, 3000, 4000}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visits v;
+    for (int s : c.seconds) v.Add(Line("h", s));
+    EXPECT_EQ(v.Count(), c.visits);
+  }
+}
+
+TEST(Sessions, MergedVisitSpansItsHits) {
+  Visits v;
+  v.Add(Line("h", 600, "Agent", "GET /b"));
+  AVisits* merged = v.Add(Line("h", 0, "Agent", "GET /a"));
+  ASSERT_EQ(v.Count(), 1u);
+  EXPECT_EQ(merged->FirstTime, Compose(2026, 1, 1, 0, 0, 0));
+  EXPECT_EQ(merged->LastTime, Compose(2026, 1, 1, 0, 10, 0));
+  EXPECT_EQ(RecordCount(merged->Hits), 2u);
+}
+
+TEST(Sessions, ABCKeepsCWithA) {
+  Visits v;
+  AVisits* a = v.Add(Line("h", 0));
+  AVisits* b = v.Add(Line("h", 1801));
+  AVisits* c = v.Add(Line("h", 900));
+  EXPECT_EQ(c, a);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(RecordCount(a->Hits), 2u);
+  EXPECT_EQ(RecordCount(b->Hits), 1u);
+}
+
+TEST(Sessions, DuplicatesAndDistinctAgents) {
+  Visits v;
+  std::string line = Line("h", 0);
+  AVisits* first = v.Add(line);
+  EXPECT_EQ(v.Add(line), first);
+  EXPECT_EQ(v.Count(), 1u);
+  EXPECT_EQ(RecordCount(first->Hits), 1u);
+  v.Add(Line("h", 5, "Other"));
+  EXPECT_EQ(v.Count(), 2u);
+  v.Add(Line("g", 5));
+  EXPECT_EQ(v.Count(), 3u);
+}
+
+TEST(InPeriod, ProbeBounds) {
+  Visits v;
+  v.Add(Line("h", 0));
+  v.Add(Line("g", 3600));
+  AVisits zero;  // a visit whose first time is 0
+  AVisits probe;
+  EXPECT_TRUE(InPeriod(zero, probe));  // probe 0 stands for all time
+  EXPECT_EQ(CountMatching(v.tree, probe), 2);
+  probe.FirstTime = LogTime(1);
+  probe.LastTime = LogTime(0);
+  EXPECT_EQ(CountMatching(v.tree, probe), 0);
+  probe.FirstTime = Compose(2026, 1, 1, 0, 0, 0);
+  probe.LastTime = Compose(2026, 1, 1, 0, 59, 59);
+  EXPECT_EQ(CountMatching(v.tree, probe), 1);
+  probe.LastTime = Compose(2026, 1, 1, 1, 0, 0);  // both ends included
+  EXPECT_EQ(CountMatching(v.tree, probe), 2);
+  EXPECT_EQ(CountMatching(nullptr, probe), 0);
+}
+
+// Visits read from a project file may carry any times; the order and session tests must hold.
+TEST(Sessions, ExtremeTimesCompareWithoutOverflow) {
+  AVisits a, b;
+  a.Host = b.Host = Text("h");
+  a.FirstTime = a.LastTime = LogTime::FromSeconds(INT64_MIN);
+  b.FirstTime = b.LastTime = LogTime::FromSeconds(INT64_MAX);
+  EXPECT_TRUE(Before(a, b));
+  EXPECT_FALSE(Before(b, a));
+  EXPECT_TRUE(After(b, a));
+  EXPECT_FALSE(SameVisit(a, b));
+  EXPECT_FALSE(SameVisit(b, a));
+}
+
+}  // namespace
+}  // namespace vt
