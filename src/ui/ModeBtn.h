@@ -1,0 +1,51 @@
+// The mode button: a push button that shows one picture of a strip and no text. Glyph holds
+// GlyphNum equally wide pictures side by side; CurrentGlyph (from 1) picks the one shown, and the
+// owner changes it (the button never does). Pressed, the picture moves one pixel right and down
+// beside a black line on the top and left edges. A left press followed by a release inside emits
+// clicked() once. It takes no keyboard focus; hints go through QWidget::setToolTip.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace vt {
+
+class TModeButton : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TModeButton(QWidget* parent = nullptr);
+
+  // Copies the picture strip; null keeps the current one.
+  void SetGlyph(const QImage* image);
+  const QImage& Glyph() const { return glyph_; }
+  int GlyphNum() const { return glyphNum_; }
+  void SetGlyphNum(int n);
+  int CurrentGlyph() const { return currentGlyph_; }
+  void SetCurrentGlyph(int k);
+  bool Down() const { return down_; }
+  void SetDown(bool d);
+  bool Tracking() const { return tracking_; }
+
+  QSize sizeHint() const override;
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void DrawGlyph();
+  void Click();
+
+  int glyphNum_ = 1;
+  int currentGlyph_ = 1;
+  bool down_ = false;
+  bool tracking_ = false;
+  QImage glyph_;
+};
+
+}  // namespace vt
