@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunTool.h"
+
+namespace vt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() : path_(fs::temp_directory_path() / ("vantrel-report-" + std::to_string(getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    return (path_ / name).string();
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+const char* kLines[] = {
+    R"L(10.0.0.1 - - [22/Dec/2026:09:00:00 +0000] "GET / HTTP/1.1" 200 100 "-" "A")L",
+    R"L(10.0.0.1 - - [22/Dec/2026:09:20:00 +0000] "GET /x HTTP/1.1" 200 100 "-" "A")L",
+    R"L(10.0.0.2 - - [21/Dec/2026:23:59:59 +0000] "GET / HTTP/1.1" 200 100 "-" "B")L",
+    R"L(10.0.0.3 - - [16/Dec/2026:00:00:00 +0000] "GET / HTTP/1.1" 200 100 "-" "C")L",
+    "not a request",
+};
+
+std::string Log(const std::string& eol) {
+  std::string log;
+  for (const char* line : kLines) log += std::string(line) + eol;
+  return log;
+}
+
+TEST(ReportTool, RefreshAndSeriesPrintTheirLines) {
+  TempDir dir;
+  std::string log = dir.Write("access.log", Log("\n"));
+  ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--refresh", "--view",
+                          "Week;days;days;6;0", "--view", "Today;hours;days;0;0", "--series"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want =
+      "lines: 5 read, 4 added, 1 skipped\n"
+      "Visits Total: 3\n"
+      "Visits Today: 1\n"
+      "view Week: 7 periods\n"
+      "2026-12-16 00:00:00\t1\n"
+      "2026-12-17 00:00:00\t0\n"
+      "2026-12-18 00:00:00\t0\n"
+      "2026-12-19 00:00:00\t0\n"
+      "2026-12-20 00:00:00\t0\n"
+      "2026-12-21 00:00:00\t1\n"
+      "2026-12-22 00:00:00\t1\n"
+      "view Today: 24 periods\n";
+  EXPECT_EQ(r.out.substr(0, want.size()), want);
+  EXPECT_NE(r.out.find("2026-12-22 09:00:00\t1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("2026-12-22 23:00:00\t0\n"), std::string::npos);
+}
+
+TEST(ReportTool, EveryLineEndGivesTheSameReport) {
+  TempDir dir;
+  std::vector<std::string> outputs;
+  for (const char* eol : {"\r\n", "\r", "\n"}) {
+    std::string log = dir.Write("access.log", Log(eol));
+    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--refresh", "--view",
+                            "Week;days;days;6;0", "--series"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    outputs.push_back(r.out);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+TEST(ReportTool, GeneratedLogInEveryLineEnd) {
+  if (!fs::exists(VANTREL_GENLOG))
+    GTEST_SKIP() << "the shared log generator is not beside this clone";
+  TempDir dir;
+  std::vector<std::string> outputs;
+  for (const char* eol : {"crlf", "cr", "lf"}) {
+    std::string log = dir.Path(std::string("gen-") + eol + ".log");
+    std::string command = std::string(VANTREL_GENLOG) +
+                          " --lines 20000 --seed 3 --end 2026-12-22 --eol " + eol + " --out " + log;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--refresh", "--view",
+                            "Week;days;days;6;0", "--series"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("lines: 20000 read, 20000 added, 0 skipped\n"), std::string::npos)
+        << r.out;
+    outputs.push_back(r.out);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+TEST(ReportTool, MomentsOfTheCalendar) {
+  struct Case {
+    const char* now;
+    bool ok;
+  } cases[] = {
+      {"2026-12-22T12:00:00", true},   {"2000-02-29T00:00:00", true},
+      {"0001-01-01T00:00:00", true},   {"9999-12-31T23:59:59", true},
+      {"1-01-01T00:00:00", true},      {"2026-02-30T00:00:00", false},
+      {"1900-02-29T00:00:00", false},  {"0000-01-01T00:00:00", false},
+      {"2026-13-01T00:00:00", false},  {"2026-12-22T24:00:00", false},
+      {"2026-12-22 12:00:00", false},  {"2026-12-22T12:00", false},
+      {"+2026-12-22T12:00:00", false}, {"１２３４-12-22T12:00:00", false},
+      {"12345-12-22T12:00:00", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    ToolResult r = RunTool({"--now", c.now});
+    EXPECT_EQ(r.status, c.ok ? 0 : 1) << r.err;
+    if (!c.ok) {
+      EXPECT_EQ(r.err.rfind("vantrel-report: ", 0), 0u) << r.err;
+    }
+  }
+}
+
+// 29 February 2000 does not exist on the program's calendar: it composes like 1 March.
+TEST(ReportTool, LeapDayOf2000ComposesLikeTheFirstOfMarch) {
+  ToolResult a = RunTool({"--now", "2000-02-29T10:00:00", "--view", "D;days;days;0;0", "--series"});
+  ToolResult b = RunTool({"--now", "2000-03-01T10:00:00", "--view", "D;days;days;0;0", "--series"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("2000-03-01 00:00:00\t0"), std::string::npos) << a.out;
+}
+
+TEST(ReportTool, ViewArguments) {
+  ToolResult named =
+      RunTool({"--now", "2026-12-22T12:00:00", "--view", "a;b;days;days;1;0", "--series"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.substr(0, 20), "view a;b: 2 periods\n");
+
+  for (const char* bad : {"X;days;days;6", "X;Days;days;6;0", "X;days;years;6;0",
+                          "X;days;days;six;0", "X;days;days;6;99999999999", "X;days;days;;0"}) {
+    SCOPED_TRACE(bad);
+    ToolResult r = RunTool({"--view", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vantrel-report: ", 0), 0u);
+  }
+
+  std::vector<std::string> args;
+  for (int i = 0; i < 15; ++i) args.insert(args.end(), {"--view", "v;days;days;1;0"});
+  EXPECT_EQ(RunTool(args).status, 0);
+  args.insert(args.end(), {"--view", "v16;days;days;1;0"});
+  ToolResult full = RunTool(args);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("15 views"), std::string::npos) << full.err;
+}
+
+TEST(ReportTool, ErrorsAndUsage) {
+  ToolResult noLog = RunTool({"--refresh"});
+  EXPECT_EQ(noLog.status, 1);
+  EXPECT_EQ(noLog.err, "vantrel-report: no log file is set\n");
+
+  ToolResult missing = RunTool({"--log", "/nonexistent/file.log", "--refresh"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("\"/nonexistent/file.log\""), std::string::npos);
+
+  ToolResult directory = RunTool({"--log", "/tmp", "--refresh"});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.err, "vantrel-report: \"/tmp\" is not a regular file\n");
+
+  for (auto args : {std::vector<std::string>{"--bogus"}, {"--log"}, {"--now"}, {"--view"}}) {
+    ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: vantrel-report"), std::string::npos);
+  }
+  ToolResult help = RunTool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--refresh"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::testing
