@@ -1,0 +1,102 @@
+// The mode button: drawing of the chosen picture, pressed or released, and the mouse rules that
+// turn a left press and a release inside into one click.
+#include "ModeBtn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vt {
+namespace {
+
+QPoint PixelOf(const QMouseEvent* event) {
+  const QPointF p = event->position();
+  return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+}  // namespace
+
+TModeButton::TModeButton(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TModeButton::SetGlyph(const QImage* image) {
+  if (!image) return;
+  glyph_ = image->copy();
+  update();
+}
+
+void TModeButton::SetGlyphNum(int n) {
+  glyphNum_ = n;
+  DrawGlyph();
+}
+
+void TModeButton::SetCurrentGlyph(int k) {
+  currentGlyph_ = k;
+  DrawGlyph();
+}
+
+void TModeButton::SetDown(bool d) {
+  down_ = d;
+  DrawGlyph();
+}
+
+QSize TModeButton::sizeHint() const {
+  if (glyphNum_ < 1 || glyph_.isNull()) return {0, 0};
+  return {glyph_.width() / glyphNum_, glyph_.height()};
+}
+
+// Owners expect a written value to show at once, so the button repaints synchronously.
+void TModeButton::DrawGlyph() {
+  if (isVisible()) repaint();
+}
+
+void TModeButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const int d = down_ ? 1 : 0;
+  if (down_) {
+    p.fillRect(0, 0, 1, height(), Qt::black);
+    p.fillRect(0, 0, width(), 1, Qt::black);
+  }
+  // A strip of no pictures, or a picture number outside it, shows no picture at all.
+  if (glyph_.isNull() || glyphNum_ < 1 || currentGlyph_ < 1 || currentGlyph_ > glyphNum_) return;
+  const int slice = glyph_.width() / glyphNum_;
+  if (slice <= d) return;
+  const QRect source(slice * (currentGlyph_ - 1), 0, slice - d, glyph_.height() - d);
+  p.drawImage(QPoint(d, d), glyph_, source);
+}
+
+void TModeButton::mousePressEvent(QMouseEvent* event) {
+  // Accepted, so the moves and the release that follow come back here even outside the button.
+  event->accept();
+  if (event->button() != Qt::LeftButton) return;
+  if (!down_) SetDown(true);
+  tracking_ = true;
+}
+
+void TModeButton::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!tracking_) return;
+  const QPoint at = PixelOf(event);
+  const bool inside = at.x() >= 0 && at.x() <= width() && at.y() >= 0 && at.y() <= height();
+  if (inside && !down_) SetDown(true);
+  if (!inside && down_) SetDown(false);
+}
+
+void TModeButton::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (down_) SetDown(false);
+  if (!tracking_) return;
+  tracking_ = false;
+  // Unlike a move, a release on the right or bottom edge counts as outside.
+  const QPoint at = PixelOf(event);
+  if (at.x() >= 0 && at.x() < width() && at.y() >= 0 && at.y() < height()) Click();
+}
+
+void TModeButton::Click() {
+  emit clicked();
+  tracking_ = false;
+}
+
+}  // namespace vt
