@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include <filesystem>
+
+#include "ProjectFile.h"
 #include "Series.h"
 
 namespace vt {
@@ -113,6 +116,9 @@ std::string ReportTool::Usage() {
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
          "  --series                   prints the series of every view\n"
+         "  --open FILE                opens a project file in place of the current project\n"
+         "  --append FILE              adds the visits of a project file to the project\n"
+         "  --save FILE                saves the project to FILE (Save As)\n"
          "  --help                     prints this text\n";
 }
 
@@ -156,6 +162,22 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       AddView(project_, ParseViewSpec(value()));
     } else if (a == "--series") {
       PrintSeries();
+    } else if (a == "--open") {
+      const std::string& file = value();
+      OpenProject(project_, file);
+      VisitTally t = TallyVisits(project_.VisitTree);
+      out_ << "opened " << file << ": " << project_.ViewCount << " views, " << project_.CatCount
+           << " categories, " << t.visits << " visits, " << t.hits << " hits\n";
+    } else if (a == "--append") {
+      const std::string& file = value();
+      AppendProject(project_, file);
+      VisitTally t = TallyVisits(project_.VisitTree);
+      out_ << "appended " << file << ": " << t.visits << " visits, " << t.hits << " hits\n";
+    } else if (a == "--save") {
+      const std::string& file = value();
+      SaveProject(project_, file);
+      project_.ProjectFileName = std::filesystem::absolute(file).lexically_normal().string();
+      out_ << "saved " << file << "\n";
     } else {
       throw UsageError("unknown option " + a);
     }

@@ -1,0 +1,335 @@
+#include "ProjectFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace vt {
+namespace {
+
+constexpr size_t kWriteChunk = 4 << 20;
+constexpr size_t kReadBlock = 8 << 20;
+
+std::string SystemReason() {
+  return std::strerror(errno);
+}
+
+// Appends records and hands them on whenever a few MiB have gathered.
+class ChunkedWriter {
+ public:
+  explicit ChunkedWriter(const ByteSink& sink) : sink_(sink) { out_.reserve(kWriteChunk * 2); }
+  void Write(uint8_t type, std::string_view payload) {
+    WriteRecord(out_, type, payload);
+    if (out_.size() >= kWriteChunk) Flush();
+  }
+  void Flush() {
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
+  }
+
+ private:
+  const ByteSink& sink_;
+  std::string out_;
+};
+
+int InUse(int16_t count, int16_t slots) {
+  return std::clamp<int>(count, 0, slots);
+}
+
+[[noreturn]] void Damaged(uint64_t offset, const std::string& reason) {
+  throw RecordDamage(offset, reason);
+}
+
+// Reads the records of one file into contents, keeping the checks apart from the applying.
+class ContentsReader {
+ public:
+  ContentsReader(bool visitsOnly, ProjectFileContents& contents)
+      : visitsOnly_(visitsOnly), c_(contents) {}
+
+  void Apply(const Record& r) {
+    switch (r.type) {
+      case kLogPathRecord:
+        if (!visitsOnly_) c_.LogFileName = UnpackLogPath(r);
+        break;
+      case kViewRecord:
+        View(r);
+        break;
+      case kVisitRecord:
+        Visit(r);
+        break;
+      case kHitRecord:
+        Hit(r);
+        break;
+      case kCatRecord:
+        Category(r);
+        break;
+      case kEleRecord:
+        Element(r);
+        break;
+      default:
+        break;  // unknown kinds are skipped whole
+    }
+  }
+
+ private:
+  void View(const Record& r) {
+    if (views_ == kMaxViews) Damaged(r.offset, "a 16th view record (at most 15 views)");
+    AViews scratch;
+    UnpackView(r, visitsOnly_ ? scratch : c_.Views[c_.ViewCount]);
+    ++views_;
+    if (!visitsOnly_) ++c_.ViewCount;
+  }
+  void Category(const Record& r) {
+    if (cats_ == kMaxCats) Damaged(r.offset, "a 16th category record (at most 15 categories)");
+    ACats scratch;
+    UnpackCat(r, visitsOnly_ ? scratch : c_.Cats[c_.CatCount]);
+    ++cats_;
+    if (!visitsOnly_) ++c_.CatCount;
+  }
+  void Element(const Record& r) {
+    if (cats_ == 0) Damaged(r.offset, "an element record before any category record");
+    auto element = std::make_unique<AEles>();
+    UnpackEle(r, *element);
+    if (!visitsOnly_) Insert(element.release(), c_.Cats[c_.CatCount - 1].Elements);
+  }
+  void Visit(const Record& r) {
+    auto visit = std::make_unique<AVisits>();
+    UnpackVisit(r, *visit, &pool_);
+    c_.Visits.push_back(std::move(visit));
+  }
+  void Hit(const Record& r) {
+    if (c_.Visits.empty()) Damaged(r.offset, "a hit record before any visit record");
+    auto hit = std::make_unique<AHits>();
+    UnpackHit(r, *hit, &pool_);
+    Insert(hit.release(), c_.Visits.back()->Hits);
+  }
+
+  bool visitsOnly_;
+  ProjectFileContents& c_;
+  int views_ = 0, cats_ = 0;
+  TextPool pool_;
+};
+
+// An open descriptor closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int get() const { return fd_; }
+  int Close() {
+    int result = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void CannotOpen(const std::string& path) {
+  throw Error("Cannot open " + Quoted(path) + ": " + SystemReason());
+}
+
+// Opens a regular file for reading. A FIFO or device is refused before it is opened (it could
+// block or never end), and again after, in case the path changed in between.
+int OpenRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) CannotOpen(path);
+  if (!S_ISREG(st.st_mode)) throw Error(Quoted(path) + " is not a regular file");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) CannotOpen(path);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(Quoted(path) + " is not a regular file");
+  }
+  return fd;
+}
+
+void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents) {
+  Descriptor file(OpenRegularFile(path));
+  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ByteInput in(
+      [&](char* buffer, size_t capacity) -> size_t {
+        for (;;) {
+          ssize_t n = ::read(file.get(), buffer, capacity);
+          if (n >= 0) return static_cast<size_t>(n);
+          if (errno != EINTR) throw Error("Cannot read " + Quoted(path) + ": " + SystemReason());
+        }
+      },
+      kReadBlock);
+  ReadProject(in, path, visitsOnly, contents);
+}
+
+// Frees a tree being built unless it was handed on.
+struct TreeGuard {
+  B23Node<AVisits>* tree = nullptr;
+  ~TreeGuard() { FreeAll(tree); }
+};
+
+// The file that Save replaces: the target of a symbolic link, so the link stays a link.
+std::string SaveTarget(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      throw Error("Cannot write " + Quoted(path) + ": " + SystemReason());
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// A new, exclusive file in the target's folder; its name is stored in tempName.
+int CreateTemp(const std::string& target, std::string& tempName) {
+  std::filesystem::path t(target);
+  std::filesystem::path folder = t.parent_path();
+  std::string stem = "." + t.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = (folder / (stem + std::to_string(attempt))).string();
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  throw Error("Cannot create " + Quoted(target) + ": " + SystemReason());
+}
+
+void SyncFolder(const std::string& target) {
+  std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return;  // the file itself is safe; only the rename's durability is at stake
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void WriteProject(const Project& project, const ByteSink& sink) {
+  ChunkedWriter out(sink);
+  std::string payload;
+  const std::string& log = project.LogFileName;
+  out.Write(kLogPathRecord, std::string_view(log).substr(0, log.find('\0')));
+  for (int i = 0; i < InUse(project.ViewCount, kMaxViews); ++i) {
+    PackView(project.Views[i], payload);
+    out.Write(kViewRecord, payload);
+  }
+  for (int i = 0; i < InUse(project.CatCount, kMaxCats); ++i) {
+    PackCat(project.Cats[i], payload);
+    out.Write(kCatRecord, payload);
+    WalkInOrder(project.Cats[i].Elements, [&](const AEles& e) {
+      PackEle(e, payload);
+      out.Write(kEleRecord, payload);
+    });
+  }
+  WalkInOrder(project.VisitTree, [&](const AVisits& v) {
+    PackVisit(v, payload);
+    out.Write(kVisitRecord, payload);
+    WalkInOrder(v.Hits, [&](const AHits& h) {
+      PackHit(h, payload);
+      out.Write(kHitRecord, payload);
+    });
+  });
+  out.Flush();
+}
+
+std::string ProjectBytes(const Project& project) {
+  std::string bytes;
+  WriteProject(project, [&](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
+void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
+                 ProjectFileContents& contents) {
+  ContentsReader reader(visitsOnly, contents);
+  Record record;
+  try {
+    while (ReadRecord(in, record)) reader.Apply(record);
+  } catch (const RecordDamage& damage) {
+    throw Error(Quoted(fileName) + " is " + damage.what());
+  }
+}
+
+void OpenProject(Project& project, const std::string& path) {
+  ProjectFileContents c;
+  ReadProjectFile(path, false, c);
+  std::string fullName = std::filesystem::absolute(path).lexically_normal().string();
+  TreeGuard visits;
+  for (auto& v : c.Visits) Insert(v.release(), visits.tree);
+
+  // From here on nothing fails: the old project gives way to the file's.
+  for (int i = 0; i < InUse(project.CatCount, kMaxCats); ++i) {
+    project.Cats[i].Name.clear();
+    FreeAll(project.Cats[i].Elements);
+  }
+  project.CatCount = 0;
+  project.ViewCount = 0;
+  FreeAll(project.VisitTree);
+  project.ProjectFileName = std::move(fullName);
+  if (c.LogFileName) project.LogFileName = std::move(*c.LogFileName);
+  for (int i = 0; i < c.ViewCount; ++i) project.Views[i] = c.Views[i];
+  project.ViewCount = c.ViewCount;
+  for (int i = 0; i < c.CatCount; ++i) {
+    ACats& slot = project.Cats[i];
+    slot.Name = std::move(c.Cats[i].Name);
+    slot.Base = c.Cats[i].Base;
+    slot.Others = c.Cats[i].Others;
+    DrainInOrder(c.Cats[i].Elements, [&slot](AEles* e) { Insert(e, slot.Elements); });
+  }
+  project.CatCount = c.CatCount;
+  project.VisitTree = visits.tree;
+  visits.tree = nullptr;
+}
+
+void AppendProject(Project& project, const std::string& path) {
+  ProjectFileContents c;
+  ReadProjectFile(path, true, c);
+  for (auto& v : c.Visits) Insert(v.release(), project.VisitTree);
+}
+
+void SaveProject(const Project& project, const std::string& path) {
+  std::string target = SaveTarget(path);
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) throw Error(Quoted(path) + " is not a regular file");
+  std::string tempName;
+  Descriptor file(CreateTemp(target, tempName));
+  try {
+    if (exists) ::fchmod(file.get(), old.st_mode & 07777);
+    WriteProject(project, [&](std::string_view bytes) { WriteAll(file.get(), bytes, path); });
+    if (::fsync(file.get()) != 0 || file.Close() != 0) {
+      throw Error("Cannot write " + Quoted(path) + ": " + SystemReason());
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+      throw Error("Cannot save " + Quoted(path) + ": " + SystemReason());
+    }
+  } catch (...) {
+    file.Close();
+    ::unlink(tempName.c_str());
+    throw;
+  }
+  SyncFolder(target);
+}
+
+VisitTally TallyVisits(const B23Node<AVisits>* tree) {
+  VisitTally tally;
+  WalkInOrder(tree, [&](const AVisits& v) {
+    ++tally.visits;
+    tally.hits += static_cast<int64_t>(RecordCount(v.Hits));
+  });
+  return tally;
+}
+
+}  // namespace vt

@@ -1,0 +1,71 @@
+// The project file (.vtq): the whole project written as records (RecordIO.h) in a fixed order,
+// and Open, Append and Save on top of it.
+//
+// Order of a file: one log path record; the views in use; each category in use followed by its
+// elements in Index order; each visit in tree order followed by its hits in tree order.
+//
+// Open and Append read and check the whole file into a staging value before they change
+// anything: a file that cannot be read or is damaged leaves the project, its name and everything
+// else as they were. Save writes a temporary file beside the target and renames it over the
+// target only when everything was written and flushed.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Project.h"
+#include "RecordIO.h"
+
+namespace vt {
+
+// Receives the bytes of a project in order, in pieces of a few MiB. Throws Error on failure.
+using ByteSink = std::function<void(std::string_view bytes)>;
+
+void WriteProject(const Project& project, const ByteSink& sink);
+// The whole file in memory.
+std::string ProjectBytes(const Project& project);
+
+// What one project file holds, read and checked but not applied to any project yet.
+struct ProjectFileContents {
+  std::optional<std::string> LogFileName;  // from the last log path record, when there is one
+  int16_t ViewCount = 0;
+  std::array<AViews, kMaxViews> Views;
+  int16_t CatCount = 0;
+  std::array<ACats, kMaxCats> Cats;
+  // In file order, each with the hits whose records followed it; not merged with each other yet.
+  std::vector<std::unique_ptr<AVisits>> Visits;
+};
+
+// Reads every record of `in`. With visitsOnly only visits and hits are kept; the other records
+// are still checked, then dropped. Throws Error ("\"NAME\" is damaged at byte N: REASON") when
+// a record breaks the format.
+void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
+                 ProjectFileContents& contents);
+
+// Each reads and checks the whole file before it changes anything; throws vt::Error with the
+// message for the user ("\"x.vtq\" is damaged at byte 1234: ...", cannot open, not a regular
+// file); the project is then unchanged.
+//
+// Open empties the project the way the main window always has: ViewCount and CatCount become 0
+// (view slots keep their old contents; categories in use lose their names and elements), the
+// visits go; then the file's views, categories and visits take their places. LogFileName
+// changes only when the file holds a log path. ProjectFileName becomes the file's absolute path.
+void OpenProject(Project& project, const std::string& path);
+// Adds the file's visits and hits, a visit of the same session merging into the one there.
+void AppendProject(Project& project, const std::string& path);
+// Does not touch ProjectFileName. A failure leaves an existing file at `path` as it was.
+void SaveProject(const Project& project, const std::string& path);
+
+// The number of visits and of hits of a tree.
+struct VisitTally {
+  int64_t visits = 0;
+  int64_t hits = 0;
+};
+VisitTally TallyVisits(const B23Node<AVisits>* tree);
+
+}  // namespace vt

@@ -1,0 +1,123 @@
+// The record layer of project files. A project file is a flat stream of records, each a type
+// byte, the payload length as a little-endian int32 and the payload; there is no header, version
+// or count. Pack and Unpack turn each kind of record into its payload field by field, byte by
+// byte (never a struct dump), so a file reads the same on every host.
+//
+// Readers do not trust the bytes: every length is checked against the record it sits in, and a
+// record that breaks the format throws RecordDamage with the offset of its type byte. Unpack
+// checks everything before it changes the record it fills. Texts end at their first zero byte,
+// as the zero-terminated texts of the format always did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ACats.h"
+#include "AViews.h"
+#include "AVisits.h"
+#include "Error.h"
+#include "Text.h"
+
+namespace vt {
+
+enum RecordType : uint8_t {
+  kLogPathRecord = 1,
+  kViewRecord = 2,
+  kVisitRecord = 3,
+  kHitRecord = 4,
+  kCatRecord = 5,
+  kEleRecord = 6,
+};
+
+inline constexpr size_t kRecordHeader = 5;
+// The payloads that fit the format's 1024-byte buffer; files within it stay byte-identical.
+// Longer payloads (long agents are stored twice in a visit) are written whole with their true
+// length, and readers accept up to kMaxPayload.
+inline constexpr size_t kClassicPayload = 1023;
+inline constexpr size_t kMaxPayload = 1 << 20;
+
+// The fixed part of each payload, before its texts.
+inline constexpr size_t kViewFixed = 47;
+inline constexpr size_t kVisitFixed = 32;
+inline constexpr size_t kHitFixed = 20;
+inline constexpr size_t kCatFixed = 12;
+inline constexpr size_t kEleFixed = 16;
+
+// A record that breaks the format. The message reads "damaged at byte N: REASON"; file readers
+// put the file's name in front.
+class RecordDamage : public Error {
+ public:
+  RecordDamage(uint64_t offset, const std::string& reason);
+  uint64_t Offset() const { return offset_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  uint64_t offset_;
+  std::string reason_;
+};
+
+// One record as read: its type, the offset of its type byte and its payload (valid until the
+// next read from the same input).
+struct Record {
+  uint8_t type = 0;
+  uint64_t offset = 0;
+  std::string_view payload;
+};
+
+// Fills buffer with up to capacity bytes; 0 means the end of the stream. Throws Error on failure.
+using ByteSource = std::function<size_t(char* buffer, size_t capacity)>;
+
+// Sequential input for ReadRecord: either bytes already in memory, or a source read in large
+// blocks (records are handed out of the block, so a record costs no call to the source).
+class ByteInput {
+ public:
+  explicit ByteInput(std::string_view bytes);
+  ByteInput(ByteSource source, size_t blockSize);
+  ByteInput(const ByteInput&) = delete;
+  ByteInput& operator=(const ByteInput&) = delete;
+
+  // The next n bytes, fewer only at the end of the stream; valid until the next Take.
+  std::string_view Take(size_t n);
+  // Bytes taken so far.
+  uint64_t Position() const { return position_; }
+
+ private:
+  void Refill(size_t need);
+
+  ByteSource source_;
+  std::unique_ptr<char[]> block_;
+  size_t capacity_ = 0;
+  const char* data_ = nullptr;
+  size_t begin_ = 0, end_ = 0;  // the unread bytes are data_[begin_, end_)
+  uint64_t position_ = 0;
+  bool ended_ = false;
+};
+
+// Appends one record to out: the type byte, the length as int32, the payload. Throws Error when
+// the payload is longer than kMaxPayload, which no reader would take back.
+void WriteRecord(std::string& out, uint8_t type, std::string_view payload);
+// Reads the next record; false at the end of the stream. Throws RecordDamage when the length is
+// negative or above kMaxPayload, or when the stream ends inside the record.
+bool ReadRecord(ByteInput& in, Record& record);
+
+// Each Pack replaces payload's content with the record's payload and returns its length.
+size_t PackView(const AViews& view, std::string& payload);
+size_t PackVisit(const AVisits& visit, std::string& payload);  // not its hits
+size_t PackHit(const AHits& hit, std::string& payload);
+size_t PackCat(const ACats& cat, std::string& payload);  // not its elements
+size_t PackEle(const AEles& ele, std::string& payload);
+
+// Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
+// by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
+std::string UnpackLogPath(const Record& record);
+void UnpackView(const Record& record, AViews& view);  // sets Start, Finish, Length too
+void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr);  // not Hits
+void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);
+void UnpackCat(const Record& record, ACats& cat);  // Name, Base, Others; Elements untouched
+void UnpackEle(const Record& record, AEles& ele);
+
+}  // namespace vt
