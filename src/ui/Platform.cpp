@@ -1,0 +1,129 @@
+#include "Platform.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <canberra.h>
+
+#include <charconv>
+#include <string>
+
+#include "Error.h"
+
+namespace vt {
+namespace {
+
+// One libcanberra context for the program; without a sound server every call simply fails and
+// the program stays silent.
+class SoundPlayer {
+ public:
+  SoundPlayer() {
+    if (ca_context_create(&context_) != CA_SUCCESS) context_ = nullptr;
+  }
+  ~SoundPlayer() {
+    if (context_) ca_context_destroy(context_);
+  }
+  SoundPlayer(const SoundPlayer&) = delete;
+  SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+  // Plays the theme's event, or its "complete" when the theme has no such event.
+  void Play(const std::string& event) {
+    if (!context_) return;
+    int result = ca_context_play(context_, 0, CA_PROP_EVENT_ID, event.c_str(), nullptr);
+    if (result == CA_ERROR_NOTFOUND && event != "complete") {
+      ca_context_play(context_, 0, CA_PROP_EVENT_ID, "complete", nullptr);
+    }
+  }
+
+ private:
+  ca_context* context_ = nullptr;
+};
+
+class QtDesktop : public Platform {
+ public:
+  void Beep() override { QApplication::beep(); }
+
+  void PlaySound(const QString& name) override { sound_.Play(name.toStdString()); }
+
+  void ShowError(QWidget* parent, const QString& message) override {
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), message);
+  }
+
+  Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override {
+    auto button = QMessageBox::question(parent, caption, text,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        QMessageBox::Yes);
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+  }
+
+  std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& spec) override {
+    QFileDialog dialog(parent);
+    Prepare(dialog, spec);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Run(dialog);
+  }
+
+  std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& spec) override {
+    QFileDialog dialog(parent);
+    Prepare(dialog, spec);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+    return Run(dialog);
+  }
+
+  CivilTime Now() override {
+    QDateTime now = QDateTime::currentDateTime();
+    QDate date = now.date();
+    QTime time = now.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+  }
+
+  int ShowModal(QDialog& dialog) override { return dialog.exec(); }
+
+ private:
+  static void Prepare(QFileDialog& dialog, const FileDialogSpec& spec) {
+    if (!spec.title.isEmpty()) dialog.setWindowTitle(spec.title);
+    if (!spec.filter.isEmpty()) dialog.setNameFilter(spec.filter);
+    if (!spec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(spec.defaultSuffix);
+    if (!spec.initialDir.isEmpty()) dialog.setDirectory(spec.initialDir);
+    if (!spec.fileName.isEmpty()) dialog.selectFile(spec.fileName);
+  }
+
+  static std::optional<QString> Run(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return dialog.selectedFiles().first();
+  }
+
+  SoundPlayer sound_;
+};
+
+}  // namespace
+
+Platform& QtPlatform() {
+  static QtDesktop desktop;
+  return desktop;
+}
+
+int32_t StrToInt(const QString& text) {
+  std::string bytes = text.trimmed().toStdString();
+  const char* first = bytes.data();
+  const char* last = first + bytes.size();
+  if (first != last && *first == '+') ++first;
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || error != std::errc() || end != last) {
+    throw Error("'" + text.toStdString() + "' is not a valid integer value");
+  }
+  return value;
+}
+
+}  // namespace vt

@@ -1,0 +1,51 @@
+// The platform layer: everything the forms ask of the desktop (beeps, sounds, message boxes, file
+// dialogs, the clock, running a modal dialog) goes through one interface, so tests can replace it
+// with a fake that records what was asked and answers dialogs without an event loop.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "LogTime.h"
+
+class QDialog;
+class QWidget;
+
+namespace vt {
+
+enum class Answer { Yes, No, Cancel };
+
+struct FileDialogSpec {
+  QString title, filter, defaultSuffix, initialDir, fileName;
+  bool confirmOverwrite = true;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // The desktop's beep.
+  virtual void Beep() = 0;
+  // A named sound of the desktop's sound theme, played without waiting; silent if none.
+  virtual void PlaySound(const QString& name) = 0;
+  // A message box with an error icon and an OK button.
+  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+  // A question box with Yes (the default), No and Cancel.
+  virtual Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // The chosen file, or nothing when the user cancelled.
+  virtual std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+  virtual std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+  // The local clock.
+  virtual CivilTime Now() = 0;
+  // Runs the dialog modally; QDialog::Accepted or QDialog::Rejected.
+  virtual int ShowModal(QDialog& dialog) = 0;
+};
+
+// The real desktop.
+Platform& QtPlatform();
+
+// Whole decimal number of a text field; throws vt::Error("'TEXT' is not a valid integer value").
+int32_t StrToInt(const QString& text);
+
+}  // namespace vt

@@ -1,0 +1,147 @@
+// TfrmVTMain: the program's main window. It owns the project (log path, views, categories and the
+// tree of all visits) for the life of the program, and its controls start every command: Refresh
+// loads the log, the view list picks the view the graph shows, New and Edit run the view editor,
+// the arrow buttons move the selected view's span, the File menu works on project files and
+// Options > General opens the options dialog.
+// Every handler may throw vt::Error: the connections to buttons and menu items run it through
+// Guarded(), which shows the message through the platform and keeps the window open. Handlers
+// act only on views 0..ViewCount-1; with no view selected they beep and change nothing.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+#include "Project.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QScrollArea;
+class QTimer;
+
+namespace vt {
+
+class Platform;
+class TModeButton;
+class TvtGraph;
+
+class TfrmVTMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfrmVTMain(Platform& platform, QWidget* parent = nullptr);
+  ~TfrmVTMain() override;
+
+  Project& project() { return project_; }
+  Platform& platform() { return platform_; }
+
+  // Runs one command; a vt::Error or other exception it throws is shown in a message box.
+  void Guarded(const std::function<void()>& command);
+  // ViewList gets one line per view in use, the view's name, in table order; nothing selected.
+  void FillViewList();
+  // "Quorvane Vantrel", followed by " - " and the project file's name while it has one.
+  void ShowCaption();
+  // Recomputes the selected view's series and redraws the graph at once, without animation.
+  void RefreshView();
+  // The index of the selected view, or -1 when no line of ViewList is selected.
+  int SelectedView() const;
+
+  QListWidget* viewList() const { return viewList_; }
+  TvtGraph* graph() const { return view_; }
+  QScrollArea* scrollBox() const { return scrollBox_; }
+  QLabel* visitsTotal() const { return visitsTotal_; }
+  QLabel* visitsToday() const { return visitsToday_; }
+  QTimer* animate() const { return animate_; }
+  TModeButton* refreshButton() const { return refresh_; }
+  TModeButton* newButton() const { return new_; }
+  TModeButton* editButton() const { return edit_; }
+  TModeButton* deleteButton() const { return delete_; }
+  TModeButton* navMode() const { return navMode_; }
+  TModeButton* bigLeft() const { return bigLeft_; }
+  TModeButton* bigRight() const { return bigRight_; }
+  TModeButton* left() const { return left_; }
+  TModeButton* right() const { return right_; }
+  TModeButton* graphText() const { return graphText_; }
+  QAction* newFileAction() const { return newFile_; }
+  QAction* openAction() const { return open_; }
+  QAction* appendAction() const { return append_; }
+  QAction* saveAction() const { return save_; }
+  QAction* saveAsAction() const { return saveAs_; }
+  QAction* printAction() const { return print_; }
+  QAction* exitAction() const { return exit_; }
+  QAction* generalAction() const { return general_; }
+  // The status bar's current message.
+  QString statusText() const;
+
+ public slots:
+  void RefreshClick();
+  void ViewListClick();
+  void NewClick();
+  void EditClick();
+  void NavModeClick();
+  void BigLeftClick();
+  void LeftClick();
+  void RightClick();
+  void BigRightClick();
+  void GraphTextClick();
+  void AnimateTimer();
+  void GeneralClick();
+  // The project commands of the File menu (VTMainFile.cpp).
+  void OpenClick();
+  void AppendClick();
+  void SaveClick();
+  void SaveAsClick();
+
+ public:
+  // True when the window may close; closeEvent asks it.
+  bool FormCloseQuery();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildLeftPanel();
+  void BuildTopPanel();
+  void BuildGraphPanel();
+  void BuildNavigation(QWidget* strip);
+  void WireCommands();
+  void ShowProgress(uint64_t done, uint64_t total);
+  void Navigate(bool leftSide, bool big);
+  void ComputeSelected(int index);
+  void ShowSpan(int index);
+
+  Platform& platform_;
+  Project project_;
+  int lastPercent_ = -1;
+
+  QListWidget* viewList_ = nullptr;
+  TvtGraph* view_ = nullptr;
+  QScrollArea* scrollBox_ = nullptr;
+  QLabel* visitsTotal_ = nullptr;
+  QLabel* visitsToday_ = nullptr;
+  QTimer* animate_ = nullptr;
+  TModeButton* refresh_ = nullptr;
+  TModeButton* new_ = nullptr;
+  TModeButton* edit_ = nullptr;
+  TModeButton* delete_ = nullptr;
+  TModeButton* navMode_ = nullptr;
+  TModeButton* bigLeft_ = nullptr;
+  TModeButton* bigRight_ = nullptr;
+  TModeButton* left_ = nullptr;
+  TModeButton* right_ = nullptr;
+  TModeButton* graphText_ = nullptr;
+  QAction* newFile_ = nullptr;
+  QAction* open_ = nullptr;
+  QAction* append_ = nullptr;
+  QAction* save_ = nullptr;
+  QAction* saveAs_ = nullptr;
+  QAction* print_ = nullptr;
+  QAction* exit_ = nullptr;
+  QAction* general_ = nullptr;
+};
+
+}  // namespace vt

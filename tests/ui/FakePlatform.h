@@ -1,0 +1,102 @@
+// A platform for tests: records beeps, sounds, errors and questions, and answers every dialog from
+// queues the test fills beforehand. ShowModal runs the next queued callback, which fills and
+// presses the dialog through its own functions and returns the modal result; nothing runs an
+// event loop. A dialog with nothing queued for it fails the test and is answered "cancel".
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform.h"
+
+namespace vt::test {
+
+class FakePlatform : public Platform {
+ public:
+  int beeps = 0;
+  QStringList sounds;
+  QStringList errors;
+  QStringList questions;  // "caption|text" of each AskYesNoCancel
+  std::vector<FileDialogSpec> openDialogs;
+  std::vector<FileDialogSpec> saveDialogs;
+  int modalsShown = 0;
+  CivilTime now{2026, 12, 22, 12, 0, 0};
+
+  std::deque<std::function<int(QDialog&)>> modals;
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::deque<Answer> answers;
+
+  // Queues an answer for the next modal dialog, which must be of type D.
+  template <class D>
+  void OnModal(std::function<int(D&)> answer) {
+    modals.push_back([answer](QDialog& dialog) {
+      auto* typed = dynamic_cast<D*>(&dialog);
+      if (!typed) {
+        ADD_FAILURE() << "a modal dialog of another type was shown";
+        return int(QDialog::Rejected);
+      }
+      return answer(*typed);
+    });
+  }
+
+  void Beep() override { ++beeps; }
+  void PlaySound(const QString& name) override { sounds << name; }
+  void ShowError(QWidget*, const QString& message) override { errors << message; }
+
+  Answer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
+    questions << caption + "|" + text;
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return Answer::Cancel;
+    }
+    return Pop(answers);
+  }
+
+  std::optional<QString> OpenFileName(QWidget*, const FileDialogSpec& spec) override {
+    openDialogs.push_back(spec);
+    if (openAnswers.empty()) {
+      ADD_FAILURE() << "unexpected open dialog: " << spec.title.toStdString();
+      return std::nullopt;
+    }
+    return Pop(openAnswers);
+  }
+
+  std::optional<QString> SaveFileName(QWidget*, const FileDialogSpec& spec) override {
+    saveDialogs.push_back(spec);
+    if (saveAnswers.empty()) {
+      ADD_FAILURE() << "unexpected save dialog: " << spec.title.toStdString();
+      return std::nullopt;
+    }
+    return Pop(saveAnswers);
+  }
+
+  CivilTime Now() override { return now; }
+
+  int ShowModal(QDialog& dialog) override {
+    ++modalsShown;
+    if (modals.empty()) {
+      ADD_FAILURE() << "unexpected modal dialog: " << dialog.windowTitle().toStdString();
+      return QDialog::Rejected;
+    }
+    return Pop(modals)(dialog);
+  }
+
+ private:
+  template <class T>
+  static T Pop(std::deque<T>& queue) {
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
+};
+
+}  // namespace vt::test
