@@ -1,0 +1,115 @@
+// Tests of the button pictures: each has the size its button is laid out with and is not blank.
+// GraphShots (disabled; run with --gtest_also_run_disabled_tests) writes the chart, the list and
+// every picture on a light and a dark palette to /tmp/vt-shots/ for looking at them.
+#include "Glyphs.h"
+#include "Graph.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+struct NamedGlyph {
+  const char* name;
+  std::function<QImage()> make;
+  QSize size;
+};
+
+const std::vector<NamedGlyph>& AllGlyphs() {
+  static const std::vector<NamedGlyph> all = {
+      {"refresh", glyphs::Refresh, {72, 72}},   {"new", glyphs::NewView, {80, 20}},
+      {"edit", glyphs::EditView, {80, 20}},     {"delete", glyphs::DeleteView, {80, 20}},
+      {"navmode", glyphs::NavMode, {75, 25}},   {"bigleft", glyphs::BigLeft, {41, 25}},
+      {"bigright", glyphs::BigRight, {41, 25}}, {"left", glyphs::Left, {41, 25}},
+      {"right", glyphs::Right, {41, 25}},       {"graphtext", glyphs::GraphText, {178, 41}},
+      {"arrowup", glyphs::ArrowUp, {25, 41}},   {"arrowdown", glyphs::ArrowDown, {25, 41}},
+      {"logo", glyphs::Logo, {33, 89}},
+  };
+  return all;
+}
+
+// Counts the pixels of the light ink on the tiles, so a picture without its symbol fails.
+int InkPixels(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) > 200;
+  return ink;
+}
+
+TEST(GraphGlyphs, SizesAndSymbols) {
+  for (const NamedGlyph& g : AllGlyphs()) {
+    SCOPED_TRACE(g.name);
+    const QImage image = g.make();
+    EXPECT_EQ(image.size(), g.size);
+    EXPECT_GT(InkPixels(image), 10);
+  }
+}
+
+TEST(GraphGlyphs, MirroredPicturesDiffer) {
+  EXPECT_NE(glyphs::BigLeft(), glyphs::BigRight());
+  EXPECT_NE(glyphs::Left(), glyphs::Right());
+  EXPECT_NE(glyphs::Left(), glyphs::BigLeft());
+  EXPECT_NE(glyphs::ArrowUp(), glyphs::ArrowDown());
+  const QImage nav = glyphs::NavMode();
+  EXPECT_NE(nav.copy(0, 0, 25, 25), nav.copy(25, 0, 25, 25));
+  EXPECT_NE(nav.copy(25, 0, 25, 25), nav.copy(50, 0, 25, 25));
+}
+
+QPalette Theme(bool dark) {
+  QPalette palette;
+  palette.setColor(QPalette::Base, dark ? QColor(30, 30, 34) : QColor(255, 255, 255));
+  palette.setColor(QPalette::Window, dark ? QColor(45, 45, 50) : QColor(239, 239, 239));
+  palette.setColor(QPalette::Text, dark ? QColor(230, 230, 230) : QColor(0, 0, 0));
+  return palette;
+}
+
+// Every picture at twice its size on the theme's window colour, one per row.
+QImage GlyphSheet(const QPalette& palette) {
+  QImage sheet(2 * 200, 2 * (72 + 20 * 3 + 25 * 5 + 41 * 3 + 89) + 2 * 14 * 8,
+               QImage::Format_RGB32);
+  sheet.fill(palette.color(QPalette::Window));
+  QPainter p(&sheet);
+  p.scale(2, 2);
+  int y = 6;
+  for (const NamedGlyph& g : AllGlyphs()) {
+    p.drawImage(8, y, g.make());
+    y += g.size.height() + 6;
+  }
+  return sheet;
+}
+
+TEST(GraphShots, DISABLED_SaveScreenshots) {
+  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
+  std::vector<int32_t> values = {12, 30, 37, 8, 0, 21, 15, 33, 5, 26, 150, 9};
+  for (bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    TvtGraph graph;
+    graph.setPalette(Theme(dark));
+    graph.resize(610, 155);
+    graph.Values = values.data();
+    graph.RowCount = 1;
+    graph.ValueCount = static_cast<int32_t>(values.size());
+    graph.SetStep(100);
+    graph.Image().save(QStringLiteral("/tmp/vt-shots/chart-%1.png").arg(theme));
+    graph.ValueCount = 7;
+    graph.SetStep(100);
+    graph.Image().save(QStringLiteral("/tmp/vt-shots/chart7-%1.png").arg(theme));
+    graph.Image().copy(0, 30, 100, 110).scaled(400, 440).save(
+        QStringLiteral("/tmp/vt-shots/chart7-zoom-%1.png").arg(theme));
+    graph.SetMode(1);
+    graph.Image().save(QStringLiteral("/tmp/vt-shots/list-%1.png").arg(theme));
+    GlyphSheet(Theme(dark)).save(QStringLiteral("/tmp/vt-shots/glyphs-%1.png").arg(theme));
+  }
+  for (const NamedGlyph& g : AllGlyphs()) {
+    g.make().save(QStringLiteral("/tmp/vt-shots/glyph-%1.png").arg(g.name));
+  }
+}
+
+}  // namespace
+}  // namespace vt

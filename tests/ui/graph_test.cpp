@@ -1,0 +1,346 @@
+// Tests of the graph control: the chart layout, the scale maximum, the rendered chart and list.
+#include "Graph.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <climits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+const QColor kBackground(250, 246, 236);  // distinct from the stripes' white
+const QColor kInk(20, 30, 200);
+const QRgb kBody = qRgb(34, 123, 101);
+const QRgb kBottom = qRgb(4, 93, 71);
+const QRgb kTop = qRgb(64, 153, 131);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+// A chart of the given values in a control of the main window's first size.
+class GraphTest : public ::testing::Test {
+ protected:
+  void Show(std::vector<int32_t> values, long step, int width = 610, int height = 155) {
+    values_ = std::move(values);
+    QPalette palette = graph_.palette();
+    palette.setColor(QPalette::Base, kBackground);
+    palette.setColor(QPalette::Text, kInk);
+    graph_.setPalette(palette);
+    graph_.resize(width, height);
+    graph_.Values = values_.data();
+    graph_.RowCount = 1;
+    graph_.ValueCount = static_cast<int32_t>(values_.size());
+    graph_.SetStep(step);
+  }
+  QRgb At(int x, int y) const { return graph_.Image().pixel(x, y); }
+  bool OnlyBackground() const {
+    const QImage& image = graph_.Image();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != kBackground.rgb()) return false;
+    return true;
+  }
+
+  TvtGraph graph_;
+  std::vector<int32_t> values_;
+};
+
+TEST(GraphGeometry, WorkedExampleLayout) {
+  const GraphGeometry g = GraphGeometry::For(610, 155, 7, 100);
+  EXPECT_EQ(g.gap, 8);
+  EXPECT_EQ(g.barWidth, 78);
+  EXPECT_EQ(g.baseLine, 125);
+  EXPECT_EQ(g.span, 95);
+  const BarBox bar = g.Bar(0, 30, 40);
+  EXPECT_EQ(bar.x1, 8);
+  EXPECT_EQ(bar.x2, 86);
+  EXPECT_EQ(bar.top, 54);
+  const int expected[3][3] = {{18, 21, 131}, {31, 37, 134}, {46, 48, 135}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bar.stripes[i].left, expected[i][0]);
+    EXPECT_EQ(bar.stripes[i].right, expected[i][1]);
+    EXPECT_EQ(bar.stripes[i].top, 54);
+    EXPECT_EQ(bar.stripes[i].bottom, expected[i][2]);
+  }
+  EXPECT_EQ(g.Bar(1, 30, 40).x1, 94);  // x1 + B + gap
+}
+
+TEST(GraphGeometry, GapAndWidthByCount) {
+  struct Case {
+    const char* name;
+    int count, gap, barWidth;
+  } cases[] = {
+      {"one value", 1, 60, 490}, {"sixty values", 60, 1, 9},
+      {"61 values", 61, 0, 10},  {"more values than pixels", 700, 0, 0},
+      {"no values", 0, 0, 0},    {"negative count", -3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GraphGeometry g = GraphGeometry::For(610, 155, c.count, 100);
+    EXPECT_EQ(g.gap, c.gap);
+    EXPECT_EQ(g.barWidth, c.barWidth);
+    EXPECT_EQ(g.HasBars(), c.barWidth > 0);
+  }
+}
+
+TEST(GraphGeometry, TopFollowsStepUnclampedButStaysPaintable) {
+  struct Case {
+    const char* name;
+    int64_t step, value;
+    int top;
+  } cases[] = {
+      {"step 0 is flat", 0, 37, 125},
+      {"tallest of 37 reaches 37/40 of the span", 100, 37, 38},
+      {"step above 100 grows past the span", 200, 37, -50},
+      {"huge step lies just above the picture", INT_MAX, 37, -64},
+      {"huge negative value lies just below", 100, INT_MIN, 219},
+      {"negative value hangs below the base", 100, -8, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GraphGeometry::For(610, 155, 7, c.step).Top(c.value, 40), c.top);
+  }
+}
+
+TEST(GraphGetMax, Table) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> values;
+    int32_t rows;
+    int max;
+  } cases[] = {
+      {"no values", {}, 1, 10},
+      {"0", {0}, 1, 10},
+      {"1", {1}, 1, 2},
+      {"5", {5}, 1, 6},
+      {"9", {9}, 1, 10},
+      {"37", {3, 37, 12}, 1, 40},
+      {"40", {40}, 1, 50},
+      {"99", {99}, 1, 100},
+      {"100", {100}, 1, 200},
+      {"123", {123}, 1, 200},
+      {"negatives never count", {-50, -3}, 1, 10},
+      {"second row counts", {1, 2, 3, 70}, 2, 80},
+      {"largest int does not overflow", {INT_MAX}, 1, INT_MAX},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvtGraph graph;
+    graph.Values = c.values.data();
+    graph.RowCount = c.rows;
+    graph.ValueCount = static_cast<int32_t>(c.values.size()) / c.rows;
+    EXPECT_EQ(graph.GetMax(), c.max);
+  }
+  TvtGraph empty;
+  EXPECT_EQ(empty.GetMax(), 10);  // null values
+}
+
+TEST_F(GraphTest, WorkedExampleColours) {
+  Show({30, 37, 5, 0, 12, 20, 8}, 100);
+  ASSERT_EQ(graph_.Image().size(), QSize(610, 155));
+  EXPECT_EQ(At(7, 100), kBackground.rgb());  // gap before bar 0
+  EXPECT_EQ(At(8, 100), kBlack);             // left outline
+  EXPECT_EQ(At(85, 100), kBlack);            // right outline, x2 exclusive
+  EXPECT_EQ(At(86, 100), kBackground.rgb());
+  EXPECT_EQ(At(25, 100), kBody);
+  EXPECT_EQ(At(25, 130), kBottom);
+  EXPECT_EQ(At(25, 58), kTop);
+  EXPECT_EQ(At(25, 43), kBackground.rgb());  // above the top ellipse
+  // Stripes: left edges inclusive, right edges exclusive, covered by the top ellipse.
+  for (int x : {18, 20, 31, 36, 46, 47}) EXPECT_EQ(At(x, 100), kWhite) << x;
+  for (int x : {17, 21, 30, 37, 45, 48}) EXPECT_EQ(At(x, 100), kBody) << x;
+  EXPECT_EQ(At(19, 130), kWhite);
+  EXPECT_NE(At(19, 131), kWhite);  // stripe 1 ends at y0 + 6
+  EXPECT_EQ(At(33, 133), kWhite);
+  EXPECT_EQ(At(33, 134), kBackground.rgb());  // stripe 2 ends at y0 + 9, below the ellipse
+  EXPECT_EQ(At(47, 134), kWhite);
+  EXPECT_EQ(At(47, 135), kBackground.rgb());
+  EXPECT_EQ(At(40, 58), kTop);  // the top ellipse covers the stripes' upper ends
+}
+
+// Finds a pixel of the number's text whose lower-right neighbour is not text: there the white
+// number and its black shadow sit side by side.
+QPoint TextPixelWithShadow(const QString& text) {
+  QImage label(30, 12, QImage::Format_RGB32);
+  label.fill(Qt::black);
+  QPainter p(&label);
+  p.setFont(TvtGraph::LabelFont());
+  p.setPen(Qt::white);
+  p.drawText(QPoint(0, p.fontMetrics().ascent()), text);
+  p.end();
+  for (int y = 0; y + 1 < label.height(); ++y)
+    for (int x = 0; x + 1 < label.width(); ++x)
+      if (label.pixel(x, y) == kWhite && label.pixel(x + 1, y + 1) != kWhite) return {x, y};
+  return {-1, -1};
+}
+
+TEST_F(GraphTest, LabelIsWhiteWithBlackShadowOnTheTop) {
+  Show({30, 37, 5, 0, 12, 20, 8}, 100);
+  const GraphGeometry g = GraphGeometry::For(610, 155, 7, 100);
+  const int width = QFontMetrics(TvtGraph::LabelFont()).horizontalAdvance(QStringLiteral("30"));
+  const int left = g.LabelLeft(8, width);
+  const QPoint text = TextPixelWithShadow(QStringLiteral("30"));
+  ASSERT_GE(text.x(), 0);
+  EXPECT_EQ(At(left - 1 + text.x(), 54 - 9 + text.y()), kWhite);
+  EXPECT_EQ(At(left + text.x(), 54 - 8 + text.y()), kBlack);
+  // The label box is not opaque: beside the text the top ellipse shows through.
+  EXPECT_EQ(At(left + 27, 55), kTop);
+}
+
+TEST_F(GraphTest, StepZeroGivesFlatCylinders) {
+  Show({30, 37, 5, 0, 12, 20, 8}, 0);
+  const QImage& image = graph_.Image();
+  for (int x = 0; x < image.width(); ++x) ASSERT_EQ(At(x, 114), kBackground.rgb()) << x;
+  int body = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) body += image.pixel(x, y) == kBody;
+  EXPECT_EQ(body, 0);
+  EXPECT_EQ(At(25, 128), kTop);  // the top ellipse lies on the bottom one
+  const QPoint text = TextPixelWithShadow(QStringLiteral("30"));
+  const int width = QFontMetrics(TvtGraph::LabelFont()).horizontalAdvance(QStringLiteral("30"));
+  const int left = GraphGeometry::For(610, 155, 7, 0).LabelLeft(8, width);
+  EXPECT_EQ(At(left - 1 + text.x(), 125 - 9 + text.y()), kWhite);
+}
+
+TEST_F(GraphTest, OneValueUsesGapSixty) {
+  Show({5}, 100);
+  EXPECT_EQ(At(59, 100), kBackground.rgb());
+  EXPECT_EQ(At(60, 100), kBlack);
+  EXPECT_EQ(At(549, 100), kBlack);
+  EXPECT_EQ(At(550, 100), kBackground.rgb());
+  EXPECT_EQ(At(100, 100), kBody);  // 5 of max 6: top at 125 - 79 = 46
+  EXPECT_EQ(At(100, 35), kBackground.rgb());
+}
+
+TEST_F(GraphTest, MoreThanSixtyValuesTouch) {
+  Show(std::vector<int32_t>(61, 7), 100);
+  for (int c = 0; c < 61; ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(At(10 * c, 110), kBlack);      // left outline right after the previous bar's
+    ASSERT_EQ(At(10 * c + 9, 110), kBlack);  // right outline
+    ASSERT_EQ(At(10 * c + 3, 110), kBody);
+  }
+}
+
+TEST_F(GraphTest, PicturesWithNothingToDrawShowTheBackground) {
+  struct Case {
+    const char* name;
+    int count;
+  } cases[] = {{"more values than pixels", 700}, {"no values", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(std::vector<int32_t>(c.count, 3), 100);
+    EXPECT_TRUE(OnlyBackground());
+  }
+  graph_.Values = nullptr;
+  graph_.ValueCount = 7;
+  graph_.Redraw();
+  EXPECT_TRUE(OnlyBackground());
+}
+
+TEST_F(GraphTest, ExtremeValuesAndStepsDrawWithoutFault) {
+  Show({INT_MAX, INT_MIN, 0, -1, 99999}, 1000000);
+  EXPECT_EQ(graph_.Image().size(), QSize(610, 155));
+  graph_.SetStep(-400);
+  EXPECT_EQ(graph_.Step(), -400);
+}
+
+TEST_F(GraphTest, ListSizesItselfAndRightAlignsNumbers) {
+  Show({7, 12345, 3}, 100);
+  graph_.SetMode(1);
+  EXPECT_EQ(graph_.size(), QSize(210, 15 * 3 + 55));
+  EXPECT_EQ(graph_.Image().size(), QSize(210, 100));
+  const QImage& image = graph_.Image();
+  for (int line = 0; line < 3; ++line) {
+    SCOPED_TRACE(line);
+    int rightmost = -1;
+    for (int y = 40 + 15 * line; y < 55 + 15 * line; ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != kBackground.rgb()) rightmost = std::max(rightmost, x);
+    EXPECT_LE(rightmost, 180);
+    EXPECT_GE(rightmost, 174);
+  }
+  bool headingInk = false;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 60; ++x) headingInk |= image.pixel(x, y) == kInk.rgb();
+  EXPECT_TRUE(headingInk);
+}
+
+TEST_F(GraphTest, ListSizeCases) {
+  struct Case {
+    const char* name;
+    int count;
+    bool values;
+    QSize size;
+  } cases[] = {
+      {"seven lines", 7, true, {210, 160}},
+      {"headings alone", 0, true, {210, 55}},
+      {"null values still size", 4, false, {210, 115}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(std::vector<int32_t>(c.count, 1), 100);
+    if (!c.values) graph_.Values = nullptr;
+    graph_.SetMode(1);
+    EXPECT_EQ(graph_.size(), c.size);
+    EXPECT_EQ(graph_.Image().size(), c.size);
+  }
+}
+
+TEST_F(GraphTest, OtherModeDrawsTheListWithoutResizing) {
+  Show({7, 8}, 100, 300, 400);
+  graph_.SetMode(2);
+  EXPECT_EQ(graph_.size(), QSize(300, 400));
+  EXPECT_EQ(At(25, 100), kBackground.rgb());  // no chart
+  EXPECT_FALSE(OnlyBackground());             // but the headings
+}
+
+TEST_F(GraphTest, SetModeRedrawsAndSetAlignDoesNot) {
+  Show({7, 8}, 100);
+  const qint64 first = graph_.Image().cacheKey();
+  graph_.SetMode(0);
+  const qint64 second = graph_.Image().cacheKey();
+  EXPECT_NE(second, first);
+  graph_.SetAlign(TvtGraph::Align::Client);
+  EXPECT_EQ(graph_.Image().cacheKey(), second);
+}
+
+TEST(GraphAlign, ClientFillsTheScrollAreaNoneKeepsTheList) {
+  QScrollArea area;
+  area.resize(640, 200);
+  auto* graph = new TvtGraph;
+  area.setWidget(graph);
+  graph->SetAlign(TvtGraph::Align::Client);
+  EXPECT_EQ(graph->GetAlign(), TvtGraph::Align::Client);
+  EXPECT_TRUE(area.widgetResizable());
+  std::vector<int32_t> values(20, 4);
+  graph->Values = values.data();
+  graph->RowCount = 1;
+  graph->ValueCount = 20;
+  graph->SetAlign(TvtGraph::Align::None);
+  graph->SetMode(1);
+  EXPECT_FALSE(area.widgetResizable());
+  EXPECT_EQ(graph->size(), QSize(210, 355));
+}
+
+TEST(GraphAlign, ClientFollowsAPlainParent) {
+  QWidget parent;
+  parent.resize(300, 200);
+  parent.show();  // a hidden parent holds its resize events back
+  auto* graph = new TvtGraph(&parent);
+  graph->SetAlign(TvtGraph::Align::Client);
+  EXPECT_EQ(graph->geometry(), QRect(0, 0, 300, 200));
+  parent.resize(500, 250);
+  EXPECT_EQ(graph->size(), QSize(500, 250));
+  graph->SetAlign(TvtGraph::Align::None);
+  parent.resize(100, 100);
+  EXPECT_EQ(graph->size(), QSize(500, 250));
+}
+
+}  // namespace
+}  // namespace vt
