@@ -1,0 +1,263 @@
+#include "CatEdit.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "Error.h"
+#include "Glyphs.h"
+#include "ModeBtn.h"
+#include "Platform.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int kItemHeight = 15;
+
+QFont FormFont() {
+  QFont font("RussellSquare");
+  font.setPixelSize(13);
+  return font;
+}
+
+QLabel* MakeLabel(const QString& caption, QWidget* parent, const QRect& place) {
+  auto* label = new QLabel(caption, parent);
+  QFont font = FormFont();
+  font.setPixelSize(16);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  label->setGeometry(place);
+  return label;
+}
+
+QLineEdit* MakeEdit(const char* objectName, QWidget* parent, const QRect& place) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(objectName);
+  edit->setGeometry(place);
+  return edit;
+}
+
+QFrame* MakePanel(const char* objectName, QFrame::Shadow bevel, QWidget* parent,
+                  const QRect& place) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(objectName);
+  panel->setFrameStyle(QFrame::Panel | bevel);
+  panel->setLineWidth(1);
+  panel->setGeometry(place);
+  return panel;
+}
+
+// Neither button may be the default: Enter belongs to the NewElement edit and presses nothing.
+QPushButton* MakeButton(const QString& caption, const char* objectName, QWidget* parent,
+                        const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(objectName);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setGeometry(place);
+  return button;
+}
+
+void SelectOthers(QButtonGroup* group, int index) {
+  if (QAbstractButton* chosen = group->button(index)) {
+    chosen->setChecked(true);
+    return;
+  }
+  // An exclusive group refuses to uncheck its last button, so lift that for a moment.
+  group->setExclusive(false);
+  for (QAbstractButton* b : group->buttons()) b->setChecked(false);
+  group->setExclusive(true);
+}
+
+}  // namespace
+
+TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      platform_(platform) {
+  setObjectName("frmCatEdit");
+  setWindowTitle("Category Editor");
+  setFont(FormFont());
+  setFixedSize(408, 215);
+  BuildTopRow();
+  BuildElementsPanel();
+  BuildWherePanel();
+}
+
+TfrmCatEdit::~TfrmCatEdit() {
+  FreeAll(workElements_);
+}
+
+void TfrmCatEdit::BuildTopRow() {
+  MakeLabel("Name", this, {8, 16, 43, 19});
+  name_ = MakeEdit("Name", this, {64, 16, 145, 23});
+
+  MakeLabel("Base", this, {16, 48, 38, 19});
+  base_ = new QComboBox(this);
+  base_->setObjectName("Base");
+  base_->setEditable(false);
+  base_->setGeometry(64, 48, 113, 23);
+  for (const char* item : {"Domain", "Referer", "Agent", "File"}) {
+    base_->addItem(item);
+    base_->setItemData(base_->count() - 1, QSize(0, kItemHeight), Qt::SizeHintRole);
+  }
+  base_->setCurrentIndex(-1);  // a new category has no base until the user picks one
+
+  others_ = new QGroupBox("Others", this);
+  others_->setObjectName("Others");
+  others_->setGeometry(216, 8, 89, 65);
+  othersButtons_ = new QButtonGroup(others_);
+  int id = 0;
+  for (const char* item : {"Separate", "Group", "Ignore"}) {
+    auto* radio = new QRadioButton(item, others_);
+    radio->setGeometry(8, 15 + 16 * id, 77, 16);
+    othersButtons_->addButton(radio, id++);
+  }
+  othersButtons_->button(0)->setChecked(true);
+
+  ok_ = MakeButton("&OK", "OK", this, {320, 16, 75, 25});
+  cancel_ = MakeButton("&Cancel", "Cancel", this, {320, 48, 75, 25});
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmCatEdit::BuildElementsPanel() {
+  pElements_ = MakePanel("pElements", QFrame::Raised, this, {8, 80, 393, 129});
+  MakeLabel("Elements", pElements_, {8, 6, 68, 19});
+  newElement_ = MakeEdit("NewElement", pElements_, {88, 8, 81, 23});
+  newElement_->installEventFilter(this);
+
+  elements_ = new QListWidget(pElements_);
+  elements_->setObjectName("Elements");
+  elements_->setGeometry(8, 32, 161, 89);
+  elements_->setSelectionMode(QAbstractItemView::SingleSelection);
+  elements_->setUniformItemSizes(true);
+  connect(elements_, &QListWidget::itemSelectionChanged, this, &TfrmCatEdit::ElementsClick);
+  // A click on the line already selected shows its values again, as a fresh selection does.
+  connect(elements_, &QListWidget::itemClicked, this, &TfrmCatEdit::ElementsClick);
+
+  // The arrows carry no command; they only show where reordering would go.
+  const QImage up = glyphs::ArrowUp();
+  const QImage down = glyphs::ArrowDown();
+  modeButton1_ = new TModeButton(pElements_);
+  modeButton1_->setObjectName("ModeButton1");
+  modeButton1_->setGeometry(176, 32, 25, 41);
+  modeButton1_->SetGlyph(&up);
+  modeButton2_ = new TModeButton(pElements_);
+  modeButton2_->setObjectName("ModeButton2");
+  modeButton2_->setGeometry(176, 80, 25, 41);
+  modeButton2_->SetGlyph(&down);
+}
+
+void TfrmCatEdit::BuildWherePanel() {
+  pWhere_ = MakePanel("pWhere", QFrame::Sunken, pElements_, {224, 32, 161, 89});
+  lWhere_ = MakeLabel("Where", pWhere_, {8, 6, 48, 19});
+  where_ = MakeEdit("Where", pWhere_, {8, 26, 145, 23});
+  lBytes_ = MakeLabel("Bytes", pWhere_, {38, 54, 43, 19});
+  bytes_ = MakeEdit("Bytes", pWhere_, {88, 56, 65, 23});
+  for (QWidget* w : {static_cast<QWidget*>(lWhere_), static_cast<QWidget*>(where_),
+                     static_cast<QWidget*>(lBytes_), static_cast<QWidget*>(bytes_)}) {
+    w->setEnabled(false);
+  }
+  connect(where_, &QLineEdit::textChanged, this, &TfrmCatEdit::WhereChange);
+  connect(bytes_, &QLineEdit::textChanged, this, &TfrmCatEdit::BytesChange);
+}
+
+void TfrmCatEdit::LoadCategory(const ACats& category) {
+  name_->setText(QString::fromStdString(category.Name));
+  base_->setCurrentIndex(category.Base);  // out of range selects nothing, as -1 does
+  SelectOthers(othersButtons_, category.Others);
+  elements_->clear();
+  FreeAll(workElements_);
+  for (int32_t i = 0;; ++i) {
+    const AEles* element = EleAt(category.Elements, i);
+    if (!element) break;
+    Insert(new AEles(*element), workElements_);
+    AddElementLine(QString::fromStdString(element->Text));
+  }
+}
+
+void TfrmCatEdit::StoreCategory(ACats& category) const {
+  B23Node<AEles>* copy = nullptr;
+  try {
+    CopyElements(workElements_, copy);
+  } catch (...) {
+    FreeAll(copy);
+    throw;
+  }
+  category.Name = name_->text().toStdString();
+  category.Base = base_->currentIndex();
+  category.Others = othersButtons_->checkedId();
+  FreeAll(category.Elements);
+  category.Elements = copy;
+}
+
+bool TfrmCatEdit::NewElementKeyPress(int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  const QString text = newElement_->text();
+  Insert(new AEles(text.toStdString(), elements_->count()), workElements_);
+  AddElementLine(text);
+  newElement_->clear();
+  return true;
+}
+
+void TfrmCatEdit::ElementsClick() {
+  if (SelectedLine() < 0) return;
+  for (QWidget* w : {static_cast<QWidget*>(lWhere_), static_cast<QWidget*>(where_),
+                     static_cast<QWidget*>(lBytes_), static_cast<QWidget*>(bytes_)}) {
+    w->setEnabled(true);
+  }
+  const AEles* element = SelectedElement();
+  if (!element) return;
+  // Each setText runs WhereChange / BytesChange, which store the same values back.
+  where_->setText(QString::fromStdString(element->Where));
+  bytes_->setText(QString::number(element->Bytes));
+}
+
+void TfrmCatEdit::WhereChange() {
+  if (AEles* element = SelectedElement()) element->Where = where_->text().toStdString();
+}
+
+void TfrmCatEdit::BytesChange() {
+  AEles* element = SelectedElement();
+  if (!element) return;
+  try {
+    element->Bytes = StrToInt(bytes_->text());
+  } catch (const Error& e) {
+    platform_.ShowError(this, QString::fromStdString(e.what()));
+  }
+}
+
+bool TfrmCatEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == newElement_ && event->type() == QEvent::KeyPress) {
+    if (NewElementKeyPress(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmCatEdit::AddElementLine(const QString& text) {
+  auto* line = new QListWidgetItem(text, elements_);
+  line->setSizeHint(QSize(0, kItemHeight));
+}
+
+int TfrmCatEdit::SelectedLine() const {
+  const QList<QListWidgetItem*> selected = elements_->selectedItems();
+  return selected.isEmpty() ? -1 : elements_->row(selected.first());
+}
+
+AEles* TfrmCatEdit::SelectedElement() {
+  return EleAt(workElements_, SelectedLine());
+}
+
+}  // namespace vt
