@@ -229,7 +229,7 @@ void ListIcon(QPainter& p, const QRectF& box) {
 
 Painting IconWithCaption(const QString& caption, const Painting& icon) {
   return [caption, icon](QPainter& p, const QRectF& cell) {
-    const QRectF iconBox(cell.left() + 8, cell.top() + 6, 30, cell.height() - 12);
+    const QRectF iconBox(cell.left() + 9, cell.top() + 7, 26, cell.height() - 14);
     icon(p, iconBox);
     p.setPen(kInk);
     p.setFont(CaptionFont(13));

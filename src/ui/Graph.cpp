@@ -59,14 +59,13 @@ void DrawTextAt(QPainter& p, int x, int y, const QString& text) {
   p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 
-QImage LabelImage(const QString& text, const QColor& ink, const QColor& paper) {
-  QImage label(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
-  label.fill(paper);
+// Fills the label image white and writes the number on it in black at the top-left of its cell.
+void PaintLabel(QImage& label, const QString& text) {
+  label.fill(Qt::white);
   QPainter p(&label);
   p.setFont(TvtGraph::LabelFont());
-  p.setPen(ink);
+  p.setPen(Qt::black);
   DrawTextAt(p, 0, 0, text);
-  return label;
 }
 
 }  // namespace
@@ -123,15 +122,20 @@ int ScaleMax(const int32_t* values, int32_t rowCount, int32_t valueCount) {
 TvtGraph::TvtGraph(QWidget* parent) : QWidget(parent) {}
 
 QFont TvtGraph::LabelFont() {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(10);
-  font.setStyleStrategy(QFont::NoAntialias);
+  static const QFont font = [] {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(10);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+  }();
   return font;
 }
 
 QFont TvtGraph::ListFont(bool heading) {
   QFont font;
-  font.setFamilies({QStringLiteral("RussellSquare"), QStringLiteral("DejaVu Sans")});
+  // The condensed face keeps the bold "Time Period" clear of "Visits" at x 140.
+  font.setFamilies({QStringLiteral("RussellSquare"), QStringLiteral("DejaVu Sans Condensed"),
+                    QStringLiteral("DejaVu Sans")});
   font.setPointSize(heading ? 14 : 10);
   font.setBold(heading);
   return font;
@@ -179,16 +183,20 @@ void TvtGraph::DrawChart(QImage& target) const {
   // No values gives no layout: the background alone, rather than a division by zero.
   if (!g.HasBars() || RowCount <= 0) return;
   const int max = GetMax();
+  QPainter p(&target);
+  QImage label(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
+  const QFontMetrics metrics(LabelFont());
   for (int64_t r = 0; r < RowCount; ++r) {
     for (int c = 0; c < ValueCount; ++c) {
       const int32_t v = Values[r * ValueCount + c];
-      DrawBar(target, g.Bar(c, v, max), v);
+      DrawBar(p, label, metrics, g.Bar(c, v, max), v);
     }
   }
 }
 
-void TvtGraph::DrawBar(QImage& target, const BarBox& bar, int32_t value) const {
-  QPainter p(&target);
+void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const BarBox& bar,
+                       int32_t value) const {
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, kBody);
   OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, kBottom);
   for (const StripeBox& s : bar.stripes) {
@@ -197,16 +205,16 @@ void TvtGraph::DrawBar(QImage& target, const BarBox& bar, int32_t value) const {
   OutlinedEllipse(p, Box(bar.x1, bar.top - 10, bar.x2, bar.top + 10), Qt::black, kTop);
 
   const QString text = QString::number(value);
-  const int width = QFontMetrics(LabelFont()).horizontalAdvance(text);
+  const int width = metrics.horizontalAdvance(text);
   const int left = bar.x1 + (bar.x2 - bar.x1) / 2 - width / 2;
   // Black text ANDed twice gives the shadow; white text ORed on top gives the number.
-  const QImage shadow = LabelImage(text, Qt::black, Qt::white);
-  const QImage light = LabelImage(text, Qt::white, Qt::black);
+  PaintLabel(label, text);
   p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-  p.drawImage(left, bar.top - 8, shadow);
-  p.drawImage(left - 1, bar.top - 9, shadow);
+  p.drawImage(left, bar.top - 8, label);
+  p.drawImage(left - 1, bar.top - 9, label);
+  label.invertPixels();  // the same text, white on black: the glyphs are not antialiased
   p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-  p.drawImage(left - 1, bar.top - 9, light);
+  p.drawImage(left - 1, bar.top - 9, label);
 }
 
 void TvtGraph::DrawList(QImage& target) const {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <array>
@@ -97,7 +99,8 @@ class TvtGraph : public QWidget {
  private:
   void Render();
   void DrawChart(QImage& target) const;
-  void DrawBar(QImage& target, const BarBox& bar, int32_t value) const;
+  void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const BarBox& bar,
+               int32_t value) const;
   void DrawList(QImage& target) const;
   void FollowParent();
 

@@ -3,6 +3,7 @@
 // every picture on a light and a dark palette to /tmp/vt-shots/ for looking at them.
 #include "Glyphs.h"
 #include "Graph.h"
+#include "ModeBtn.h"
 
 #include <QDir>
 #include <QPainter>
@@ -100,12 +101,33 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
     graph.ValueCount = 7;
     graph.SetStep(100);
     graph.Image().save(QStringLiteral("/tmp/vt-shots/chart7-%1.png").arg(theme));
-    graph.Image().copy(0, 30, 100, 110).scaled(400, 440).save(
-        QStringLiteral("/tmp/vt-shots/chart7-zoom-%1.png").arg(theme));
+    graph.Image()
+        .copy(0, 30, 100, 110)
+        .scaled(400, 440)
+        .save(QStringLiteral("/tmp/vt-shots/chart7-zoom-%1.png").arg(theme));
     graph.SetMode(1);
     graph.Image().save(QStringLiteral("/tmp/vt-shots/list-%1.png").arg(theme));
     GlyphSheet(Theme(dark)).save(QStringLiteral("/tmp/vt-shots/glyphs-%1.png").arg(theme));
   }
+  // The pressed look of a real picture, released beside pressed, at three times the size.
+  QWidget window;
+  window.resize(100, 60);
+  TModeButton button(&window);
+  const QImage strip = glyphs::GraphText();
+  button.SetGlyph(&strip);
+  button.SetGlyphNum(2);
+  button.setGeometry(0, 0, 89, 41);
+  window.show();
+  const QImage released = button.grab().toImage();
+  button.SetDown(true);
+  const QImage pressed = button.grab().toImage();
+  QImage pair(2 * 89 + 8, 41, QImage::Format_RGB32);
+  pair.fill(QColor(239, 239, 239));
+  QPainter p(&pair);
+  p.drawImage(0, 0, released);
+  p.drawImage(89 + 8, 0, pressed);
+  p.end();
+  pair.scaled(pair.size() * 3).save(QStringLiteral("/tmp/vt-shots/button-pressed.png"));
   for (const NamedGlyph& g : AllGlyphs()) {
     g.make().save(QStringLiteral("/tmp/vt-shots/glyph-%1.png").arg(g.name));
   }

@@ -310,6 +310,16 @@ TEST_F(GraphTest, SetModeRedrawsAndSetAlignDoesNot) {
   EXPECT_EQ(graph_.Image().cacheKey(), second);
 }
 
+TEST_F(GraphTest, ScreenShowsTheRenderedPictureAndFollowsResizes) {
+  Show({30, 37, 5}, 100);
+  graph_.show();
+  EXPECT_EQ(graph_.grab().toImage().convertToFormat(QImage::Format_RGB32), graph_.Image());
+  graph_.resize(400, 300);  // a new size renders anew on the next paint
+  const QImage shown = graph_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.size(), QSize(400, 300));
+  EXPECT_EQ(shown, graph_.Image());
+}
+
 TEST(GraphAlign, ClientFillsTheScrollAreaNoneKeepsTheList) {
   QScrollArea area;
   area.resize(640, 200);
