@@ -2,7 +2,9 @@
 // shaded cylinders that grow with Step (0..100 percent), or as a plain list of the numbers.
 // The control owns no data: callers point Values at a RowCount x ValueCount matrix (row-major),
 // which must stay alive while the control may paint. Every Redraw renders the whole picture into
-// an off-screen image that paintEvent copies to the screen in one piece.
+// an off-screen image that paintEvent copies to the screen in one piece; paint events reuse it
+// unless the size or palette changed, so callers call Redraw after changing the values.
+// Colours: the background is the palette's Base, the list's text its Text.
 // GraphGeometry holds the chart's integer layout so it can be checked without painting.
 #pragma once
 
