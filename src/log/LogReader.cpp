@@ -40,18 +40,20 @@ bool Same(const LineHit& c, const AHits& h) {
 void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
 
 // A log line offered to the visit tree: it becomes an AVisits only when placed, so a line that
-// merges into its session costs no allocation beyond a new hit.
+// merges into its session costs no allocation beyond a new hit. Its host and agent are interned
+// first: visits of the same load then share those texts, and comparing them is a pointer test.
 struct LineVisit {
+  Text host, agent;
   VisitKey key;
   std::string_view referrer;
   LineHit hit;
   AVisits* Materialize() {
     auto* v = new AVisits;
-    v->Host = hit.pool.Intern(key.host);
+    v->Host = host;
     v->FirstTime = v->LastTime = key.first;
     v->Referrer = hit.pool.Intern(referrer);
-    v->Agent = hit.pool.Intern(key.agent);
-    v->Agent2 = v->Agent;
+    v->Agent = agent;
+    v->Agent2 = agent;
     v->Hits = new B23Node<AHits>;
     v->Hits->Key1 = hit.Materialize();
     return v;
@@ -69,41 +71,88 @@ void Merge(AVisits& existing, LineVisit& c) {
   InsertWith(c.hit, existing.Hits);
 }
 
-bool InsertLine(std::string_view line, B23Node<AVisits>*& tree, TextPool& pool) {
-  LineFields f = SplitLine(line);
-  if (f.tokens < 7 || !IsLogDate(f.date)) return false;
-  LogTime time = LogTime().ParseLogDate(f.date);
-  LineVisit visit{{f.host, f.agent, f.agent, time, time},
-                  f.referrer,
-                  {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
-  InsertWith(visit, tree);
-  return true;
-}
+// Inserts the lines of one load into a visit tree.
+//
+// Two shortcuts keep it fast without changing a single outcome. Consecutive lines mostly come
+// from one visitor (a page and its assets), so the last host and agent are tried before the
+// text pool's table. And such a line's descent through the visit tree repeats the previous one
+// down to the first node holding a visit of the same host and agent: above it, the texts alone
+// decide every turn. So when the previous line merged (the tree kept its shape) and this line has
+// the same texts, the descent starts at that node.
+class LineInserter {
+ public:
+  explicit LineInserter(B23Node<AVisits>*& tree) : tree_(tree) {}
+
+  bool Insert(std::string_view line) {
+    LineFields f = SplitLine(line);
+    if (f.tokens < 7 || !IsLogDate(f.date)) return false;
+    LogTime time = LogTime().ParseLogDate(f.date);
+    LineVisit visit{Recent(lastHost_, f.host),
+                    Recent(lastAgent_, f.agent),
+                    {},
+                    f.referrer,
+                    {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
+    visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
+    bool sameVisitor =
+        finger_ > 0 && visit.host.SharesWith(fingerHost_) && visit.agent.SharesWith(fingerAgent_);
+    InsertFrom(visit, tree_, path_, sameVisitor ? finger_ : 0);
+    finger_ = path_.placed ? -1 : FirstNodeOf(visit.key);
+    fingerHost_ = visit.host;
+    fingerAgent_ = visit.agent;
+    return true;
+  }
+
+  // Forgets the remembered path; needed whenever the tree may have changed behind our back.
+  void Forget() { finger_ = -1; }
+
+ private:
+  const Text& Recent(Text& last, std::string_view bytes) {
+    if (last.view() != bytes) last = pool_.Intern(bytes);
+    return last;
+  }
+
+  // The first node of the last path holding a visit with the key's texts.
+  int FirstNodeOf(const VisitKey& key) const {
+    for (int i = 0; i < path_.depth; ++i) {
+      const B23Node<AVisits>* n = path_.nodes[i];
+      if (CompareVisitTexts(key, KeyOf(*n->Key1)) == 0) return i;
+      if (n->Key2 && CompareVisitTexts(key, KeyOf(*n->Key2)) == 0) return i;
+    }
+    return -1;
+  }
+
+  B23Node<AVisits>*& tree_;
+  TextPool pool_;
+  Text lastHost_, lastAgent_;
+  InsertPath<AVisits> path_;
+  int finger_ = -1;
+  Text fingerHost_, fingerAgent_;
+};
 
 }  // namespace
 
 struct LogLoader::Impl {
-  B23Node<AVisits>*& tree;
-  TextPool pool;
+  LineInserter inserter;
   std::string pending;      // the start of a line that a block boundary cut
   size_t pendingBytes = 0;  // raw length of that line so far (pending stops growing past the cap)
   bool afterCR = false;  // the last byte fed was a CR: a LF first in the next block pairs with it
 };
 
-LogLoader::LogLoader(B23Node<AVisits>*& tree) : impl_(new Impl{tree, {}, {}, 0, false}) {}
+LogLoader::LogLoader(B23Node<AVisits>*& tree) : impl_(new Impl{LineInserter(tree), {}, 0, false}) {}
 LogLoader::~LogLoader() {
   delete impl_;
 }
 
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
+  s.inserter.Forget();
   size_t p = 0;
   if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
   s.afterCR = false;
   auto endLine = [&](std::string_view line, size_t rawBytes) {
     if (rawBytes == 0) return;
     ++stats_.read;
-    if (rawBytes <= kMaxLineBytes && InsertLine(line, s.tree, s.pool))
+    if (rawBytes <= kMaxLineBytes && s.inserter.Insert(line))
       ++stats_.added;
     else
       ++stats_.skipped;
@@ -173,8 +222,7 @@ LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
 }
 
 bool InsertLogLine(std::string_view line, B23Node<AVisits>*& tree) {
-  TextPool pool;
-  return InsertLine(line, tree, pool);
+  return LineInserter(tree).Insert(line);
 }
 
 }  // namespace vt

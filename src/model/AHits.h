@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "FixedPool.h"
 #include "LogTime.h"
 #include "Text.h"
 
@@ -15,6 +16,8 @@ struct AHits {
   Text Request;
   int32_t Status = 0;
   int32_t Bytes = 0;
+
+  VT_POOLED(AHits)
 };
 
 // Three-way hit order on (time, request, bytes, status); shared by the record and its candidates.

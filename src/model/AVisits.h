@@ -34,23 +34,27 @@ struct AVisits {
   Text Agent;
   Text Agent2;
   B23Node<AHits>* Hits = nullptr;
+
+  VT_POOLED(AVisits)
 };
 
-// The texts and first time that place a visit in the visit order; both a stored visit and a line
-// that has not become a visit yet can be described by one.
+// The texts and times that place a visit in the visit order; both a stored visit and a line that
+// has not become a visit yet can be described by one.
 struct VisitKey {
-  std::string_view host, agent, agent2;
+  const Text* host;
+  const Text* agent;
+  const Text* agent2;
   LogTime first, last;
 };
 inline VisitKey KeyOf(const AVisits& v) {
-  return {v.Host.view(), v.Agent.view(), v.Agent2.view(), v.FirstTime, v.LastTime};
+  return {&v.Host, &v.Agent, &v.Agent2, v.FirstTime, v.LastTime};
 }
 
 // Compares Host, then Agent2, then Agent: the first that differs decides.
 inline int CompareVisitTexts(const VisitKey& a, const VisitKey& b) {
-  if (int c = CompareText(a.host, b.host)) return c;
-  if (int c = CompareText(a.agent2, b.agent2)) return c;
-  return CompareText(a.agent, b.agent);
+  if (int c = CompareText(*a.host, *b.host)) return c;
+  if (int c = CompareText(*a.agent2, *b.agent2)) return c;
+  return CompareText(*a.agent, *b.agent);
 }
 inline bool VisitBefore(const VisitKey& a, const VisitKey& b) {
   int c = CompareVisitTexts(a, b);
@@ -59,7 +63,10 @@ inline bool VisitBefore(const VisitKey& a, const VisitKey& b) {
 // The session rule: same texts, and the later visit starts at most SessionGap seconds after the
 // other one's last hit (or while it is still going on).
 inline bool SameVisit(const VisitKey& a, const VisitKey& b) {
-  if (a.host != b.host || a.agent != b.agent || a.agent2 != b.agent2) return false;
+  if (!EqualText(*a.host, *b.host) || !EqualText(*a.agent, *b.agent) ||
+      !EqualText(*a.agent2, *b.agent2)) {
+    return false;
+  }
   if (a.first <= b.first) return !MoreThanApart(b.first, a.last, SessionGap);
   return !MoreThanApart(a.first, b.last, SessionGap);
 }

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "FixedPool.h"
+
 namespace vt {
 
 template <class T>
@@ -24,6 +26,8 @@ struct B23Node {
   B23Node* RightChild = nullptr;  // meaningful only while Key2 is present
   T* Key1 = nullptr;
   T* Key2 = nullptr;
+
+  VT_POOLED(B23Node)
 };
 
 namespace b23detail {
@@ -75,39 +79,6 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c) {
   return {up, x};
 }
 
-// The result of one insertion: the record merged into, or the record newly placed.
-template <class T>
-struct Outcome {
-  T* found = nullptr;
-  T* placed = nullptr;
-};
-
-// Descends into n (the root's descent too: re-testing Same there is harmless, the predicates are
-// pure). Returns what the parent has to place, if anything.
-template <class T, class C>
-Carry<T> Descend(B23Node<T>* n, C& candidate, Outcome<T>& out) {
-  if (!n) return {out.placed = candidate.Materialize(), nullptr};
-  B23Node<T>* child;
-  if (Before(candidate, *n->Key1)) {
-    child = n->LeftChild;
-  } else if (Same(candidate, *n->Key1)) {
-    out.found = n->Key1;
-    Merge(*n->Key1, candidate);
-    return {};
-  } else if (!n->Key2 || Before(candidate, *n->Key2)) {
-    child = n->MiddleChild;
-  } else if (Same(candidate, *n->Key2)) {
-    out.found = n->Key2;
-    Merge(*n->Key2, candidate);
-    return {};
-  } else {
-    child = n->RightChild;
-  }
-  Carry<T> c = Descend(child, candidate, out);
-  if (!c.record) return {};
-  return Place(n, c);
-}
-
 // The candidate form of an owned record: placing it places the record itself.
 template <class T>
 struct Owned {
@@ -129,27 +100,75 @@ void Merge(T& existing, Owned<T>& c) {
 
 }  // namespace b23detail
 
-// Inserts the candidate; returns the record that now stands for it in the tree (the newly placed
-// record, or the existing record it merged into).
+// The nodes one insertion went through, root first. A caller that inserts many similar records
+// may start the next insertion part way down this path (see InsertFrom).
+template <class T>
+struct InsertPath {
+  static constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
+  B23Node<T>* nodes[kMaxDepth];
+  int depth = 0;
+  bool placed = false;  // a record was placed: nodes may have split, the path is stale
+};
+
+// Inserts the candidate, starting the descent at path.nodes[start]; start 0 is the insertion from
+// the root. A caller may pass start > 0 only when path.nodes[0 .. start] is the path that the
+// candidate's own descent from the root would take: the tree is unchanged since the path was
+// recorded, and at every node above `start` the candidate's direction is already settled
+// (Same cannot hold there and Before gives the recorded turn). Returns the record that now
+// stands for the candidate: the newly placed record, or the existing record it merged into.
 template <class T, class C>
-T* InsertWith(C& candidate, B23Node<T>*& tree) {
+T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   using namespace b23detail;
+  path.placed = false;
   if (!tree) {
     tree = new B23Node<T>;
     tree->Key1 = candidate.Materialize();
+    path.depth = 0;
+    path.placed = true;
     return tree->Key1;
   }
-  // The root tests Same before Before; every node below tests Before first.
-  if (Same(candidate, *tree->Key1)) {
-    Merge(*tree->Key1, candidate);
-    return tree->Key1;
+  if (start == 0) {
+    path.nodes[0] = tree;
+    // The root tests Same before Before; every node below tests Before first.
+    if (Same(candidate, *tree->Key1)) {
+      Merge(*tree->Key1, candidate);
+      path.depth = 1;
+      return tree->Key1;
+    }
+    if (tree->Key2 && Same(candidate, *tree->Key2)) {
+      Merge(*tree->Key2, candidate);
+      path.depth = 1;
+      return tree->Key2;
+    }
   }
-  if (tree->Key2 && Same(candidate, *tree->Key2)) {
-    Merge(*tree->Key2, candidate);
-    return tree->Key2;
+  // Walk down; at the root this re-tests Same, which is harmless: the predicates are pure.
+  int d = start;
+  for (B23Node<T>* n = path.nodes[d];;) {
+    B23Node<T>* child;
+    if (Before(candidate, *n->Key1)) {
+      child = n->LeftChild;
+    } else if (Same(candidate, *n->Key1)) {
+      Merge(*n->Key1, candidate);
+      path.depth = d + 1;
+      return n->Key1;
+    } else if (!n->Key2 || Before(candidate, *n->Key2)) {
+      child = n->MiddleChild;
+    } else if (Same(candidate, *n->Key2)) {
+      Merge(*n->Key2, candidate);
+      path.depth = d + 1;
+      return n->Key2;
+    } else {
+      child = n->RightChild;
+    }
+    if (!child) break;
+    path.nodes[++d] = n = child;
   }
-  Outcome<T> out;
-  Carry<T> c = Descend(tree, candidate, out);
+  path.depth = d + 1;
+  path.placed = true;
+  // A leaf was reached: place the new record there, splitting upward as far as needed.
+  T* placed = candidate.Materialize();
+  Carry<T> c{placed, nullptr};
+  for (; d >= 0 && c.record; --d) c = Place(path.nodes[d], c);
   if (c.record) {
     auto* root = new B23Node<T>;
     root->LeftChild = tree;
@@ -157,7 +176,13 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
     root->MiddleChild = c.subtree;
     tree = root;
   }
-  return out.found ? out.found : out.placed;
+  return placed;
+}
+
+template <class T, class C>
+T* InsertWith(C& candidate, B23Node<T>*& tree) {
+  InsertPath<T> path;
+  return InsertFrom(candidate, tree, path, 0);
 }
 
 // Owns `record`; may destroy it through the type's equality hook.

@@ -12,6 +12,15 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Most tokens are short: look at their first bytes before handing the rest to memchr.
+size_t FindByte(std::string_view s, char c, size_t from) {
+  size_t quick = s.size() - from < 16 ? s.size() : from + 16;
+  for (size_t i = from; i < quick; ++i) {
+    if (s[i] == c) return i;
+  }
+  return quick == s.size() ? std::string_view::npos : s.find(c, quick);
+}
+
 }  // namespace
 
 std::string_view NextTokenView(std::string_view line, size_t& position) {
@@ -26,7 +35,7 @@ std::string_view NextTokenView(std::string_view line, size_t& position) {
     end = '"';
   else if (p > 0 && line[p - 1] == '[')
     end = ']';
-  size_t stop = line.find(end, p);
+  size_t stop = FindByte(line, end, p);
   if (stop == std::string_view::npos) {
     position = line.size();
     return line.substr(p);

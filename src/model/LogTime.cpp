@@ -62,17 +62,57 @@ LogTime Compose(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t 
 }
 
 int32_t MonthNumber(std::string_view token, size_t offset) {
-  static constexpr std::array<std::string_view, 12> kNames = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (offset + 3 > token.size()) return 0;
-  std::string_view name = token.substr(offset, 3);
-  for (size_t i = 0; i < kNames.size(); ++i) {
-    if (name == kNames[i]) return static_cast<int32_t>(i + 1);
+  if (offset > token.size() || token.size() - offset < 3) return 0;
+  // Letters packed into one number: a switch instead of twelve string comparisons per log line.
+  auto key = [](char a, char b, char c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<unsigned char>(c);
+  };
+  switch (key(token[offset], token[offset + 1], token[offset + 2])) {
+    case key('J', 'a', 'n'):
+      return 1;
+    case key('F', 'e', 'b'):
+      return 2;
+    case key('M', 'a', 'r'):
+      return 3;
+    case key('A', 'p', 'r'):
+      return 4;
+    case key('M', 'a', 'y'):
+      return 5;
+    case key('J', 'u', 'n'):
+      return 6;
+    case key('J', 'u', 'l'):
+      return 7;
+    case key('A', 'u', 'g'):
+      return 8;
+    case key('S', 'e', 'p'):
+      return 9;
+    case key('O', 'c', 't'):
+      return 10;
+    case key('N', 'o', 'v'):
+      return 11;
+    case key('D', 'e', 'c'):
+      return 12;
+    default:
+      return 0;
   }
-  return 0;
+}
+
+// Digits in every numeric field: the layout a log writes, read without the general field reader.
+static bool HasDigitFields(std::string_view t) {
+  if (t.size() < 20) return false;
+  for (size_t i : {0, 1, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19}) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  return true;
 }
 
 LogTime& LogTime::ParseLogDate(std::string_view token) {
+  if (HasDigitFields(token)) {
+    auto two = [&](size_t i) { return (token[i] - '0') * 10 + (token[i + 1] - '0'); };
+    return Compose(two(7) * 100 + two(9), MonthNumber(token, 3), two(0), two(12), two(15), two(18));
+  }
   // A zero byte ends the token, as it ends a C string.
   token = token.substr(0, token.find('\0'));
   int64_t day = NumberAt(token, 0, 2), year = NumberAt(token, 7, 4), hour = NumberAt(token, 12, 2),

@@ -30,7 +30,15 @@ Text::Rep* Text::NewRep(std::string_view bytes) {
   return rep;
 }
 
-Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) {
+uint64_t Text::PrefixOf(const Rep* rep) noexcept {
+  uint64_t prefix = 0;
+  for (uint32_t i = 0; i < 8; ++i) {
+    prefix = prefix << 8 | (i < rep->size ? static_cast<unsigned char>(rep->data[i]) : 0u);
+  }
+  return prefix;
+}
+
+Text::Text(std::string_view bytes) : rep_(NewRep(bytes)), prefix_(PrefixOf(rep_)) {
   Acquire();
 }
 
@@ -43,47 +51,56 @@ void Text::Release() noexcept {
 TextPool::TextPool() : slots_(1024) {}
 
 uint64_t TextPool::Hash(std::string_view bytes) {
-  // FNV-1a over 8-byte words: fast on the long agent texts and good enough for a table.
-  uint64_t h = 1469598103934665603ull ^ bytes.size();
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  // Eight bytes a step, the last step overlapping the one before: a few cycles for a request.
+  auto word = [&](size_t at) {
     uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    h = (h ^ w) * 1099511628211ull;
-    h ^= h >> 29;
+    std::memcpy(&w, bytes.data() + at, 8);
+    return w;
+  };
+  uint64_t h = 0x9E3779B97F4A7C15ull * (bytes.size() + 1);
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  };
+  size_t n = bytes.size();
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) mix(word(i));
+    mix(word(n - 8));
+  } else {
+    uint64_t w = 0;
+    std::memcpy(&w, bytes.data(), n);
+    mix(w);
   }
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-  return h ^ (h >> 32);
+  return h | 1;  // never 0: 0 marks an empty slot
 }
 
 Text TextPool::Intern(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (bytes.empty()) return Text();
+  uint64_t hash = Hash(bytes);
   size_t mask = slots_.size() - 1;
-  for (size_t i = Hash(bytes) & mask;; i = (i + 1) & mask) {
-    Text& slot = slots_[i];
-    if (slot.empty()) {
-      slot = Text(bytes);
-      if (++count_ * 2 > slots_.size()) {
-        Text result = slot;
-        Grow();
-        return result;
-      }
-      return slot;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.hash == 0) {
+      slot.hash = hash;
+      slot.text = Text(bytes);
+      Text result = slot.text;
+      if (++count_ * 2 > slots_.size()) Grow();
+      return result;
     }
-    if (slot.view() == bytes) return slot;
+    if (slot.hash == hash && slot.text.view() == bytes) return slot.text;
   }
 }
 
 void TextPool::Grow() {
-  std::vector<Text> old(slots_.size() * 2);
+  std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);
   size_t mask = slots_.size() - 1;
-  for (Text& text : old) {
-    if (text.empty()) continue;
-    size_t i = Hash(text.view()) & mask;
-    while (!slots_[i].empty()) i = (i + 1) & mask;
-    slots_[i] = std::move(text);
+  for (Slot& slot : old) {
+    if (slot.hash == 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
   }
 }
 

@@ -18,8 +18,11 @@ class Text {
  public:
   Text() noexcept : rep_(EmptyRep()) {}
   explicit Text(std::string_view bytes);
-  Text(const Text& other) noexcept : rep_(other.rep_) { Acquire(); }
-  Text(Text&& other) noexcept : rep_(other.rep_) { other.rep_ = EmptyRep(); }
+  Text(const Text& other) noexcept : rep_(other.rep_), prefix_(other.prefix_) { Acquire(); }
+  Text(Text&& other) noexcept : rep_(other.rep_), prefix_(other.prefix_) {
+    other.rep_ = EmptyRep();
+    other.prefix_ = 0;
+  }
   Text& operator=(const Text& other) noexcept {
     Text copy(other);
     Swap(copy);
@@ -38,8 +41,14 @@ class Text {
   std::string str() const { return std::string(view()); }
   // True when both share one copy; equal texts need not share.
   bool SharesWith(const Text& other) const noexcept { return rep_ == other.rep_; }
+  // The first 8 bytes as one big-endian number, zero-padded: comparing two prefixes orders the
+  // texts as a byte-wise comparison would whenever the prefixes differ, without reading the bytes.
+  uint64_t Prefix() const noexcept { return prefix_; }
 
-  void Swap(Text& other) noexcept { std::swap(rep_, other.rep_); }
+  void Swap(Text& other) noexcept {
+    std::swap(rep_, other.rep_);
+    std::swap(prefix_, other.prefix_);
+  }
 
  private:
   friend class TextPool;
@@ -50,21 +59,37 @@ class Text {
   };
   static Rep* EmptyRep() noexcept;
   static Rep* NewRep(std::string_view bytes);
-  explicit Text(Rep* rep) noexcept : rep_(rep) { Acquire(); }
+  static uint64_t PrefixOf(const Rep* rep) noexcept;
   void Acquire() noexcept {
     if (rep_->size != 0) ++rep_->refs;
   }
   void Release() noexcept;
 
   Rep* rep_;
+  uint64_t prefix_ = 0;
 };
 
 // Byte-wise three-way comparison with the result sign of strcmp (bytes compared as unsigned).
 inline int CompareText(std::string_view a, std::string_view b) noexcept {
   size_t n = a.size() < b.size() ? a.size() : b.size();
+  // Texts that differ mostly differ early: settle that without a library call.
+  for (size_t i = 0; i < n && i < 4; ++i) {
+    if (a[i] != b[i])
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
   int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
   if (c != 0) return c;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The same, with a shortcut for texts that share one copy (interned texts mostly do).
+inline int CompareText(const Text& a, const Text& b) noexcept {
+  if (a.Prefix() != b.Prefix()) return a.Prefix() < b.Prefix() ? -1 : 1;
+  if (a.SharesWith(b)) return 0;
+  return CompareText(a.view(), b.view());
+}
+inline bool EqualText(const Text& a, const Text& b) noexcept {
+  return a.Prefix() == b.Prefix() && (a.SharesWith(b) || a.view() == b.view());
 }
 
 // Hands out one shared Text per distinct content. Used while loading, so that a million lines of a
@@ -79,7 +104,11 @@ class TextPool {
   void Grow();
   static uint64_t Hash(std::string_view bytes);
 
-  std::vector<Text> slots_;
+  struct Slot {
+    uint64_t hash = 0;  // 0: empty
+    Text text;
+  };
+  std::vector<Slot> slots_;
   size_t count_ = 0;
 };
 

@@ -22,9 +22,13 @@ vt::CivilTime LocalNow() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  vt::ReportTool tool(std::cout, LocalNow());
+  // The tool is made on the heap and never destroyed: freeing millions of records at exit would
+  // only delay the end of the process, which hands all its memory back at once.
+  auto* tool = new vt::ReportTool(std::cout, LocalNow());
   try {
-    return tool.Run(args);
+    int status = tool->Run(args);
+    std::cout.flush();
+    return status;
   } catch (const vt::UsageError& e) {
     std::cerr << "vantrel-report: " << e.what() << "\n" << vt::ReportTool::Usage();
     return 2;

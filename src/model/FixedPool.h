@@ -1,0 +1,83 @@
+// FixedPool: a free-list allocator for the small records the program makes by the million (tree
+// nodes, hits, visits). It saves the general allocator's per-block overhead and most of its time.
+// Memory goes back to the pool, not to the system, and is reused by the next records of that size.
+// Single-threaded, like the rest of the program. Under AddressSanitizer the pool steps aside so
+// that every record is checked as a block of its own.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_PLAIN_ALLOCATION 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_PLAIN_ALLOCATION 1
+#endif
+#endif
+
+namespace vt {
+
+template <size_t Size, size_t Align>
+class FixedPool {
+ public:
+  static void* Allocate() {
+#ifdef VT_PLAIN_ALLOCATION
+    return ::operator new(Size);
+#else
+    State& s = state();
+    if (!s.free) Refill(s);
+    Slot* slot = s.free;
+    s.free = slot->next;
+    return slot;
+#endif
+  }
+
+  static void Release(void* p) noexcept {
+#ifdef VT_PLAIN_ALLOCATION
+    ::operator delete(p);
+#else
+    State& s = state();
+    Slot* slot = static_cast<Slot*>(p);
+    slot->next = s.free;
+    s.free = slot;
+#endif
+  }
+
+ private:
+  union Slot {
+    Slot* next;
+    alignas(Align) unsigned char bytes[Size];
+  };
+  struct State {
+    Slot* free = nullptr;
+    std::vector<Slot*> chunks;  // kept so the memory stays reachable
+    size_t nextChunk = 256;
+  };
+  static State& state() {
+    static State* s = new State;  // never destroyed: records may outlive static destruction
+    return *s;
+  }
+  static void Refill(State& s) {
+    size_t n = s.nextChunk;
+    if (s.nextChunk < 65536) s.nextChunk *= 2;
+    Slot* chunk =
+        static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
+    s.chunks.push_back(chunk);
+    for (size_t i = 0; i + 1 < n; ++i) chunk[i].next = &chunk[i + 1];
+    chunk[n - 1].next = s.free;
+    s.free = chunk;
+  }
+};
+
+// Gives a class pooled operator new and delete.
+#define VT_POOLED(Class)                                               \
+  static void* operator new(size_t) {                                  \
+    return ::vt::FixedPool<sizeof(Class), alignof(Class)>::Allocate(); \
+  }                                                                    \
+  static void operator delete(void* p) noexcept {                      \
+    ::vt::FixedPool<sizeof(Class), alignof(Class)>::Release(p);        \
+  }
+
+}  // namespace vt
