@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -312,6 +313,41 @@ TEST(DamagedFile, IsRefusedWholeWithItsOffsetAndReason) {
     // The good records ahead of the fault read fine on their own.
     Project p;
     EXPECT_NO_THROW(OpenProject(p, dir.Write("head.vtq", c.before)));
+  }
+}
+
+// Outside input must never crash the reader: every cut of a good file is either whole records
+// or "ends inside a record", and random damage is read or refused with a message.
+TEST(DamagedFile, CutsAndRandomBytesAreReadOrRefused) {
+  std::string good = kGoodFile + Rec(kVisitRecord, VisitPayload(5000, 5000, "x", "r", "B", "C")) +
+                     kHit + Rec(kHitRecord, HitPayload(5001, 1, 2, "GET /z"));
+  std::vector<size_t> boundaries;  // every record here is shorter than 256 bytes
+  for (size_t at = 0; at < good.size(); at += 5 + static_cast<uint8_t>(good[at + 1]))
+    boundaries.push_back(at);
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    ByteInput in(std::string_view(good).substr(0, cut));
+    ProjectFileContents contents;
+    bool boundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+    if (boundary) {
+      EXPECT_NO_THROW(ReadProject(in, "cut", false, contents)) << cut;
+    } else {
+      EXPECT_THROW(ReadProject(in, "cut", false, contents), Error) << cut;
+    }
+  }
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    for (int k = 0, n = 1 + next() % 4; k < n; ++k) bytes[next() % bytes.size()] = char(next());
+    for (bool visitsOnly : {false, true}) {
+      ByteInput in(bytes);
+      ProjectFileContents contents;
+      try {
+        ReadProject(in, "random", visitsOnly, contents);
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("\"random\" is damaged at byte ", 0), 0u) << e.what();
+      }
+    }
   }
 }
 
