@@ -1,43 +1,489 @@
 #include "VTMain.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
 
+#include <exception>
+
+#include "Error.h"
+#include "FormKit.h"
+#include "Glyphs.h"
+#include "Graph.h"
+#include "ModeBtn.h"
+#include "Options.h"
 #include "Platform.h"
+#include "ProjectFile.h"
+#include "Series.h"
+#include "SpanText.h"
+#include "ViewEdit.h"
 
 namespace vt {
+namespace {
+
+const char* const kTitle = "Quorvane Vantrel";
+const char* const kModeHints[3] = {"Shift", "Expand", "Contract"};
+
+TModeButton* MakeButton(QWidget* parent, const QRect& place, const QImage& picture,
+                        const QString& hint, int glyphs = 1) {
+  auto* button = new TModeButton(parent);
+  button->setGeometry(place);
+  button->SetGlyph(&picture);
+  button->SetGlyphNum(glyphs);
+  button->setToolTip(hint);
+  return button;
+}
+
+// Signed 32-bit arithmetic that wraps instead of overflowing.
+int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t Sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// The contraction test: true when contracting by d would carry one end past the other.
+bool ContractionRefused(const AViews& view, int32_t d) {
+  if (view.FinishR < view.StartR) return Add32(view.Finish, d) > view.Start;
+  if (view.FinishR > view.StartR) return Add32(view.Finish, d) < view.Start;
+  return false;
+}
+
+// Shows the busy cursor for the life of the object.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
 
 TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
-    : QMainWindow(parent), platform_(platform) {}
-TfrmVTMain::~TfrmVTMain() = default;
+    : QMainWindow(parent), platform_(platform) {
+  setWindowTitle(kTitle);
+  setFont(FormFont(11));
+  body_ = new QWidget(this);
+  setCentralWidget(body_);
+  BuildMenu();
+  BuildTopPanel();
+  BuildLeftPanel();
+  BuildGraphPanel();
+  statusBar()->setFixedHeight(19);
+  statusBar()->setSizeGripEnabled(true);
+  animate_ = new QTimer(this);
+  animate_->setInterval(10);
+  WireCommands();
+  body_->installEventFilter(this);
+  resize(719, menuBar()->sizeHint().height() + 289 + 19);
+  move(199, 110);
+  LayOutPanels();
+}
+
+TfrmVTMain::~TfrmVTMain() {
+  // The graph must not paint from the series once the window is going.
+  view_->Values = nullptr;
+}
+
+void TfrmVTMain::BuildMenu() {
+  QMenu* file = menuBar()->addMenu("File");
+  newFile_ = file->addAction("&New");
+  open_ = file->addAction("&Open...");
+  append_ = file->addAction("Append...");
+  file->addSeparator();
+  save_ = file->addAction("&Save");
+  saveAs_ = file->addAction("Save &As...");
+  file->addSeparator();
+  print_ = file->addAction("Print");
+  file->addSeparator();
+  exit_ = file->addAction("E&xit");
+  QMenu* options = menuBar()->addMenu("Options");
+  general_ = options->addAction("&General...");
+}
+
+void TfrmVTMain::BuildTopPanel() {
+  panel2_ = MakePanel(body_, {0, 0, 719, 105}, Bevel::Raised);
+  QFrame* panel3 = MakePanel(panel2_, {8, 8, 89, 89}, Bevel::DoubleLowered);
+  UseWindowColour(panel3);
+  refresh_ = MakeButton(panel3, {8, 8, 72, 72}, glyphs::Refresh(), "Read the log");
+
+  auto* image1 = new QLabel(panel2_);
+  image1->setGeometry(112, 8, 33, 89);
+  image1->setPixmap(QPixmap::fromImage(glyphs::Logo()));
+
+  viewList_ = new QListWidget(panel2_);
+  viewList_->setGeometry(152, 8, 217, 89);
+  viewList_->setFont(FormFont(13, true));
+  viewList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  QPalette palette = viewList_->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  viewList_->setPalette(palette);
+
+  QFrame* panel4 = MakePanel(panel2_, {376, 8, 97, 89}, Bevel::Lowered);
+  new_ = MakeButton(panel4, {9, 5, 80, 20}, glyphs::NewView(), "New view");
+  edit_ = MakeButton(panel4, {9, 33, 80, 20}, glyphs::EditView(), "Edit the selected view");
+  delete_ = MakeButton(panel4, {9, 61, 80, 20}, glyphs::DeleteView(), "Delete");
+}
+
+void TfrmVTMain::BuildLeftPanel() {
+  panel1_ = MakePanel(body_, {0, 105, 105, 184}, Bevel::Raised);
+  const QFont font = FormFont(13, true);
+  QFrame* panel5 = MakePanel(panel1_, {8, 8, 89, 57}, Bevel::Groove);
+  MakeLabel(panel5, {7, 8, 74, 19}, "Visits Total", font, Qt::white);
+  visitsTotal_ = MakeLabel(panel5, {8, 30, 73, 19}, "0", font);
+  QFrame* panel6 = MakePanel(panel1_, {8, 72, 89, 57}, Bevel::Groove);
+  MakeLabel(panel6, {8, 6, 73, 19}, "Visits Today", font, Qt::white);
+  visitsToday_ = MakeLabel(panel6, {8, 30, 73, 19}, "0", font);
+  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText(), "Chart or list", 2);
+}
+
+void TfrmVTMain::BuildGraphPanel() {
+  panel7_ = MakePanel(body_, {105, 105, 614, 184}, Bevel::None);
+  panel8_ = MakePanel(panel7_, {0, 159, 614, 25}, Bevel::None);
+  BuildNavigation(panel8_);
+  scrollBox_ = new QScrollArea(panel7_);
+  scrollBox_->setGeometry(0, 0, 614, 159);
+  scrollBox_->setFrameStyle(QFrame::NoFrame);
+  UseWindowColour(scrollBox_->viewport());
+  view_ = new TvtGraph;
+  view_->resize(610, 155);
+  scrollBox_->setWidget(view_);
+  view_->SetAlign(TvtGraph::Align::Client);
+  view_->SetMode(0);
+}
+
+void TfrmVTMain::BuildNavigation(QWidget* strip) {
+  navMode_ = MakeButton(strip, {1, 0, 25, 25}, glyphs::NavMode(), kModeHints[0], 3);
+  bigLeft_ = MakeButton(strip, {28, 0, 41, 25}, glyphs::BigLeft(), "By the whole span, left");
+  bigRight_ = MakeButton(strip, {70, 0, 41, 25}, glyphs::BigRight(), "By the whole span, right");
+  left_ = MakeButton(strip, {112, 0, 41, 25}, glyphs::Left(), "By one period, left");
+  right_ = MakeButton(strip, {154, 0, 41, 25}, glyphs::Right(), "By one period, right");
+}
+
+void TfrmVTMain::WireCommands() {
+  connect(refresh_, &TModeButton::clicked, this, &TfrmVTMain::RefreshClick);
+  connect(new_, &TModeButton::clicked, this, &TfrmVTMain::NewClick);
+  connect(edit_, &TModeButton::clicked, this, &TfrmVTMain::EditClick);
+  connect(navMode_, &TModeButton::clicked, this, &TfrmVTMain::NavModeClick);
+  connect(bigLeft_, &TModeButton::clicked, this, &TfrmVTMain::BigLeftClick);
+  connect(bigRight_, &TModeButton::clicked, this, &TfrmVTMain::BigRightClick);
+  connect(left_, &TModeButton::clicked, this, &TfrmVTMain::LeftClick);
+  connect(right_, &TModeButton::clicked, this, &TfrmVTMain::RightClick);
+  connect(graphText_, &TModeButton::clicked, this, &TfrmVTMain::GraphTextClick);
+  connect(animate_, &QTimer::timeout, this, &TfrmVTMain::AnimateTimer);
+  connect(general_, &QAction::triggered, this, &TfrmVTMain::GeneralClick);
+  // The project commands come from another unit and may throw: guard them here.
+  const auto guard = [this](void (TfrmVTMain::*command)()) {
+    return [this, command] { Guarded([this, command] { (this->*command)(); }); };
+  };
+  connect(open_, &QAction::triggered, this, guard(&TfrmVTMain::OpenClick));
+  connect(append_, &QAction::triggered, this, guard(&TfrmVTMain::AppendClick));
+  connect(save_, &QAction::triggered, this, guard(&TfrmVTMain::SaveClick));
+  connect(saveAs_, &QAction::triggered, this, guard(&TfrmVTMain::SaveAsClick));
+
+  viewList_->viewport()->installEventFilter(this);
+  connect(viewList_, &QListWidget::itemClicked, this, &TfrmVTMain::ViewListClick);
+  connect(viewList_, &QListWidget::itemDoubleClicked, this, &TfrmVTMain::EditClick);
+  // Keyboard moves in the list choose a view as a click does.
+  connect(viewList_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!fillingList_ && !mouseOnList_ && row >= 0) ViewListClick();
+  });
+}
+
+bool TfrmVTMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) LayOutPanels();
+  if (watched == viewList_->viewport()) return ViewListMouseEvent(event);
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmVTMain::ViewListMouseEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+      type != QEvent::MouseButtonRelease) {
+    return false;
+  }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const bool onLine = viewList_->indexAt(mouse->position().toPoint()).isValid();
+  if (type == QEvent::MouseButtonRelease) {
+    mouseOnList_ = false;
+    return false;
+  }
+  if (!onLine) {
+    // An empty line chooses nothing: a beep, and the selection stays.
+    if (type == QEvent::MouseButtonPress) platform_.Beep();
+    return true;
+  }
+  mouseOnList_ = true;
+  return false;
+}
+
+void TfrmVTMain::LayOutPanels() {
+  const int width = body_->width();
+  const int height = body_->height();
+  panel2_->setGeometry(0, 0, width, 105);
+  panel1_->setGeometry(0, 105, 105, std::max(0, height - 105));
+  panel7_->setGeometry(105, 105, std::max(0, width - 105), std::max(0, height - 105));
+  panel8_->setGeometry(0, panel7_->height() - 25, panel7_->width(), 25);
+  scrollBox_->setGeometry(0, 0, panel7_->width(), std::max(0, panel7_->height() - 25));
+}
+
 void TfrmVTMain::Guarded(const std::function<void()>& command) {
-  command();
+  try {
+    command();
+  } catch (const std::exception& error) {
+    platform_.ShowError(this, QString::fromStdString(error.what()));
+  }
 }
-void TfrmVTMain::FillViewList() {}
-void TfrmVTMain::ShowCaption() {}
-void TfrmVTMain::RefreshView() {}
+
+void TfrmVTMain::FillViewList() {
+  fillingList_ = true;
+  viewList_->clear();
+  for (int i = 0; i < project_.ViewCount && i < kMaxViews; ++i) {
+    AddViewLine(QString::fromStdString(project_.Views[i].Name));
+  }
+  SelectRow(viewList_, -1);
+  fillingList_ = false;
+}
+
+void TfrmVTMain::AddViewLine(const QString& name) {
+  auto* item = new QListWidgetItem(name);
+  item->setSizeHint({0, 15});
+  viewList_->addItem(item);
+}
+
+void TfrmVTMain::ShowCaption() {
+  if (project_.ProjectFileName.empty()) {
+    setWindowTitle(kTitle);
+  } else {
+    setWindowTitle(QString(kTitle) + " - " +
+                   QFile::decodeName(QByteArray::fromStdString(project_.ProjectFileName)));
+  }
+}
+
+void TfrmVTMain::OpenProjectFile(const QString& path) {
+  OpenProject(project_, QFile::encodeName(path).toStdString());
+  FillViewList();
+  ShowCaption();
+}
+
 int TfrmVTMain::SelectedView() const {
-  return -1;
+  const int row = SelectedRow(viewList_);
+  return row < project_.ViewCount ? row : -1;
 }
+
 QString TfrmVTMain::statusText() const {
-  return {};
+  return const_cast<TfrmVTMain*>(this)->statusBar()->currentMessage();
 }
-void TfrmVTMain::RefreshClick() {}
-void TfrmVTMain::ViewListClick() {}
-void TfrmVTMain::NewClick() {}
-void TfrmVTMain::EditClick() {}
-void TfrmVTMain::NavModeClick() {}
-void TfrmVTMain::BigLeftClick() {}
-void TfrmVTMain::LeftClick() {}
-void TfrmVTMain::RightClick() {}
-void TfrmVTMain::BigRightClick() {}
-void TfrmVTMain::GraphTextClick() {}
-void TfrmVTMain::AnimateTimer() {}
-void TfrmVTMain::GeneralClick() {}
+
+void TfrmVTMain::RefreshClick() {
+  Guarded([this] {
+    if (project_.LogFileName.empty()) {
+      platform_.Beep();
+      return;
+    }
+    platform_.PlaySound("LoadLog");
+    RefreshOutcome outcome;
+    try {
+      BusyCursor busy;
+      lastPercent_ = -1;
+      outcome = RefreshLog(project_, platform_.Now(),
+                           [this](uint64_t done, uint64_t total) { ShowProgress(done, total); });
+    } catch (...) {
+      statusBar()->clearMessage();
+      throw;
+    }
+    visitsTotal_->setText(QString::number(outcome.counts.total));
+    visitsToday_->setText(QString::number(outcome.counts.today));
+    statusBar()->showMessage(
+        QString("%1 lines read, %2 skipped").arg(outcome.lines.read).arg(outcome.lines.skipped));
+  });
+}
+
+void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
+  const int percent =
+      total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
+  if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  statusBar()->showMessage(QString("Reading the log... %1%").arg(percent));
+  // Paint now without running the event loop: the command keeps the thread until it is done.
+  statusBar()->repaint();
+}
+
+void TfrmVTMain::ComputeSelected(int index) {
+  ComputeSeries(project_.Views[index], project_.VisitTree, SeriesValues, view_->RowCount,
+                view_->ValueCount, Compose(platform_.Now()));
+  view_->Values = SeriesValues.data();
+}
+
+void TfrmVTMain::ShowSpan(int index) {
+  statusBar()->showMessage(DescribeSpan(project_.Views[index], Compose(platform_.Now())));
+}
+
+void TfrmVTMain::ViewListClick() {
+  Guarded([this] {
+    const int i = SelectedView();
+    if (i < 0) {
+      platform_.Beep();
+      return;
+    }
+    AViews& view = project_.Views[i];
+    view.Start = view.StartR;
+    view.Finish = view.FinishR;
+    ComputeSelected(i);
+    view_->SetStep(view_->Mode() == 0 ? 0 : 95);
+    animate_->start();
+    ShowSpan(i);
+  });
+}
+
+void TfrmVTMain::RefreshView() {
+  const int i = SelectedView();
+  if (i < 0) return;
+  ComputeSelected(i);
+  view_->Redraw();
+  ShowSpan(i);
+}
+
+void TfrmVTMain::NewClick() {
+  Guarded([this] {
+    if (project_.ViewCount >= kMaxViews) {
+      platform_.Beep();
+      return;
+    }
+    TfrmViewEdit dialog(project_, platform_, this);
+    dialog.FillCategories();
+    if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    AViews view;
+    dialog.StoreView(view);
+    AddView(project_, view);
+    AddViewLine(QString::fromStdString(view.Name));
+  });
+}
+
+void TfrmVTMain::EditClick() {
+  Guarded([this] {
+    const int i = SelectedView();
+    if (i < 0) {
+      platform_.Beep();
+      return;
+    }
+    TfrmViewEdit dialog(project_, platform_, this);
+    dialog.LoadView(project_.Views[i]);
+    if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    dialog.StoreView(project_.Views[i]);
+    FillViewList();
+    fillingList_ = true;
+    SelectRow(viewList_, i);
+    fillingList_ = false;
+  });
+}
+
+void TfrmVTMain::NavModeClick() {
+  const int next = navMode_->CurrentGlyph() % 3 + 1;
+  navMode_->SetCurrentGlyph(next);
+  navMode_->setToolTip(kModeHints[next - 1]);
+}
+
+void TfrmVTMain::Navigate(bool leftSide, bool big) {
+  Guarded([this, leftSide, big] {
+    const int i = SelectedView();
+    if (i < 0) {
+      platform_.Beep();
+      return;
+    }
+    AViews& view = project_.Views[i];
+    const int32_t d = big ? view.Length : 1;
+    switch (navMode_->CurrentGlyph()) {
+      case 1:
+        view.Start = leftSide ? Add32(view.Start, d) : Sub32(view.Start, d);
+        view.Finish = leftSide ? Add32(view.Finish, d) : Sub32(view.Finish, d);
+        break;
+      case 2:
+        if (leftSide) {
+          view.Start = Add32(view.Start, d);
+        } else {
+          view.Finish = Sub32(view.Finish, d);
+        }
+        break;
+      case 3:
+        if (ContractionRefused(view, d)) {
+          platform_.Beep();
+          return;
+        }
+        if (leftSide) {
+          view.Start = Sub32(view.Start, d);
+        } else {
+          view.Finish = Add32(view.Finish, d);
+        }
+        break;
+      default:
+        return;
+    }
+    RefreshView();
+  });
+}
+
+void TfrmVTMain::BigLeftClick() {
+  Navigate(true, true);
+}
+
+void TfrmVTMain::LeftClick() {
+  Navigate(true, false);
+}
+
+void TfrmVTMain::RightClick() {
+  Navigate(false, false);
+}
+
+void TfrmVTMain::BigRightClick() {
+  Navigate(false, true);
+}
+
+void TfrmVTMain::GraphTextClick() {
+  if (graphText_->CurrentGlyph() == 1) {
+    graphText_->SetCurrentGlyph(2);
+    view_->SetAlign(TvtGraph::Align::None);
+    view_->SetMode(1);
+  } else if (graphText_->CurrentGlyph() == 2) {
+    graphText_->SetCurrentGlyph(1);
+    view_->SetAlign(TvtGraph::Align::Client);
+    view_->SetMode(0);
+  }
+}
+
+void TfrmVTMain::AnimateTimer() {
+  view_->SetStep(view_->Step() + 5);
+  if (view_->Step() >= 100) animate_->stop();
+}
+
+void TfrmVTMain::GeneralClick() {
+  Guarded([this] {
+    TfrmOptions dialog(platform_, this);
+    dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
+    if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    project_.LogFileName = QFile::encodeName(dialog.logFile()->text()).toStdString();
+  });
+}
+
 void TfrmVTMain::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery())
+  bool mayClose = false;
+  Guarded([&] { mayClose = FormCloseQuery(); });
+  if (mayClose) {
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 }  // namespace vt

@@ -44,6 +44,9 @@ class TfrmVTMain : public QMainWindow {
   void FillViewList();
   // "Quorvane Vantrel", followed by " - " and the project file's name while it has one.
   void ShowCaption();
+  // Opens the project file (vtq) in place of the current project, then shows its views and its
+  // name in the caption. Throws vt::Error, leaving everything as it was, when the file is unusable.
+  void OpenProjectFile(const QString& path);
   // Recomputes the selected view's series and redraws the graph at once, without animation.
   void RefreshView();
   // The index of the selected view, or -1 when no line of ViewList is selected.
@@ -101,6 +104,7 @@ class TfrmVTMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenu();
@@ -109,6 +113,9 @@ class TfrmVTMain : public QMainWindow {
   void BuildGraphPanel();
   void BuildNavigation(QWidget* strip);
   void WireCommands();
+  void LayOutPanels();
+  void AddViewLine(const QString& name);
+  bool ViewListMouseEvent(QEvent* event);
   void ShowProgress(uint64_t done, uint64_t total);
   void Navigate(bool leftSide, bool big);
   void ComputeSelected(int index);
@@ -117,6 +124,14 @@ class TfrmVTMain : public QMainWindow {
   Platform& platform_;
   Project project_;
   int lastPercent_ = -1;
+  bool fillingList_ = false;  // selection changes made by the program are no clicks
+  bool mouseOnList_ = false;  // a mouse press on ViewList is handled as its click
+
+  QWidget* body_ = nullptr;
+  QFrame* panel1_ = nullptr;
+  QFrame* panel2_ = nullptr;
+  QFrame* panel7_ = nullptr;
+  QFrame* panel8_ = nullptr;
 
   QListWidget* viewList_ = nullptr;
   TvtGraph* view_ = nullptr;

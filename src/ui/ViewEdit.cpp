@@ -1,16 +1,338 @@
 #include "ViewEdit.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "Error.h"
+#include "FormKit.h"
+#include "Glyphs.h"
+#include "ModeBtn.h"
+#include "Platform.h"
+#include "Project.h"
+
 namespace vt {
+namespace {
+
+const char* const kUnitCaptions[4] = {"Hours", "Days", "Weeks", "Months"};
+
+QRadioButton* MakeRadio(QWidget* parent, const QRect& place, const QString& caption) {
+  auto* button = new QRadioButton(caption, parent);
+  PlaceFitting(button, place);
+  return button;
+}
+
+// A radio button whose caption is only its name: the box alone shows, as the tables want.
+QRadioButton* MakeBareRadio(QWidget* parent, const QRect& place, const QString& caption) {
+  auto* button = new QRadioButton(parent);
+  button->setGeometry(place);
+  button->setAccessibleName(caption);
+  button->setToolTip(caption);
+  return button;
+}
+
+// A captioned box of radio buttons spread evenly below the caption; ids are the item indexes.
+QGroupBox* MakeRadioGroup(QWidget* parent, const QRect& place, const QString& caption,
+                          const QStringList& items, QButtonGroup*& group, QRadioButton** buttons) {
+  auto* box = new QGroupBox(caption, parent);
+  box->setGeometry(place);
+  group = new QButtonGroup(box);
+  const int top = 16;
+  const int pitch = (place.height() - top - 4) / int(items.size());
+  for (int i = 0; i < items.size(); ++i) {
+    buttons[i] = MakeRadio(box, {8, top + i * pitch, place.width() - 16, 17}, items[i]);
+    group->addButton(buttons[i], i);
+  }
+  return box;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QRect& place, const QString& text) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setGeometry(place);
+  return edit;
+}
+
+TModeButton* MakeGlyphButton(QWidget* parent, const QRect& place, const QImage& picture,
+                             const QString& hint) {
+  auto* button = new TModeButton(parent);
+  button->setGeometry(place);
+  button->SetGlyph(&picture);
+  button->setToolTip(hint);
+  return button;
+}
+
+// The first checked of four unit buttons as its code 1..4, or 0 when none is checked.
+int CheckedUnit(QRadioButton* const* buttons) {
+  for (int i = 0; i < 4; ++i) {
+    if (buttons[i]->isChecked()) return i + 1;
+  }
+  return 0;
+}
+
+void CheckUnit(QRadioButton* const* buttons, int32_t code) {
+  if (code >= 1 && code <= 4) buttons[code - 1]->setChecked(true);
+}
+
+}  // namespace
 
 TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent)
-    : QDialog(parent), project_(project), platform_(platform) {}
-void TfrmViewEdit::LoadView(const AViews&) {}
-void TfrmViewEdit::StoreView(AViews&) const {}
-void TfrmViewEdit::FillCategories() {}
-void TfrmViewEdit::UseTimeClick() {}
-void TfrmViewEdit::RelAbsEnable() {}
-void TfrmViewEdit::UseCatClick() {}
-void TfrmViewEdit::WhichElesClick() {}
-void TfrmViewEdit::OKClick() {}
+    : QDialog(parent), project_(project), platform_(platform) {
+  setWindowTitle("View Options");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setFixedSize(273, 391);
+  setFont(FormFont(13));
+
+  pageControl_ = new QTabWidget(this);
+  pageControl_->setGeometry(0, 0, 273, 353);
+  BuildDisplayTab();
+  BuildTimeTab();
+  BuildCategoryTab();
+  pageControl_->setCurrentWidget(tsDisplay_);
+
+  ok_ = new QPushButton("OK", this);
+  ok_->setGeometry(112, 360, 75, 25);
+  ok_->setDefault(true);
+  cancel_ = new QPushButton("&Cancel", this);
+  cancel_->setGeometry(192, 360, 75, 25);
+  cancel_->setAutoDefault(false);
+  name_ = MakeEdit(this, {8, 360, 97, 23}, "Untitled1");
+
+  connect(ok_, &QPushButton::clicked, this, &TfrmViewEdit::OKClick);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  // Handlers follow every change of a checked state, whether a click or LoadView made it.
+  connect(useTime_, &QCheckBox::toggled, this, &TfrmViewEdit::UseTimeClick);
+  connect(relative_, &QRadioButton::toggled, this, &TfrmViewEdit::RelAbsEnable);
+  connect(absolute_, &QRadioButton::toggled, this, &TfrmViewEdit::RelAbsEnable);
+  connect(useCat_, &QCheckBox::toggled, this, &TfrmViewEdit::UseCatClick);
+  connect(whichElesButtons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) WhichElesClick();
+  });
+  connect(new_, &TModeButton::clicked, this, &TfrmViewEdit::NewClick);
+  connect(edit_, &TModeButton::clicked, this, &TfrmViewEdit::EditClick);
+  connect(categories_, &QListWidget::itemDoubleClicked, this, &TfrmViewEdit::EditClick);
+}
+
+void TfrmViewEdit::BuildDisplayTab() {
+  tsDisplay_ = new QWidget;
+  pageControl_->addTab(tsDisplay_, "Display");
+  QButtonGroup* group = nullptr;
+  radioGroup1_ =
+      MakeRadioGroup(tsDisplay_, {8, 8, 89, 57}, "Dimensions", {"2D", "3D"}, group, dimensions_);
+  dimensions_[1]->setChecked(true);
+}
+
+void TfrmViewEdit::BuildTimeTab() {
+  tsTimeDimension_ = new QWidget;
+  pageControl_->addTab(tsTimeDimension_, "Time Dimension");
+  useTime_ = new QCheckBox("Use Time Dimension", tsTimeDimension_);
+  PlaceFitting(useTime_, {8, 8, 145, 17});
+  useTime_->setChecked(true);
+
+  groupings_ = new QGroupBox("Groupings", tsTimeDimension_);
+  groupings_->setGeometry(8, 32, 249, 65);
+  groupings_->setFont(FormFont(16));
+  const QRect places[4] = {
+      {32, 24, 65, 17}, {32, 40, 65, 17}, {144, 24, 65, 17}, {144, 40, 65, 17}};
+  for (int i = 0; i < 4; ++i) {
+    groupingButtons_[i] = MakeRadio(groupings_, places[i], kUnitCaptions[i]);
+    groupingButtons_[i]->setFont(FormFont(13));
+  }
+  grouping(Days)->setChecked(true);
+
+  MakeLabel(tsTimeDimension_, {8, 104, 56, 19}, "Domain", FormFont(16));
+  BuildRelativePanel(tsTimeDimension_);
+  MakeLabel(tsTimeDimension_, {8, 216, 20, 15}, "OR", FormFont(13, true));
+  BuildAbsolutePanel(tsTimeDimension_);
+
+  relAbs_ = new QButtonGroup(this);
+  relAbs_->addButton(relative_);
+  relAbs_->addButton(absolute_);
+  relative_->setChecked(true);
+}
+
+void TfrmViewEdit::BuildRelativePanel(QWidget* tab) {
+  QFrame* panel = MakePanel(tab, {8, 128, 249, 81}, Bevel::Groove);
+  relative_ = MakeBareRadio(panel, {8, 8, 17, 17}, "Relative");
+  const QFont font = FormFont(13);
+  lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, "From", font, Qt::black, Qt::AlignRight);
+  lToR_ = MakeLabel(panel, {24, 34, 33, 23}, "To", font, Qt::black, Qt::AlignRight);
+  startR_ = MakeEdit(panel, {64, 10, 49, 23}, "0");
+  finishR_ = MakeEdit(panel, {64, 34, 49, 23}, "6");
+  periodRPanel_ = MakePanel(panel, {120, 8, 81, 65}, Bevel::None);
+  for (int i = 0; i < 4; ++i) {
+    periodButtons_[i] = MakeRadio(periodRPanel_, {8, 16 * i, 65, 17}, kUnitCaptions[i]);
+  }
+  periodR(Days)->setChecked(true);
+  lAgoR_ = MakeLabel(panel, {218, 14, 23, 15}, "Ago", font);
+}
+
+void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
+  QFrame* panel = MakePanel(tab, {8, 240, 249, 57}, Bevel::Groove);
+  absolute_ = MakeBareRadio(panel, {8, 8, 17, 17}, "Absolute");
+  const QFont font = FormFont(13);
+  lFromA_ = MakeLabel(panel, {32, 10, 92, 15}, "From Start Date", font, Qt::black, Qt::AlignLeft);
+  lToA_ = MakeLabel(panel, {136, 10, 71, 15}, "To End Date", font, Qt::black, Qt::AlignLeft);
+  startA_ = MakeEdit(panel, {32, 26, 97, 23}, "");
+  finishA_ = MakeEdit(panel, {136, 26, 97, 23}, "");
+  SetAbsoluteEnabled(false);
+}
+
+void TfrmViewEdit::BuildCategoryTab() {
+  tsCategory_ = new QWidget;
+  pageControl_->addTab(tsCategory_, "Category");
+  useCat_ = new QCheckBox("Use Category", tsCategory_);
+  PlaceFitting(useCat_, {8, 8, 113, 17});
+
+  categories_ = new QListWidget(tsCategory_);
+  categories_->setGeometry(0, 40, 161, 81);
+  categories_->setUniformItemSizes(true);
+
+  QFrame* buttons = MakePanel(tsCategory_, {168, 40, 97, 81}, Bevel::Lowered);
+  new_ = MakeGlyphButton(buttons, {8, 5, 80, 20}, glyphs::NewView(), "New category");
+  edit_ = MakeGlyphButton(buttons, {8, 29, 80, 20}, glyphs::EditView(), "Edit category");
+  delete_ = MakeGlyphButton(buttons, {8, 53, 80, 20}, glyphs::DeleteView(), "Delete category");
+
+  whichEles_ = MakeRadioGroup(tsCategory_, {8, 128, 113, 73}, "Which Elements",
+                              {"All", "Top", "Bottom"}, whichElesButtons_, whichEleButtons_);
+  whichEleButtons_[0]->setChecked(true);
+  whichEles_->setEnabled(false);
+  lHowMany_ =
+      MakeLabel(tsCategory_, {8, 208, 62, 15}, "How Many", FormFont(13), Qt::black, Qt::AlignLeft);
+  lHowMany_->setEnabled(false);
+  howMany_ = MakeEdit(tsCategory_, {8, 224, 113, 23}, "10");
+  howMany_->setEnabled(false);
+}
+
+void TfrmViewEdit::FillCategories() {
+  categories_->clear();
+  for (int i = 0; i < project_.CatCount && i < kMaxCats; ++i) {
+    categories_->addItem(QString::fromStdString(project_.Cats[i].Name));
+  }
+}
+
+void TfrmViewEdit::LoadView(const AViews& view) {
+  name_->setText(QString::fromStdString(view.Name));
+  useTime_->setChecked(view.UseTime);
+  CheckUnit(groupingButtons_, view.Grouping);
+  (view.Relative ? relative_ : absolute_)->setChecked(true);
+  startR_->setText(QString::number(view.StartR));
+  finishR_->setText(QString::number(view.FinishR));
+  CheckUnit(periodButtons_, view.PeriodR);
+  FillCategories();
+  useCat_->setChecked(view.UseCat);
+  SelectRow(categories_, view.Category);
+  SetWhichElesIndex(view.WhichEles);
+  howMany_->setText(QString::number(view.HowMany));
+}
+
+void TfrmViewEdit::StoreView(AViews& view) const {
+  // Every conversion runs before the first field changes.
+  const int32_t startR = StrToInt(startR_->text());
+  const int32_t finishR = StrToInt(finishR_->text());
+  const bool useCat = useCat_->isChecked();
+  const int32_t howMany = useCat ? StrToInt(howMany_->text()) : 0;
+
+  view.Name = name_->text().toStdString();
+  view.UseTime = useTime_->isChecked();
+  if (int code = CheckedUnit(groupingButtons_)) view.Grouping = code;
+  view.Relative = relative_->isChecked();
+  view.SetStartR(startR);
+  view.SetFinishR(finishR);
+  if (int code = CheckedUnit(periodButtons_)) view.PeriodR = code;
+  view.UseCat = useCat;
+  view.Category = useCat ? SelectedRow(categories_) : -1;
+  view.WhichEles = useCat ? WhichElesIndex() : 0;
+  view.HowMany = howMany;
+}
+
+void TfrmViewEdit::OKClick() {
+  for (QLineEdit* field : {startR_, finishR_, howMany_}) {
+    if (field == howMany_ && !useCat_->isChecked()) continue;
+    if (!CheckNumber(field)) return;
+  }
+  accept();
+}
+
+bool TfrmViewEdit::CheckNumber(QLineEdit* field) const {
+  try {
+    StrToInt(field->text());
+    return true;
+  } catch (const Error& error) {
+    platform_.ShowError(const_cast<TfrmViewEdit*>(this), QString::fromStdString(error.what()));
+    pageControl_->setCurrentWidget(field == howMany_ ? tsCategory_ : tsTimeDimension_);
+    field->setFocus();
+    field->selectAll();
+    return false;
+  }
+}
+
+void TfrmViewEdit::UseTimeClick() {
+  const bool on = useTime_->isChecked();
+  for (QRadioButton* button : groupingButtons_) button->setEnabled(on);
+  relative_->setEnabled(on);
+  absolute_->setEnabled(on);
+  if (relative_->isChecked()) {
+    SetRelativeEnabled(on);
+  } else if (absolute_->isChecked()) {
+    SetAbsoluteEnabled(on);
+  }
+}
+
+void TfrmViewEdit::RelAbsEnable() {
+  SetRelativeEnabled(relative_->isChecked());
+  SetAbsoluteEnabled(absolute_->isChecked());
+}
+
+void TfrmViewEdit::UseCatClick() {
+  const bool on = useCat_->isChecked();
+  whichEles_->setEnabled(on);
+  lHowMany_->setEnabled(on && WhichElesIndex() != 0);
+  howMany_->setEnabled(on && WhichElesIndex() != 0);
+}
+
+void TfrmViewEdit::WhichElesClick() {
+  const bool some = WhichElesIndex() != 0;
+  lHowMany_->setEnabled(some);
+  howMany_->setEnabled(some);
+}
+
+void TfrmViewEdit::SetRelativeEnabled(bool on) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{startR_, finishR_, periodRPanel_, lFromR_, lToR_, lAgoR_}) {
+    control->setEnabled(on);
+  }
+  for (QRadioButton* button : periodButtons_) button->setEnabled(on);
+}
+
+void TfrmViewEdit::SetAbsoluteEnabled(bool on) {
+  for (QWidget* control : std::initializer_list<QWidget*>{startA_, finishA_, lFromA_, lToA_}) {
+    control->setEnabled(on);
+  }
+}
+
+int TfrmViewEdit::WhichElesIndex() const {
+  return whichElesButtons_->checkedId();
+}
+
+void TfrmViewEdit::SetWhichElesIndex(int index) {
+  if (index >= 0 && index < 3) {
+    whichEleButtons_[index]->setChecked(true);
+    return;
+  }
+  // No item chosen: exclusive groups refuse to uncheck their last button.
+  QAbstractButton* checked = whichElesButtons_->checkedButton();
+  if (!checked) return;
+  whichElesButtons_->setExclusive(false);
+  checked->setChecked(false);
+  whichElesButtons_->setExclusive(true);
+  WhichElesClick();
+}
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // A platform for tests: records beeps, sounds, errors and questions, and answers every dialog from
-// queues the test fills beforehand. ShowModal runs the next queued callback, which fills and
-// presses the dialog through its own functions and returns the modal result; nothing runs an
-// event loop. A dialog with nothing queued for it fails the test and is answered "cancel".
+// queues the test fills beforehand. ShowModal shows the dialog and runs the next queued callback,
+// which fills and presses the dialog through its own functions and returns the modal result
+// (usually dialog.result() after pressing OK or Cancel); nothing runs an event loop. A dialog with
+// nothing queued for it fails the test and is answered "cancel".
 #pragma once
 
 #include <QDialog>
@@ -87,7 +88,11 @@ class FakePlatform : public Platform {
       ADD_FAILURE() << "unexpected modal dialog: " << dialog.windowTitle().toStdString();
       return QDialog::Rejected;
     }
-    return Pop(modals)(dialog);
+    // Shown, as a real modal dialog is, so default buttons and focus behave as for the user.
+    dialog.show();
+    const int result = Pop(modals)(dialog);
+    dialog.hide();
+    return result;
   }
 
  private:

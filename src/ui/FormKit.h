@@ -1,0 +1,47 @@
+// Helpers the forms share to build their controls from fixed layout tables: the text face (the
+// designed face when installed, a common sans face otherwise), panels with the bevels of the
+// tables, labels, and the selected line of a list box. Geometry is in pixels inside the parent.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QWidget;
+
+namespace vt {
+
+// A face of the given pixel height; "RussellSquare" where installed, else DejaVu Sans or the
+// desktop's sans face.
+QFont FormFont(int pixelHeight, bool bold = false);
+
+enum class Bevel {
+  None,           // flat
+  Raised,         // one raised edge (a plain panel)
+  Lowered,        // one lowered edge
+  Groove,         // lowered outside, raised inside
+  DoubleLowered,  // lowered outside and inside
+};
+
+QFrame* MakePanel(QWidget* parent, const QRect& place, Bevel bevel);
+// The panel paints the window (text field) colour instead of the button face.
+void UseWindowColour(QWidget* widget);
+
+// A label centred in its box; a text wider than the box widens it about its centre so nothing
+// is cut off.
+QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, const QFont& font,
+                  const QColor& colour = Qt::black, Qt::Alignment align = Qt::AlignCenter);
+
+// Sets the geometry and widens the control to its size hint when its text needs more room.
+void PlaceFitting(QWidget* widget, const QRect& place);
+
+// The selected line of a single-selection list, -1 when none is selected.
+int SelectedRow(const QListWidget* list);
+// Selects line `row` (makes it current); -1 or a line outside the list clears the selection.
+void SelectRow(QListWidget* list, int row);
+
+}  // namespace vt
