@@ -104,6 +104,9 @@ void TfrmVTMain::BuildMenu() {
   file->addSeparator();
   save_ = file->addAction("&Save");
   saveAs_ = file->addAction("Save &As...");
+  open_->setShortcut(QKeySequence("Ctrl+O"));
+  save_->setShortcut(QKeySequence("Ctrl+S"));
+  saveAs_->setShortcut(QKeySequence("Ctrl+Shift+S"));
   file->addSeparator();
   print_ = file->addAction("Print");
   file->addSeparator();
