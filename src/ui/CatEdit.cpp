@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "Error.h"
+#include "FormKit.h"
 #include "Glyphs.h"
 #include "ModeBtn.h"
 #include "Platform.h"
@@ -22,22 +23,9 @@ namespace {
 
 constexpr int kItemHeight = 15;
 
-QFont FormFont() {
-  QFont font("RussellSquare");
-  font.setPixelSize(13);
-  return font;
-}
-
-QLabel* MakeLabel(const QString& caption, QWidget* parent, const QRect& place) {
-  auto* label = new QLabel(caption, parent);
-  QFont font = FormFont();
-  font.setPixelSize(16);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  label->setGeometry(place);
-  return label;
+// Headings are white, as on the other forms.
+QLabel* Heading(QWidget* parent, const QRect& place, const QString& caption) {
+  return MakeLabel(parent, place, caption, FormFont(16), Qt::white, Qt::AlignLeft);
 }
 
 QLineEdit* MakeEdit(const char* objectName, QWidget* parent, const QRect& place) {
@@ -45,16 +33,6 @@ QLineEdit* MakeEdit(const char* objectName, QWidget* parent, const QRect& place)
   edit->setObjectName(objectName);
   edit->setGeometry(place);
   return edit;
-}
-
-QFrame* MakePanel(const char* objectName, QFrame::Shadow bevel, QWidget* parent,
-                  const QRect& place) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(objectName);
-  panel->setFrameStyle(QFrame::Panel | bevel);
-  panel->setLineWidth(1);
-  panel->setGeometry(place);
-  return panel;
 }
 
 // Neither button may be the default: Enter belongs to the NewElement edit and presses nothing.
@@ -88,7 +66,7 @@ TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
       platform_(platform) {
   setObjectName("frmCatEdit");
   setWindowTitle("Category Editor");
-  setFont(FormFont());
+  setFont(FormFont(13));
   setFixedSize(408, 215);
   BuildTopRow();
   BuildElementsPanel();
@@ -100,10 +78,10 @@ TfrmCatEdit::~TfrmCatEdit() {
 }
 
 void TfrmCatEdit::BuildTopRow() {
-  MakeLabel("Name", this, {8, 16, 43, 19});
+  Heading(this, {8, 16, 43, 19}, "Name");
   name_ = MakeEdit("Name", this, {64, 16, 145, 23});
 
-  MakeLabel("Base", this, {16, 48, 38, 19});
+  Heading(this, {16, 48, 38, 19}, "Base");
   base_ = new QComboBox(this);
   base_->setObjectName("Base");
   base_->setEditable(false);
@@ -121,7 +99,7 @@ void TfrmCatEdit::BuildTopRow() {
   int id = 0;
   for (const char* item : {"Separate", "Group", "Ignore"}) {
     auto* radio = new QRadioButton(item, others_);
-    radio->setGeometry(8, 15 + 16 * id, 77, 16);
+    radio->setGeometry(6, 15 + 16 * id, 81, 16);
     othersButtons_->addButton(radio, id++);
   }
   othersButtons_->button(0)->setChecked(true);
@@ -133,8 +111,9 @@ void TfrmCatEdit::BuildTopRow() {
 }
 
 void TfrmCatEdit::BuildElementsPanel() {
-  pElements_ = MakePanel("pElements", QFrame::Raised, this, {8, 80, 393, 129});
-  MakeLabel("Elements", pElements_, {8, 6, 68, 19});
+  pElements_ = MakePanel(this, {8, 80, 393, 129}, Bevel::Raised);
+  pElements_->setObjectName("pElements");
+  Heading(pElements_, {8, 6, 68, 19}, "Elements");
   newElement_ = MakeEdit("NewElement", pElements_, {88, 8, 81, 23});
   newElement_->installEventFilter(this);
 
@@ -161,10 +140,13 @@ void TfrmCatEdit::BuildElementsPanel() {
 }
 
 void TfrmCatEdit::BuildWherePanel() {
-  pWhere_ = MakePanel("pWhere", QFrame::Sunken, pElements_, {224, 32, 161, 89});
-  lWhere_ = MakeLabel("Where", pWhere_, {8, 6, 48, 19});
+  pWhere_ = MakePanel(pElements_, {224, 32, 161, 89}, Bevel::Lowered);
+  pWhere_->setObjectName("pWhere");
+  lWhere_ = Heading(pWhere_, {8, 6, 48, 19}, "Where");
+  lWhere_->setObjectName("lWhere");
   where_ = MakeEdit("Where", pWhere_, {8, 26, 145, 23});
-  lBytes_ = MakeLabel("Bytes", pWhere_, {38, 54, 43, 19});
+  lBytes_ = Heading(pWhere_, {38, 54, 43, 19}, "Bytes");
+  lBytes_->setObjectName("lBytes");
   bytes_ = MakeEdit("Bytes", pWhere_, {88, 56, 65, 23});
   for (QWidget* w : {static_cast<QWidget*>(lWhere_), static_cast<QWidget*>(where_),
                      static_cast<QWidget*>(lBytes_), static_cast<QWidget*>(bytes_)}) {
@@ -252,8 +234,7 @@ void TfrmCatEdit::AddElementLine(const QString& text) {
 }
 
 int TfrmCatEdit::SelectedLine() const {
-  const QList<QListWidgetItem*> selected = elements_->selectedItems();
-  return selected.isEmpty() ? -1 : elements_->row(selected.first());
+  return SelectedRow(elements_);
 }
 
 AEles* TfrmCatEdit::SelectedElement() {
