@@ -1,19 +1,95 @@
 // The File menu's project commands of the main window: open, append, save, save as, and the
-// question before closing.
+// question before closing. The project file functions read and check a whole file before they
+// change anything, so a command that fails leaves the project, its name and the caption as they
+// were; the error reaches the user through Guarded().
+#include <QFile>
+
+#include <exception>
+#include <filesystem>
+
+#include "AskToSave.h"
+#include "Platform.h"
+#include "ProjectFile.h"
 #include "VTMain.h"
 
 namespace vt {
 
-void TfrmVTMain::OpenClick() {}
+bool AskToSave = true;
 
-void TfrmVTMain::AppendClick() {}
+namespace {
 
-void TfrmVTMain::SaveClick() {}
+FileDialogSpec ProjectFileDialog() {
+  FileDialogSpec spec;
+  spec.filter = "Vantrel File (*.vtq)";
+  spec.defaultSuffix = "vtq";
+  spec.initialDir = ".";
+  spec.confirmOverwrite = true;  // replacing a project unasked would lose it
+  return spec;
+}
 
-void TfrmVTMain::SaveAsClick() {}
+std::string LocalPath(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
+
+QString DisplayPath(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+void TfrmVTMain::OpenClick() {
+  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
+  if (!chosen) return;
+  OpenProject(project_, LocalPath(*chosen));
+  FillViewList();
+  ShowCaption();
+}
+
+void TfrmVTMain::AppendClick() {
+  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
+  if (!chosen) return;
+  AppendProject(project_, LocalPath(*chosen));
+}
+
+void TfrmVTMain::SaveClick() {
+  if (project_.ProjectFileName.empty()) {
+    SaveAsClick();
+    return;
+  }
+  SaveProject(project_, project_.ProjectFileName);
+}
+
+void TfrmVTMain::SaveAsClick() {
+  const std::optional<QString> chosen = platform_.SaveFileName(this, ProjectFileDialog());
+  if (!chosen) return;
+  const std::string path =
+      std::filesystem::absolute(LocalPath(*chosen)).lexically_normal().string();
+  SaveProject(project_, path);
+  // The name changes only once the file is written, so a failed save keeps the old one.
+  project_.ProjectFileName = path;
+  ShowCaption();
+}
 
 bool TfrmVTMain::FormCloseQuery() {
-  return true;
+  if (!AskToSave) return true;
+  const QString text =
+      "Do you want to save changes you made to " + DisplayPath(project_.ProjectFileName);
+  switch (platform_.AskYesNoCancel(this, "Vantrel", text)) {
+    case Answer::Yes:
+      try {
+        SaveClick();
+      } catch (const std::exception& e) {
+        // A save that failed keeps the window open: closing now would lose the project.
+        platform_.ShowError(this, QString::fromStdString(e.what()));
+        return false;
+      }
+      return true;
+    case Answer::No:
+      return true;
+    case Answer::Cancel:
+      break;
+  }
+  return false;
 }
 
 }  // namespace vt
