@@ -40,9 +40,7 @@ QString DisplayPath(const std::string& path) {
 void TfrmVTMain::OpenClick() {
   const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
   if (!chosen) return;
-  OpenProject(project_, LocalPath(*chosen));
-  FillViewList();
-  ShowCaption();
+  OpenProjectFile(*chosen);
 }
 
 void TfrmVTMain::AppendClick() {
