@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "FixedPool.h"
 #include "ReportTool.h"
 
 namespace {
@@ -22,12 +23,15 @@ vt::CivilTime LocalNow() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The tool is made on the heap and never destroyed: freeing millions of records at exit would
-  // only delay the end of the process, which hands all its memory back at once.
+  // Freeing millions of records at exit would only delay the end of the process, which hands all
+  // its memory back at once; so the tool is not destroyed, except where a leak checker watches.
   auto* tool = new vt::ReportTool(std::cout, LocalNow());
   try {
     int status = tool->Run(args);
     std::cout.flush();
+#ifdef VT_PLAIN_ALLOCATION
+    delete tool;
+#endif
     return status;
   } catch (const vt::UsageError& e) {
     std::cerr << "vantrel-report: " << e.what() << "\n" << vt::ReportTool::Usage();
