@@ -2,6 +2,7 @@
 // and tests. Its arguments are commands, run in the order given.
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,12 @@ int main(int argc, char** argv) {
   // Freeing millions of records at exit would only delay the end of the process, which hands all
   // its memory back at once; so the tool is not destroyed, except where a leak checker watches.
   auto* tool = new vt::ReportTool(std::cout, LocalNow());
+#ifdef VT_PLAIN_ALLOCATION
+  std::unique_ptr<vt::ReportTool> owner(tool);
+#endif
   try {
     int status = tool->Run(args);
     std::cout.flush();
-#ifdef VT_PLAIN_ALLOCATION
-    delete tool;
-#endif
     return status;
   } catch (const vt::UsageError& e) {
     std::cerr << "vantrel-report: " << e.what() << "\n" << vt::ReportTool::Usage();
