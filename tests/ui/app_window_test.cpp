@@ -1,0 +1,362 @@
+// Tests of the main window: Refresh and its counters, the view commands with the view editor,
+// the view list, the chart/list toggle, the animation and the status bar.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "AppFixture.h"
+#include "Error.h"
+#include "FormKit.h"
+#include "Graph.h"
+#include "ModeBtn.h"
+#include "ProjectFile.h"
+#include "Series.h"
+#include "ViewEdit.h"
+
+namespace vt {
+namespace {
+
+using test::AppTest;
+
+class AppWindowTest : public AppTest {
+ protected:
+  // Three visits (today, yesterday, a week ago) and one line that is no request.
+  std::string SampleLog() {
+    return WriteLog({LogLine("10.0.0.1", "22/Dec/2026:10:00:00"),
+                     LogLine("10.0.0.2", "21/Dec/2026:09:00:00"), "not a request",
+                     LogLine("10.0.0.3", "15/Dec/2026:23:00:00")});
+  }
+};
+
+TEST_F(AppWindowTest, StartsEmpty) {
+  EXPECT_EQ(window_.windowTitle(), "Quorvane Vantrel");
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_EQ(window_.visitsTotal()->text(), "0");
+  EXPECT_EQ(window_.visitsToday()->text(), "0");
+  EXPECT_EQ(window_.graph()->Mode(), 0);
+  EXPECT_EQ(window_.graphText()->CurrentGlyph(), 1);
+  EXPECT_EQ(window_.navMode()->CurrentGlyph(), 1);
+  EXPECT_EQ(window_.navMode()->toolTip(), "Shift");
+  EXPECT_FALSE(window_.animate()->isActive());
+  EXPECT_EQ(window_.animate()->interval(), 10);
+}
+
+TEST_F(AppWindowTest, RefreshWithoutLogPathOnlyBeeps) {
+  window_.visitsTotal()->setText("7");
+  window_.RefreshClick();
+  EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_TRUE(platform_.sounds.isEmpty());
+  EXPECT_TRUE(platform_.errors.isEmpty());
+  EXPECT_EQ(window_.visitsTotal()->text(), "7");
+}
+
+TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
+  window_.project().LogFileName = SampleLog();
+  window_.RefreshClick();
+  EXPECT_EQ(platform_.sounds, QStringList{"LoadLog"});
+  EXPECT_EQ(platform_.beeps, 0);
+  EXPECT_TRUE(platform_.errors.isEmpty());
+  EXPECT_EQ(window_.visitsTotal()->text(), "3");
+  EXPECT_EQ(window_.visitsToday()->text(), "1");
+  EXPECT_EQ(window_.statusText(), "4 lines read, 1 skipped");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  window_.RefreshClick();  // the same lines again merge into their visits
+  EXPECT_EQ(window_.visitsTotal()->text(), "3");
+}
+
+TEST_F(AppWindowTest, VisitsTodayFollowsThePlatformClock) {
+  window_.project().LogFileName = SampleLog();
+  platform_.now = {2026, 12, 21, 8, 0, 0};
+  window_.RefreshClick();
+  EXPECT_EQ(window_.visitsToday()->text(), "1");
+  platform_.now = {2026, 12, 23, 8, 0, 0};
+  window_.RefreshClick();
+  EXPECT_EQ(window_.visitsToday()->text(), "0");
+}
+
+TEST_F(AppWindowTest, RefreshOfAMissingLogShowsTheErrorAndKeepsTheCounters) {
+  window_.project().LogFileName = dir_.filePath("missing.log").toStdString();
+  window_.visitsTotal()->setText("5");
+  window_.RefreshClick();
+  ASSERT_EQ(platform_.errors.size(), 1);
+  EXPECT_TRUE(platform_.errors[0].contains("missing.log"));
+  EXPECT_EQ(window_.visitsTotal()->text(), "5");
+  EXPECT_EQ(window_.statusText(), "");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AppWindowTest, SelectingAViewShowsItsSeriesAndSpan) {
+  window_.project().LogFileName = SampleLog();
+  window_.RefreshClick();
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  ASSERT_EQ(window_.graph()->ValueCount, 7);
+  EXPECT_EQ(window_.graph()->RowCount, 1);
+  EXPECT_EQ(window_.graph()->Values, SeriesValues.data());
+  const int32_t expected[7] = {0, 0, 0, 0, 0, 1, 1};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(SeriesValues[k], expected[k]) << k;
+  EXPECT_EQ(window_.statusText(), "16 Dec 2026 \u2013 22 Dec 2026, 7 days");
+}
+
+TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
+  struct Case {
+    const char* name;
+    AViews view;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"backward days", MakeView("b", Days, Days, 0, 6), "22 Dec 2026 \u2013 16 Dec 2026, 7 days"},
+      {"today by hour", MakeView("h", Hours, Days, 0, 0),
+       "22 Dec 2026 00:00 \u2013 22 Dec 2026 23:00, 24 hours"},
+      {"one day", MakeView("d", Days, Days, 1, 1), "21 Dec 2026 \u2013 21 Dec 2026, 1 day"},
+      {"more than 1000 periods", MakeView("long", Hours, Days, 60, 0),
+       "23 Oct 2026 00:00 \u2013 3 Dec 2026 15:00, first 1000 of 1464 hours shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.project().ViewCount = 0;
+    AddViews({c.view});
+    ClickLine(0);
+    EXPECT_EQ(window_.statusText().toStdString(), c.status);
+  }
+  EXPECT_EQ(window_.graph()->ValueCount, kMaxBuckets);
+}
+
+TEST_F(AppWindowTest, ViewsWithoutPeriodsSaySo) {
+  AViews off = MakeView("off", Days, Days, 6, 0);
+  off.UseTime = false;
+  AViews absolute = MakeView("abs", Days, Days, 6, 0);
+  absolute.Relative = false;
+  AddViews({off, absolute});
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->ValueCount, 0);
+  EXPECT_TRUE(window_.statusText().startsWith("No periods"));
+  ClickLine(1);
+  EXPECT_EQ(window_.graph()->ValueCount, 0);
+  EXPECT_TRUE(window_.statusText().startsWith("No periods"));
+}
+
+TEST_F(AppWindowTest, AnimationGrowsTheChartInTwentyTicks) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->Step(), 0);
+  EXPECT_TRUE(window_.animate()->isActive());
+  for (int tick = 1; tick <= 19; ++tick) window_.AnimateTimer();
+  EXPECT_EQ(window_.graph()->Step(), 95);
+  EXPECT_TRUE(window_.animate()->isActive());
+  window_.AnimateTimer();
+  EXPECT_EQ(window_.graph()->Step(), 100);
+  EXPECT_FALSE(window_.animate()->isActive());
+}
+
+TEST_F(AppWindowTest, ListModeNeedsOneTick) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  window_.GraphTextClick();
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->Step(), 95);
+  window_.AnimateTimer();
+  EXPECT_EQ(window_.graph()->Step(), 100);
+  EXPECT_FALSE(window_.animate()->isActive());
+}
+
+TEST_F(AppWindowTest, GraphTextTogglesListAndChart) {
+  window_.GraphTextClick();
+  EXPECT_EQ(window_.graphText()->CurrentGlyph(), 2);
+  EXPECT_EQ(window_.graph()->Mode(), 1);
+  EXPECT_EQ(window_.graph()->GetAlign(), TvtGraph::Align::None);
+  EXPECT_FALSE(window_.scrollBox()->widgetResizable());
+
+  window_.GraphTextClick();
+  EXPECT_EQ(window_.graphText()->CurrentGlyph(), 1);
+  EXPECT_EQ(window_.graph()->Mode(), 0);
+  EXPECT_EQ(window_.graph()->GetAlign(), TvtGraph::Align::Client);
+  EXPECT_TRUE(window_.scrollBox()->widgetResizable());
+  EXPECT_EQ(window_.graph()->size(), window_.scrollBox()->viewport()->size());
+}
+
+TEST_F(AppWindowTest, SelectingAgainRestartsTheAnimation) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->Step(), 0);
+  EXPECT_TRUE(window_.animate()->isActive());
+}
+
+TEST_F(AppWindowTest, ClickOnAnEmptyLineOnlyBeeps) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  SeriesValues[0] = -77;
+  ClickBelowLines();
+  EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_EQ(SelectedRow(List()), 0);
+  EXPECT_EQ(SeriesValues[0], -77);
+}
+
+TEST_F(AppWindowTest, KeyboardMovesChooseAView) {
+  AddViews({MakeView("Week", Days, Days, 6, 0), MakeView("Today", Hours, Days, 0, 0)});
+  ClickLine(0);
+  QTest::keyClick(List(), Qt::Key_Down);
+  EXPECT_EQ(SelectedRow(List()), 1);
+  EXPECT_EQ(window_.graph()->ValueCount, 24);
+}
+
+TEST_F(AppWindowTest, NewOkAddsAViewLine) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  platform_.OnModal<TfrmViewEdit>([](TfrmViewEdit& dialog) {
+    EXPECT_EQ(dialog.name()->text(), "Untitled1");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  window_.NewClick();
+  ASSERT_EQ(window_.project().ViewCount, 2);
+  ASSERT_EQ(List()->count(), 2);
+  EXPECT_EQ(List()->item(1)->text(), "Untitled1");
+  EXPECT_EQ(SelectedRow(List()), 0);  // the new view is not chosen
+  const AViews& added = window_.project().Views[1];
+  EXPECT_EQ(added.Grouping, Days);
+  EXPECT_EQ(added.Length, -5);
+  EXPECT_EQ(added.Category, -1);
+}
+
+TEST_F(AppWindowTest, NewCancelChangesNothing) {
+  platform_.OnModal<TfrmViewEdit>([](TfrmViewEdit& dialog) {
+    dialog.name()->setText("Never");
+    dialog.cancelButton()->click();
+    return dialog.result();
+  });
+  window_.NewClick();
+  EXPECT_EQ(window_.project().ViewCount, 0);
+  EXPECT_EQ(List()->count(), 0);
+}
+
+TEST_F(AppWindowTest, NewWithFifteenViewsBeeps) {
+  std::vector<AViews> views(kMaxViews, MakeView("v", Days, Days, 6, 0));
+  AddViews(views);
+  window_.NewClick();
+  EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_EQ(platform_.modalsShown, 0);
+  EXPECT_EQ(window_.project().ViewCount, kMaxViews);
+}
+
+TEST_F(AppWindowTest, EditOfTheSecondOfThreeViews) {
+  AddViews({MakeView("One", Days, Days, 6, 0), MakeView("Two", Hours, Days, 0, 0),
+            MakeView("Three", Weeks, Weeks, 11, 0)});
+  ClickLine(1);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  window_.project().Views[1].Start = 9;  // navigated
+  platform_.OnModal<TfrmViewEdit>([](TfrmViewEdit& dialog) {
+    EXPECT_EQ(dialog.name()->text(), "Two");
+    EXPECT_EQ(dialog.startR()->text(), "0");
+    dialog.name()->setText("Second");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  window_.EditClick();
+  ASSERT_EQ(List()->count(), 3);
+  EXPECT_EQ(List()->item(0)->text(), "One");
+  EXPECT_EQ(List()->item(1)->text(), "Second");
+  EXPECT_EQ(List()->item(2)->text(), "Three");
+  EXPECT_EQ(SelectedRow(List()), 1);
+  EXPECT_EQ(window_.project().Views[1].Start, 0);
+  EXPECT_EQ(window_.project().Views[1].Grouping, Hours);
+  EXPECT_FALSE(window_.animate()->isActive());  // not recomputed until chosen again
+}
+
+TEST_F(AppWindowTest, EditKeepsTheDialogOpenUntilTheNumbersAreRight) {
+  AddViews({MakeView("One", Days, Days, 6, 0)});
+  ClickLine(0);
+  platform_.OnModal<TfrmViewEdit>([this](TfrmViewEdit& dialog) {
+    dialog.name()->setText("Renamed");
+    dialog.finishR()->setText("six");
+    dialog.okButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(platform_.errors, QStringList{"'six' is not a valid integer value"});
+    EXPECT_EQ(window_.project().Views[0].Name, "One");
+    dialog.finishR()->setText("2");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  window_.EditClick();
+  EXPECT_EQ(window_.project().Views[0].Name, "Renamed");
+  EXPECT_EQ(window_.project().Views[0].FinishR, 2);
+  EXPECT_EQ(List()->item(0)->text(), "Renamed");
+}
+
+TEST_F(AppWindowTest, EditWithoutSelectionBeeps) {
+  AddViews({MakeView("One", Days, Days, 6, 0)});
+  window_.EditClick();
+  EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_EQ(platform_.modalsShown, 0);
+}
+
+TEST_F(AppWindowTest, DoubleClickOnALineEditsIt) {
+  AddViews({MakeView("One", Days, Days, 6, 0)});
+  platform_.OnModal<TfrmViewEdit>([](TfrmViewEdit& dialog) {
+    EXPECT_EQ(dialog.name()->text(), "One");
+    return int(QDialog::Rejected);
+  });
+  DoubleClickLine(0);
+  EXPECT_EQ(platform_.modalsShown, 1);
+}
+
+TEST_F(AppWindowTest, ButtonsRunTheirCommands) {
+  AddViews({MakeView("One", Days, Days, 6, 0)});
+  QTest::mouseClick(window_.editButton(), Qt::LeftButton);  // nothing selected
+  EXPECT_EQ(platform_.beeps, 1);
+  QTest::mouseClick(window_.navMode(), Qt::LeftButton);
+  EXPECT_EQ(window_.navMode()->toolTip(), "Expand");
+  QTest::mouseClick(window_.refreshButton(), Qt::LeftButton);  // no log path
+  EXPECT_EQ(platform_.beeps, 2);
+}
+
+TEST_F(AppWindowTest, ItemsWithoutCommandsDoNothing) {
+  AddViews({MakeView("One", Days, Days, 6, 0)});
+  window_.newFileAction()->trigger();
+  window_.printAction()->trigger();
+  window_.exitAction()->trigger();
+  QTest::mouseClick(window_.deleteButton(), Qt::LeftButton);
+  EXPECT_EQ(window_.project().ViewCount, 1);
+  EXPECT_EQ(platform_.beeps + platform_.modalsShown + platform_.errors.size(), 0);
+  EXPECT_TRUE(window_.isVisible());
+}
+
+TEST_F(AppWindowTest, MenusCarryTheirCaptions) {
+  EXPECT_EQ(window_.newFileAction()->text(), "&New");
+  EXPECT_EQ(window_.openAction()->text(), "&Open...");
+  EXPECT_EQ(window_.appendAction()->text(), "Append...");
+  EXPECT_EQ(window_.saveAction()->text(), "&Save");
+  EXPECT_EQ(window_.saveAsAction()->text(), "Save &As...");
+  EXPECT_EQ(window_.printAction()->text(), "Print");
+  EXPECT_EQ(window_.exitAction()->text(), "E&xit");
+  EXPECT_EQ(window_.generalAction()->text(), "&General...");
+}
+
+TEST_F(AppWindowTest, OpeningAProjectFileShowsItsViewsAndName) {
+  Project saved;
+  AddView(saved, MakeView("Last 7 days", Days, Days, 6, 0));
+  AddView(saved, MakeView("Today", Hours, Days, 0, 0));
+  const std::string path = dir_.filePath("demo.vtq").toStdString();
+  SaveProject(saved, path);
+  AddViews({MakeView("Old", Days, Days, 6, 0)});
+
+  window_.OpenProjectFile(QString::fromStdString(path));
+  ASSERT_EQ(List()->count(), 2);
+  EXPECT_EQ(List()->item(1)->text(), "Today");
+  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path));
+
+  const std::string damaged = WriteLog({"no project"}, "bad.vtq");
+  EXPECT_THROW(window_.OpenProjectFile(QString::fromStdString(damaged)), Error);
+  EXPECT_EQ(List()->count(), 2);
+  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path));
+}
+
+}  // namespace
+}  // namespace vt
