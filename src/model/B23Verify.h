@@ -74,14 +74,14 @@ struct Walker {
 
   bool Visit(const T* record, int depth) {
     ++check.records;
-    std::string which = "record " + std::to_string(check.records) + " of the walk";
     if (ahead && before(*record, *ahead))
-      return Fail(which + " goes before the record ahead of it", depth);
+      return Fail(Which() + " goes before the record ahead of it", depth);
     if (ahead && strictness == B23Order::kStrict && !before(*ahead, *record))
-      return Fail(which + " does not go strictly after the record ahead of it", depth);
+      return Fail(Which() + " does not go strictly after the record ahead of it", depth);
     ahead = record;
     return true;
   }
+  std::string Which() const { return "record " + std::to_string(check.records) + " of the walk"; }
 
   bool Shape(const B23Node<T>* n, int depth) {
     if (depth >= kMaxHeight) return Fail("the tree is deeper than any real tree", depth);
