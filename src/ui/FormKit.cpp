@@ -70,6 +70,12 @@ QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, cons
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
   QRect box = place;
+  const int smallest = std::max(8, font.pixelSize() * 4 / 5);
+  for (int size = font.pixelSize(); label->sizeHint().width() > box.width() && size > smallest;) {
+    QFont smaller = label->font();
+    smaller.setPixelSize(--size);
+    label->setFont(smaller);
+  }
   const int needed = label->sizeHint().width();
   if (needed > box.width()) {
     // Keep the side the text is aligned to; centred texts grow on both sides.
@@ -84,6 +90,15 @@ QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, cons
     }
   }
   label->setGeometry(box);
+  return label;
+}
+
+QLabel* MakeHeading(QWidget* parent, const QRect& place, const QString& text, const QFont& font) {
+  QLabel* label = MakeLabel(parent, place, text, font, Qt::white);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, QColor(40, 112, 95));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
   return label;
 }
 

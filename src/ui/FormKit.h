@@ -31,10 +31,14 @@ QFrame* MakePanel(QWidget* parent, const QRect& place, Bevel bevel);
 // The panel paints the window (text field) colour instead of the button face.
 void UseWindowColour(QWidget* widget);
 
-// A label centred in its box; a text wider than the box widens it about its centre so nothing
-// is cut off.
+// A label in its box. A text too wide for the box first gets a face up to a fifth smaller (the
+// fallback face is wider than the designed one), then widens the box on the side away from its
+// alignment, so nothing is cut off.
 QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, const QFont& font,
                   const QColor& colour = Qt::black, Qt::Alignment align = Qt::AlignCenter);
+// A heading: white text, as designed, on a tile of the buttons' green, so it reads on light and
+// dark desktop themes alike.
+QLabel* MakeHeading(QWidget* parent, const QRect& place, const QString& text, const QFont& font);
 
 // Sets the geometry and widens the control to its size hint when its text needs more room.
 void PlaceFitting(QWidget* widget, const QRect& place);

@@ -28,7 +28,7 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   optionPages_->addTab(domainPage_, "Domain");
   optionPages_->setCurrentWidget(logFilePage_);
 
-  label1_ = MakeLabel(logFilePage_, {8, 136, 57, 19}, "Log File", FormFont(16), Qt::white);
+  label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, "Log File", FormFont(16));
   logFile_ = new QLineEdit(logFilePage_);
   logFile_->setGeometry(72, 136, 249, 23);
   button1_ = new QPushButton("&Browse...", logFilePage_);

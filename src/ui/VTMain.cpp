@@ -143,10 +143,10 @@ void TfrmVTMain::BuildLeftPanel() {
   panel1_ = MakePanel(body_, {0, 105, 105, 184}, Bevel::Raised);
   const QFont font = FormFont(13, true);
   QFrame* panel5 = MakePanel(panel1_, {8, 8, 89, 57}, Bevel::Groove);
-  MakeLabel(panel5, {7, 8, 74, 19}, "Visits Total", font, Qt::white);
+  MakeHeading(panel5, {7, 8, 74, 19}, "Visits Total", font);
   visitsTotal_ = MakeLabel(panel5, {8, 30, 73, 19}, "0", font);
   QFrame* panel6 = MakePanel(panel1_, {8, 72, 89, 57}, Bevel::Groove);
-  MakeLabel(panel6, {8, 6, 73, 19}, "Visits Today", font, Qt::white);
+  MakeHeading(panel6, {8, 6, 73, 19}, "Visits Today", font);
   visitsToday_ = MakeLabel(panel6, {8, 30, 73, 19}, "0", font);
   graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText(), "Chart or list", 2);
 }

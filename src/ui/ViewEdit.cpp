@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "Error.h"
@@ -91,6 +92,9 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
 
   pageControl_ = new QTabWidget(this);
   pageControl_->setGeometry(0, 0, 273, 353);
+  // The three captions must fit side by side in the designed width, also in the fallback face.
+  pageControl_->tabBar()->setFont(FormFont(12));
+  pageControl_->setUsesScrollButtons(false);
   BuildDisplayTab();
   BuildTimeTab();
   BuildCategoryTab();

@@ -1,0 +1,86 @@
+// Pictures of the main window and of every dialog tab for looking at the layout by eye: written
+// as PNG files into the folder named by VT_SHOT_DIR, skipped when it is not set.
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "AppFixture.h"
+#include "Options.h"
+#include "Project.h"
+#include "ViewEdit.h"
+
+namespace vt {
+namespace {
+
+class AppScreenshots : public test::AppTest {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("VT_SHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set VT_SHOT_DIR to a folder to write the pictures";
+    dir_ = dir;
+    QDir().mkpath(dir_);
+  }
+
+  void Save(QWidget& widget, const char* name) {
+    QApplication::processEvents();  // lays out the status bar as the running program would
+    ASSERT_TRUE(widget.grab().save(dir_ + "/" + name + ".png"));
+  }
+
+  // A week of visits with a few an hour, more by day than by night.
+  std::string WeekLog() {
+    std::vector<std::string> lines;
+    for (int day = 16; day <= 22; ++day) {
+      for (int hour = 0; hour < 24; ++hour) {
+        const int visits = (hour >= 8 && hour < 20 ? 4 : 1) + (day * 7 + hour) % 3;
+        for (int v = 0; v < visits; ++v) {
+          char date[32];
+          std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:00", day, hour, v * 7);
+          lines.push_back(LogLine("10.1." + std::to_string(hour) + "." + std::to_string(v), date));
+        }
+      }
+    }
+    return WriteLog(lines);
+  }
+
+  QString dir_;
+};
+
+TEST_F(AppScreenshots, MainWindowAndDialogs) {
+  window_.project().LogFileName = WeekLog();
+  window_.RefreshClick();
+  AddViews({MakeView("Last 7 days", Days, Days, 6, 0), MakeView("Today by hour", Hours, Days, 0, 0),
+            MakeView("Last 12 weeks", Weeks, Weeks, 11, 0)});
+  ClickLine(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-chart");
+  ClickLine(1);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-hours");
+  window_.GraphTextClick();
+  ClickLine(0);
+  window_.AnimateTimer();
+  Save(window_, "main-list");
+
+  window_.project().CatCount = 2;
+  window_.project().Cats[0].Name = "Domains";
+  window_.project().Cats[1].Name = "Search engines";
+  TfrmViewEdit editor(window_.project(), platform_, &window_);
+  editor.LoadView(window_.project().Views[0]);
+  editor.show();
+  const char* tabs[] = {"viewedit-display", "viewedit-time", "viewedit-category"};
+  for (int i = 0; i < 3; ++i) {
+    editor.pageControl()->setCurrentIndex(i);
+    Save(editor, tabs[i]);
+  }
+  TfrmOptions options(platform_, &window_);
+  options.show();
+  Save(options, "options-logfile");
+  options.optionPages()->setCurrentIndex(1);
+  Save(options, "options-domain");
+}
+
+}  // namespace
+}  // namespace vt
