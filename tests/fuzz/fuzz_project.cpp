@@ -1,11 +1,11 @@
 // A project file image -> the strict reader, for Open (all records) and for Append (visits only).
 // Both must agree on what they refuse, and an accepted file written again must read back to the
-// same bytes. For one input in 16 the image also goes through OpenProject and AppendProject on a
-// file, where a refused file must leave the project exactly as it was (the file commands read in
-// large blocks, which under the sanitizers costs more than the rest of the target together).
-// Reading merges visits of one session, so that last rule is exact only when no two visits of the
-// tree read belong to one session or lie out of order; otherwise the records other than visits and
-// the hits must survive the round trip.
+// same bytes; every view's series counts each bucket right. For one input in 16 the image also goes
+// through OpenProject and AppendProject on a file, where a refused file must leave the project
+// exactly as it was (the file commands read in large blocks, which under the sanitizers costs more
+// than the rest of the target together). Reading merges visits of one session, so that last rule is
+// exact only when no two visits of the tree read belong to one session or lie out of order;
+// otherwise the records other than visits and the hits must survive the round trip.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "Error.h"
 #include "ProjectFile.h"
 #include "RecordIO.h"
+#include "Series.h"
 
 namespace {
 
@@ -135,6 +136,30 @@ bool ReadBytes(std::string_view bytes, vt::Project& p) {
   return true;
 }
 
+// Views and visit times come from the file, so any values: each view's series must be what
+// counting every bucket on its own gives, and count no visit twice.
+void CheckSeries(const vt::Project& p) {
+  const vt::LogTime now = vt::Compose(2026, 12, 22, 12, 0, 0);
+  for (int i = 0; i < p.ViewCount; ++i) {
+    vt::SeriesArray values{};
+    int32_t rows = 0, count = 0;
+    vt::ComputeSeries(p.Views[i], p.VisitTree, values, rows, count, now);
+    if (rows != 1 || count < 0 || count > vt::kMaxBuckets) Fail("a series of a bad size");
+    vt::BucketLayout b = vt::LayBuckets(p.Views[i], now);
+    if (b.count != count) Fail("the series and its buckets disagree on their number");
+    int64_t sum = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      int64_t low = b.Start(k), high = low + b.size - 1, n = 0;
+      vt::WalkInOrder(p.VisitTree, [&](const vt::AVisits& v) {
+        n += low <= v.FirstTime.Seconds() && v.FirstTime.Seconds() <= high ? 1 : 0;
+      });
+      if (values[k] != n) Fail("bucket " + std::to_string(k) + " of a series miscounts");
+      sum += n;
+    }
+    if (sum > vt::TallyVisits(p.VisitTree).visits) Fail("a series counts a visit twice");
+  }
+}
+
 // Whether reading the tree's visits again in walk order places each one after all before it
 // without merging: then the round trip is exact.
 bool WalkIsStrict(const vt::B23Node<vt::AVisits>* tree) {
@@ -191,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("the file commands and the reader disagree on the file");
   }
   if (!accepted) return 0;
+  CheckSeries(opened);
 
   std::string first = vt::ProjectBytes(opened);
   vt::Project again;
