@@ -59,6 +59,9 @@ struct LineVisit {
     return v;
   }
 };
+int QuickOrder(const LineVisit& c, uint64_t hint) {
+  return vt::QuickOrder(c.host.Prefix(), hint);
+}
 bool Before(const LineVisit& c, const AVisits& v) {
   return VisitBefore(c.key, KeyOf(v));
 }
@@ -113,10 +116,13 @@ class LineInserter {
 
   // The first node of the last path holding a visit with the key's texts.
   int FirstNodeOf(const VisitKey& key) const {
+    uint64_t host = key.host->Prefix();
+    auto sameTexts = [&](const AVisits* v, uint64_t hint) {
+      return hint == host && CompareVisitTexts(key, KeyOf(*v)) == 0;
+    };
     for (int i = 0; i < path_.depth; ++i) {
       const B23Node<AVisits>* n = path_.nodes[i];
-      if (CompareVisitTexts(key, KeyOf(*n->Key1)) == 0) return i;
-      if (n->Key2 && CompareVisitTexts(key, KeyOf(*n->Key2)) == 0) return i;
+      if (sameTexts(n->Key1, n->Hint1) || (n->Key2 && sameTexts(n->Key2, n->Hint2))) return i;
     }
     return -1;
   }

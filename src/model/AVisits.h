@@ -84,6 +84,17 @@ inline bool Same(const AVisits& a, const AVisits& b) {
   return SameVisit(a, b);
 }
 
+// Visits are ordered first by Host: its first bytes settle most steps of a descent (see B23Node).
+inline uint64_t OrderHint(const AVisits& v) {
+  return v.Host.Prefix();
+}
+inline int QuickOrder(uint64_t hostPrefix, uint64_t hint) {
+  return hostPrefix < hint ? -1 : (hostPrefix > hint ? 1 : 0);
+}
+inline int QuickOrder(const AVisits& v, uint64_t hint) {
+  return QuickOrder(v.Host.Prefix(), hint);
+}
+
 // The visit tree's equality hook: existing takes in the newcomer's times and hits; the newcomer is
 // destroyed.
 void Absorb(AVisits& existing, AVisits* incoming);

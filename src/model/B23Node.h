@@ -12,15 +12,36 @@
 // Merge(T& existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "FixedPool.h"
 
 namespace vt {
 
+// A record type may give each record a 64-bit hint of its place in the order, by
+// `uint64_t OrderHint(const T&)`; nodes then keep their keys' hints beside the key pointers, and a
+// candidate with `int QuickOrder(const C&, uint64_t hint)` can often settle a step of the descent
+// without reading the record. QuickOrder's contract: a result below 0 means Before holds (and Same
+// does not), above 0 that neither Before nor Same holds, 0 that the hint does not tell.
+// A hint must never change while its record is in a tree.
 template <class T>
-struct B23Node {
+concept HasOrderHint = requires(const T& t) {
+  { OrderHint(t) } -> std::same_as<uint64_t>;
+};
+
+template <class T, bool = HasOrderHint<T>>
+struct B23KeyHints {};
+template <class T>
+struct B23KeyHints<T, true> {
+  uint64_t Hint1 = 0;
+  uint64_t Hint2 = 0;
+};
+
+template <class T>
+struct B23Node : B23KeyHints<T> {
   B23Node* LeftChild = nullptr;
   B23Node* MiddleChild = nullptr;
   B23Node* RightChild = nullptr;  // meaningful only while Key2 is present
@@ -31,6 +52,26 @@ struct B23Node {
 };
 
 namespace b23detail {
+
+// Brings a node's key hints up to date after its keys changed.
+template <class T>
+void RefreshHints(B23Node<T>* n) {
+  if constexpr (HasOrderHint<T>) {
+    n->Hint1 = OrderHint(*n->Key1);
+    n->Hint2 = n->Key2 ? OrderHint(*n->Key2) : 0;
+  }
+}
+
+// What the hint says of the candidate against a key: see HasOrderHint. 0 when nothing can be told.
+template <class T, class C>
+int Quick(const C& candidate, const B23Node<T>* n, bool second) {
+  if constexpr (HasOrderHint<T> && requires { QuickOrder(candidate, uint64_t{}); }) {
+    return QuickOrder(candidate, second ? n->Hint2 : n->Hint1);
+  } else {
+    (void)candidate, (void)n, (void)second;
+    return 0;
+  }
+}
 
 // What a descent hands back to its parent: a record to place and its right-hand subtree.
 template <class T>
@@ -52,6 +93,7 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c) {
       n->RightChild = n->MiddleChild;
       n->MiddleChild = c.subtree;
     }
+    RefreshHints(n);
     return {};
   }
   auto* x = new B23Node<T>;
@@ -76,6 +118,8 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c) {
   }
   n->Key2 = nullptr;
   n->RightChild = nullptr;
+  RefreshHints(n);
+  RefreshHints(x);
   return {up, x};
 }
 
@@ -96,6 +140,13 @@ bool Same(const Owned<T>& c, const T& b) {
 template <class T>
 void Merge(T& existing, Owned<T>& c) {
   Merge(existing, c.record);
+}
+template <class T>
+requires requires(const T& t) {
+  QuickOrder(t, uint64_t{});
+}
+int QuickOrder(const Owned<T>& c, uint64_t hint) {
+  return QuickOrder(*c.record, hint);
 }
 
 }  // namespace b23detail
@@ -123,6 +174,7 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   if (!tree) {
     tree = new B23Node<T>;
     tree->Key1 = candidate.Materialize();
+    RefreshHints(tree);
     path.depth = 0;
     path.placed = true;
     return tree->Key1;
@@ -130,12 +182,12 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   if (start == 0) {
     path.nodes[0] = tree;
     // The root tests Same before Before; every node below tests Before first.
-    if (Same(candidate, *tree->Key1)) {
+    if (Quick(candidate, tree, false) == 0 && Same(candidate, *tree->Key1)) {
       Merge(*tree->Key1, candidate);
       path.depth = 1;
       return tree->Key1;
     }
-    if (tree->Key2 && Same(candidate, *tree->Key2)) {
+    if (tree->Key2 && Quick(candidate, tree, true) == 0 && Same(candidate, *tree->Key2)) {
       Merge(*tree->Key2, candidate);
       path.depth = 1;
       return tree->Key2;
@@ -145,15 +197,18 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   int d = start;
   for (B23Node<T>* n = path.nodes[d];;) {
     B23Node<T>* child;
-    if (Before(candidate, *n->Key1)) {
+    int q1 = Quick(candidate, n, false);
+    int q2 = 0;
+    if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) {
       child = n->LeftChild;
-    } else if (Same(candidate, *n->Key1)) {
+    } else if (q1 == 0 && Same(candidate, *n->Key1)) {
       Merge(*n->Key1, candidate);
       path.depth = d + 1;
       return n->Key1;
-    } else if (!n->Key2 || Before(candidate, *n->Key2)) {
+    } else if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
+               (q2 == 0 && Before(candidate, *n->Key2))) {
       child = n->MiddleChild;
-    } else if (Same(candidate, *n->Key2)) {
+    } else if (q2 == 0 && Same(candidate, *n->Key2)) {
       Merge(*n->Key2, candidate);
       path.depth = d + 1;
       return n->Key2;
@@ -174,6 +229,7 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
     root->LeftChild = tree;
     root->Key1 = c.record;
     root->MiddleChild = c.subtree;
+    RefreshHints(root);
     tree = root;
   }
   return placed;

@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vt {
 namespace {
 
@@ -14,11 +18,17 @@ bool IsDigit(char c) {
 
 // Most tokens are short: look at their first bytes before handing the rest to memchr.
 size_t FindByte(std::string_view s, char c, size_t from) {
-  size_t quick = s.size() - from < 16 ? s.size() : from + 16;
-  for (size_t i = from; i < quick; ++i) {
-    if (s[i] == c) return i;
+#if defined(__SSE2__)
+  // One 16-byte comparison settles most tokens; memchr takes the long ones.
+  if (s.size() - from >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+    unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    if (mask != 0) return from + static_cast<size_t>(__builtin_ctz(mask));
+    return s.find(c, from + 16);
   }
-  return quick == s.size() ? std::string_view::npos : s.find(c, quick);
+#endif
+  return s.find(c, from);
 }
 
 }  // namespace
@@ -36,12 +46,9 @@ std::string_view NextTokenView(std::string_view line, size_t& position) {
   else if (p > 0 && line[p - 1] == '[')
     end = ']';
   size_t stop = FindByte(line, end, p);
-  if (stop == std::string_view::npos) {
-    position = line.size();
-    return line.substr(p);
-  }
-  position = stop + 1;
-  return line.substr(p, stop - p);
+  if (stop == std::string_view::npos) stop = line.size();
+  position = stop == line.size() ? stop : stop + 1;
+  return std::string_view(line.data() + p, stop - p);
 }
 
 size_t NextToken(std::string_view line, std::string& buffer, size_t& position) {

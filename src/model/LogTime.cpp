@@ -5,8 +5,6 @@
 namespace vt {
 namespace {
 
-constexpr std::array<int32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 int64_t Wrap(uint64_t v) {
   return static_cast<int64_t>(v);
 }
@@ -16,11 +14,6 @@ uint64_t U(int64_t v) {
 
 bool IsLeapYear(int64_t year) {
   return year % 4 == 0 && year % 100 != 0;
-}
-
-int32_t MonthLength(int64_t year, int32_t month) {
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kMonthDays[month - 1];
 }
 
 // The field at [offset, offset + length) of the token, read as atol reads it.
@@ -43,8 +36,10 @@ int64_t DayCount(int64_t year, int32_t month) {
   // Truncating division as the calendar's definition has it; the sums wrap for absurd years.
   uint64_t days = U(365) * U(year) + U(Wrap(U(year) + 3) / 4) - U(Wrap(U(year) + 99) / 100) + 3;
   // Months outside 1..12 (an unknown name reads as 0) add no days: they fall in January.
+  static constexpr std::array<int32_t, 13> kDaysBefore = {0,   0,   31,  59,  90,  120, 151,
+                                                          181, 212, 243, 273, 304, 334};
   if (month >= 1 && month <= 12) {
-    for (int32_t m = 1; m < month; ++m) days += U(MonthLength(year, m));
+    days += U(kDaysBefore[month]) + (month > 2 && IsLeapYear(year) ? 1 : 0);
   }
   return Wrap(days);
 }
@@ -126,7 +121,11 @@ int64_t Difference(LogTime a, LogTime b) {
 }
 
 bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap) {
-  return static_cast<__int128>(later.Seconds()) - earlier.Seconds() > gap;
+  // gap >= 0, so nothing is more than gap apart unless later > earlier, and then their distance
+  // fits an unsigned 64-bit number exactly.
+  if (later <= earlier) return false;
+  return static_cast<uint64_t>(later.Seconds()) - static_cast<uint64_t>(earlier.Seconds()) >
+         static_cast<uint64_t>(gap);
 }
 
 CivilTime Decompose(LogTime t) {

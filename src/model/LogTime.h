@@ -56,7 +56,7 @@ CivilTime Decompose(LogTime t);
 // a - b in seconds, wrapping on overflow.
 int64_t Difference(LogTime a, LogTime b);
 
-// True when later - earlier > gap, computed without overflow for any two values.
+// True when later - earlier > gap (gap >= 0), computed without overflow for any two values.
 bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap);
 
 // Month name "Jan".."Dec" to 1..12; anything else (other letter case, too short) to 0.
