@@ -300,6 +300,7 @@ void TfrmVTMain::RefreshClick() {
     try {
       BusyCursor busy;
       lastPercent_ = -1;
+      ShowProgress(0, 1);
       outcome = RefreshLog(project_, platform_.Now(),
                            [this](uint64_t done, uint64_t total) { ShowProgress(done, total); });
     } catch (...) {

@@ -1,6 +1,7 @@
 // Pictures of the main window and of every dialog tab for looking at the layout by eye: written
 // as PNG files into the folder named by VT_SHOT_DIR, skipped when it is not set.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTabWidget>
 
@@ -80,6 +81,23 @@ TEST_F(AppScreenshots, MainWindowAndDialogs) {
   Save(options, "options-logfile");
   options.optionPages()->setCurrentIndex(1);
   Save(options, "options-domain");
+}
+
+// The demo project as the program opens it (VT_DEMO_PROJECT names its file), with the clock of
+// the fake set to the moment of the log's last line.
+TEST_F(AppScreenshots, DemoProject) {
+  const char* demo = std::getenv("VT_DEMO_PROJECT");
+  if (!demo) GTEST_SKIP() << "set VT_DEMO_PROJECT to the demo's project file";
+  const QDateTime now = QDateTime::currentDateTime();
+  platform_.now = {now.date().year(), now.date().month(),  now.date().day(),
+                   now.time().hour(), now.time().minute(), now.time().second()};
+  window_.OpenProjectFile(demo);
+  window_.RefreshClick();
+  for (int row = 0; row < 3; ++row) {
+    ClickLine(row);
+    for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+    Save(window_, ("demo-view" + std::to_string(row)).c_str());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "AppFixture.h"
@@ -68,6 +69,38 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
 
   window_.RefreshClick();  // the same lines again merge into their visits
   EXPECT_EQ(window_.visitsTotal()->text(), "3");
+}
+
+// Records the status bar's message each time it is painted.
+class PaintSpy : public QObject {
+ public:
+  explicit PaintSpy(QStatusBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+  QStringList painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted << bar_->currentMessage();
+    return false;
+  }
+
+ private:
+  QStatusBar* bar_;
+};
+
+TEST_F(AppWindowTest, RefreshPaintsItsProgressWhileReading) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back(LogLine("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250),
+                            "21/Dec/2026:10:00:00"));
+  }
+  window_.project().LogFileName = WriteLog(lines);  // about 3 MiB
+  QApplication::processEvents();
+  PaintSpy spy(window_.statusBar());
+  window_.RefreshClick();
+  ASSERT_GE(spy.painted.size(), 3);
+  EXPECT_EQ(spy.painted.first(), "Reading the log... 0%");
+  EXPECT_TRUE(spy.painted.contains("Reading the log... 100%"));
+  EXPECT_EQ(window_.statusText(), "30000 lines read, 0 skipped");
 }
 
 TEST_F(AppWindowTest, VisitsTodayFollowsThePlatformClock) {
