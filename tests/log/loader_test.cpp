@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,47 @@ TEST(LogLoader, BuildsTheSameTreeAsPlainInserts) {
   WalkInOrder(plain.root, describe(a));
   WalkInOrder(loaded.root, describe(b));
   EXPECT_EQ(a, b);
+}
+
+// The tree's shape, node by node, so that two trees can be compared exactly.
+std::string Shape(const B23Node<AVisits>* n) {
+  if (!n) return ".";
+  auto key = [](const AVisits* v) {
+    return v->Host.str() + "/" + v->Agent.str() + "@" + std::to_string(v->FirstTime.Seconds()) +
+           "-" + std::to_string(v->LastTime.Seconds()) + "#" + std::to_string(RecordCount(v->Hits));
+  };
+  std::string s = "(" + key(n->Key1) + " " + Shape(n->LeftChild) + " " + Shape(n->MiddleChild);
+  if (n->Key2) s += " " + key(n->Key2) + " " + Shape(n->RightChild);
+  return s + ")";
+}
+
+// Runs of lines from one visitor, many visitors sharing hosts and agents, times out of order and
+// around the session gap: the loader's shortcuts must leave exactly the tree of plain inserts.
+TEST(LogLoader, ShortcutsKeepTheTreeShapeOfPlainInserts) {
+  std::mt19937 random(99);
+  std::vector<std::string> lines;
+  for (int run = 0; run < 3000; ++run) {
+    std::string host = "10." + std::to_string(random() % 3) + ".0." + std::to_string(random() % 60);
+    std::string agent = "Agent " + std::to_string(random() % 4);
+    int second = static_cast<int>(random() % 80000);
+    for (int k = static_cast<int>(random() % 6); k >= 0; --k) {
+      second += static_cast<int>(random() % 2000);
+      char date[40];
+      std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
+                    second / 3600 % 24, second / 60 % 60, second % 60);
+      lines.push_back(host + " - - [" + date + " +0000] \"GET /" + std::to_string(random() % 9) +
+                      "\" 200 5 \"-\" \"" + agent + "\"");
+    }
+  }
+  Tree plain, loaded;
+  std::string log;
+  for (const std::string& line : lines) {
+    Insert(new AVisits(line), plain.root);
+    log += line + "\n";
+  }
+  Load(log, loaded, 65536);
+  EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
+  EXPECT_GT(loaded.Visits(), 500u);
 }
 
 TEST(ReadLogFile, RefusesWhatIsNotARegularFile) {
