@@ -117,10 +117,11 @@ int32_t StrToInt(const QString& text) {
   std::string bytes = text.trimmed().toStdString();
   const char* first = bytes.data();
   const char* last = first + bytes.size();
-  if (first != last && *first == '+') ++first;
+  bool plus = first != last && *first == '+';
+  if (plus) ++first;
   int32_t value = 0;
   auto [end, error] = std::from_chars(first, last, value);
-  if (first == last || error != std::errc() || end != last) {
+  if (first == last || error != std::errc() || end != last || (plus && *first == '-')) {
     throw Error("'" + text.toStdString() + "' is not a valid integer value");
   }
   return value;
