@@ -130,13 +130,13 @@ TEST(TreeProperty, HitsMatchASetWithDuplicatesDropped) {
 
 // --- Visits -------------------------------------------------------------------------------------
 
-struct LineSpec {
+struct LinePlan {
   int host, agent;
   int64_t offset;  // seconds after the base moment
   int request, bytes;
 };
 
-std::string Line(const LineSpec& s) {
+std::string Line(const LinePlan& s) {
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   CivilTime c = Decompose(LogTime::FromSeconds(Compose(2026, 3, 1, 0, 0, 0).Seconds() + s.offset));
@@ -152,12 +152,12 @@ enum class VisitPattern { kSorted, kReversed, kRandom, kDuplicates, kToleranceZo
 
 // Lines of 3 hosts and 2 agents. In the tolerance zone the gaps between a host's hits are 1799,
 // 1800 and 1801 seconds (and 0), so sessions are cut and joined right at the limit.
-std::vector<LineSpec> Lines(VisitPattern pattern, size_t n, std::mt19937& random) {
-  std::vector<LineSpec> lines;
+std::vector<LinePlan> Lines(VisitPattern pattern, size_t n, std::mt19937& random) {
+  std::vector<LinePlan> lines;
   std::vector<int64_t> clock(6, 0);
   const int64_t zoneGaps[] = {0, 1799, 1800, 1801, 900, 1801};
   for (size_t i = 0; i < n; ++i) {
-    LineSpec s{static_cast<int>(random() % 3), static_cast<int>(random() % 2), 0,
+    LinePlan s{static_cast<int>(random() % 3), static_cast<int>(random() % 2), 0,
                static_cast<int>(random() % 5), static_cast<int>(random() % 2)};
     int64_t& t = clock[s.host * 2 + s.agent];
     if (pattern == VisitPattern::kToleranceZone) {
@@ -170,7 +170,7 @@ std::vector<LineSpec> Lines(VisitPattern pattern, size_t n, std::mt19937& random
     s.offset = t;
     lines.push_back(s);
   }
-  auto byTime = [](const LineSpec& a, const LineSpec& b) { return a.offset < b.offset; };
+  auto byTime = [](const LinePlan& a, const LinePlan& b) { return a.offset < b.offset; };
   if (pattern == VisitPattern::kSorted) std::stable_sort(lines.begin(), lines.end(), byTime);
   if (pattern == VisitPattern::kReversed) {
     std::stable_sort(lines.begin(), lines.end(), byTime);
@@ -200,10 +200,10 @@ struct VisitTree {
 
 // The sessions that lines in time order make: a host and agent's hits cut where a gap exceeds 1800
 // seconds; each session as its sorted distinct hits.
-std::multiset<std::set<VisitHit>> Sessions(const std::vector<LineSpec>& sorted) {
+std::multiset<std::set<VisitHit>> Sessions(const std::vector<LinePlan>& sorted) {
   std::map<std::pair<int, int>, std::vector<std::set<VisitHit>>> open;
   std::map<std::pair<int, int>, int64_t> last;
-  for (const LineSpec& s : sorted) {
+  for (const LinePlan& s : sorted) {
     AVisits v(Line(s));
     const AHits& h = *v.Hits->Key1;
     auto key = std::make_pair(s.host, s.agent);
@@ -242,7 +242,7 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
     for (uint32_t seed : {5u, 6u, 7u, 8u}) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
       std::mt19937 random(seed);
-      std::vector<LineSpec> lines = Lines(c.pattern, 1500, random);
+      std::vector<LinePlan> lines = Lines(c.pattern, 1500, random);
       VisitTree plain, loaded;
       std::multiset<VisitHit> inserted;
       for (size_t i = 0; i < lines.size(); ++i) {
