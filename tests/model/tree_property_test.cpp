@@ -243,10 +243,12 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
       std::mt19937 random(seed);
       std::vector<LinePlan> lines = Lines(c.pattern, 1500, random);
-      VisitTree plain, loaded;
+      VisitTree plain, loaded, fed;
       std::multiset<VisitHit> inserted;
+      std::string log;
       for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = Line(lines[i]);
+        log += line + "\n";
         auto* visit = new AVisits(line);
         const AHits& h = *visit->Hits->Key1;
         inserted.emplace(visit->Host.str(), visit->Agent.str(), h.Time.Seconds(), h.Request.str(),
@@ -267,8 +269,11 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
       EXPECT_EQ(std::set<VisitHit>(kept.begin(), kept.end()), distinctInserted);
       EXPECT_LE(kept.size(), inserted.size());
       EXPECT_LE(check.records, distinctInserted.size());
-      // The loader's own insertion builds exactly the tree of plain inserts.
+      // The loader's own insertion, also with its shortcuts from one line to the next, builds
+      // exactly the tree of plain inserts.
+      LogLoader(fed.root).Feed(log);
       EXPECT_EQ(b23Layout(loaded.root, DescribeVisit), b23Layout(plain.root, DescribeVisit));
+      EXPECT_EQ(b23Layout(fed.root, DescribeVisit), b23Layout(plain.root, DescribeVisit));
       // In time order every session is found whole.
       if (c.pattern == VisitPattern::kSorted) {
         EXPECT_EQ(TreeSessions(plain), Sessions(lines));
