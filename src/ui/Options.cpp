@@ -50,14 +50,14 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
 }
 
 void TfrmOptions::Button1Click() {
-  FileDialogSpec spec;
-  spec.title = "Select Log File";
-  spec.fileName = lastChosen_;
+  FileDialogSpec dialogSpec;
+  dialogSpec.title = "Select Log File";
+  dialogSpec.fileName = lastChosen_;
   const QFileInfo current(logFile_->text());
   if (!logFile_->text().isEmpty() && current.dir().exists()) {
-    spec.initialDir = current.absolutePath();
+    dialogSpec.initialDir = current.absolutePath();
   }
-  const std::optional<QString> chosen = platform_.OpenFileName(this, spec);
+  const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSpec);
   if (!chosen) return;
   lastChosen_ = QFileInfo(*chosen).absoluteFilePath();
   logFile_->setText(lastChosen_);

@@ -61,20 +61,20 @@ class QtDesktop : public Platform {
     return Answer::Cancel;
   }
 
-  std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& spec) override {
+  std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& dialogSpec) override {
     QFileDialog dialog(parent);
-    Prepare(dialog, spec);
+    Prepare(dialog, dialogSpec);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return Run(dialog);
   }
 
-  std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& spec) override {
+  std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& dialogSpec) override {
     QFileDialog dialog(parent);
-    Prepare(dialog, spec);
+    Prepare(dialog, dialogSpec);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !dialogSpec.confirmOverwrite);
     return Run(dialog);
   }
 
@@ -88,12 +88,12 @@ class QtDesktop : public Platform {
   int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 
  private:
-  static void Prepare(QFileDialog& dialog, const FileDialogSpec& spec) {
-    if (!spec.title.isEmpty()) dialog.setWindowTitle(spec.title);
-    if (!spec.filter.isEmpty()) dialog.setNameFilter(spec.filter);
-    if (!spec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(spec.defaultSuffix);
-    if (!spec.initialDir.isEmpty()) dialog.setDirectory(spec.initialDir);
-    if (!spec.fileName.isEmpty()) dialog.selectFile(spec.fileName);
+  static void Prepare(QFileDialog& dialog, const FileDialogSpec& dialogSpec) {
+    if (!dialogSpec.title.isEmpty()) dialog.setWindowTitle(dialogSpec.title);
+    if (!dialogSpec.filter.isEmpty()) dialog.setNameFilter(dialogSpec.filter);
+    if (!dialogSpec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(dialogSpec.defaultSuffix);
+    if (!dialogSpec.initialDir.isEmpty()) dialog.setDirectory(dialogSpec.initialDir);
+    if (!dialogSpec.fileName.isEmpty()) dialog.selectFile(dialogSpec.fileName);
   }
 
   static std::optional<QString> Run(QFileDialog& dialog) {

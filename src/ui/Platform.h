@@ -34,8 +34,10 @@ class Platform {
   // A question box with Yes (the default), No and Cancel.
   virtual Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
   // The chosen file, or nothing when the user cancelled.
-  virtual std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
-  virtual std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+  virtual std::optional<QString> OpenFileName(QWidget* parent,
+                                              const FileDialogSpec& dialogSpec) = 0;
+  virtual std::optional<QString> SaveFileName(QWidget* parent,
+                                              const FileDialogSpec& dialogSpec) = 0;
   // The local clock.
   virtual CivilTime Now() = 0;
   // Runs the dialog modally; QDialog::Accepted or QDialog::Rejected.

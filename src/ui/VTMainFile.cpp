@@ -19,12 +19,12 @@ bool AskToSave = true;
 namespace {
 
 FileDialogSpec ProjectFileDialog() {
-  FileDialogSpec spec;
-  spec.filter = "Vantrel File (*.vtq)";
-  spec.defaultSuffix = "vtq";
-  spec.initialDir = ".";
-  spec.confirmOverwrite = true;  // replacing a project unasked would lose it
-  return spec;
+  FileDialogSpec dialogSpec;
+  dialogSpec.filter = "Vantrel File (*.vtq)";
+  dialogSpec.defaultSuffix = "vtq";
+  dialogSpec.initialDir = ".";
+  dialogSpec.confirmOverwrite = true;  // replacing a project unasked would lose it
+  return dialogSpec;
 }
 
 std::string LocalPath(const QString& name) {

@@ -62,19 +62,19 @@ class FakePlatform : public Platform {
     return Pop(answers);
   }
 
-  std::optional<QString> OpenFileName(QWidget*, const FileDialogSpec& spec) override {
-    openDialogs.push_back(spec);
+  std::optional<QString> OpenFileName(QWidget*, const FileDialogSpec& dialogSpec) override {
+    openDialogs.push_back(dialogSpec);
     if (openAnswers.empty()) {
-      ADD_FAILURE() << "unexpected open dialog: " << spec.title.toStdString();
+      ADD_FAILURE() << "unexpected open dialog: " << dialogSpec.title.toStdString();
       return std::nullopt;
     }
     return Pop(openAnswers);
   }
 
-  std::optional<QString> SaveFileName(QWidget*, const FileDialogSpec& spec) override {
-    saveDialogs.push_back(spec);
+  std::optional<QString> SaveFileName(QWidget*, const FileDialogSpec& dialogSpec) override {
+    saveDialogs.push_back(dialogSpec);
     if (saveAnswers.empty()) {
-      ADD_FAILURE() << "unexpected save dialog: " << spec.title.toStdString();
+      ADD_FAILURE() << "unexpected save dialog: " << dialogSpec.title.toStdString();
       return std::nullopt;
     }
     return Pop(saveAnswers);

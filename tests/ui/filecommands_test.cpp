@@ -121,11 +121,11 @@ TEST_F(FileCommandsTest, MenuItemsHaveTheirShortcutsAndDialogs) {
   Choose(main_.saveAsAction(), std::nullopt);
   ASSERT_EQ(platform_.openDialogs.size(), 2u);
   ASSERT_EQ(platform_.saveDialogs.size(), 1u);
-  for (const FileDialogSpec& spec :
+  for (const FileDialogSpec& dialogSpec :
        {platform_.openDialogs[0], platform_.openDialogs[1], platform_.saveDialogs[0]}) {
-    EXPECT_EQ(spec.filter, "Vantrel File (*.vtq)");
-    EXPECT_EQ(spec.defaultSuffix, "vtq");
-    EXPECT_EQ(spec.initialDir, ".");
+    EXPECT_EQ(dialogSpec.filter, "Vantrel File (*.vtq)");
+    EXPECT_EQ(dialogSpec.defaultSuffix, "vtq");
+    EXPECT_EQ(dialogSpec.initialDir, ".");
   }
   EXPECT_TRUE(platform_.saveDialogs[0].confirmOverwrite)
       << "a project must not be replaced unasked";
