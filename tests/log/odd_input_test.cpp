@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -245,6 +246,39 @@ TEST(OddInput, EverySplitOfASmallLogGivesTheSameTree) {
       ASSERT_EQ(loadPieces({all.substr(0, i), all.substr(i, j - i), all.substr(j)}), expected);
     }
   }
+}
+
+// Fault of the tree's split rule (see TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone),
+// disabled until it is mended: lines out of time order leave a visit where its host's searches do
+// not find it, so reading the unchanged log again makes new visits of lines already read.
+TEST(OddInput, DISABLED_ReadingAnOutOfOrderLogAgainAddsNoVisit) {
+  std::string log;
+  for (const auto& [host, thousands] : {std::pair{'a', 4},
+                                        {'b', 3},
+                                        {'a', 6},
+                                        {'a', 5},
+                                        {'a', 2},
+                                        {'a', 4},
+                                        {'a', 3},
+                                        {'b', 1},
+                                        {'b', 8},
+                                        {'a', 0}}) {
+    int s = 36000 + thousands * 1000;
+    char line[120];
+    std::snprintf(
+        line, sizeof line,
+        "10.0.0.%c - - [20/Dec/2026:%02d:%02d:%02d +0000] \"GET /%d HTTP/1.1\" 200 1 \"-\" "
+        "\"A\"\n",
+        host, s / 3600, s / 60 % 60, s % 60, thousands);
+    log += line;
+  }
+  Loaded tree;
+  Feed(log, tree);
+  size_t visits = RecordCount(tree.root);
+  Feed(log, tree);
+  EXPECT_EQ(RecordCount(tree.root), visits);
+  B23Check check = verifyVisits(tree.root, true);
+  EXPECT_TRUE(check.ok()) << check.fault;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ACats.h"
@@ -302,6 +303,27 @@ TEST(TreeProperty, AbsorbCanLeaveVisitsOfOneSessionOutOfTimeOrder) {
     FreeAll(tree);
   }
   EXPECT_GT(steppedBack, 0);
+}
+
+// Fault of the split rule, disabled until the tree is mended: a carried record is placed by
+// comparing it again with the node's keys instead of by the child it came from. When the visit
+// hook has moved a visit's first time so that the carried visit lies in the tolerance zone of
+// a key, the split moves a subtree to the wrong side, and a visit of host "b" ends up among the
+// visits of host "a", where the searches for either host no longer find it. Found by fuzzing
+// project files; these ten one-hit visits (times in thousands of seconds) show it.
+TEST(TreeProperty, DISABLED_TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone) {
+  const std::pair<const char*, int> visits[] = {{"a", 4}, {"b", 3}, {"a", 6}, {"a", 5}, {"a", 2},
+                                                {"a", 4}, {"a", 3}, {"b", 1}, {"b", 8}, {"a", 0}};
+  B23Node<AVisits>* tree = nullptr;
+  for (const auto& [host, thousands] : visits) {
+    auto* v = new AVisits;
+    v->Host = Text(host);
+    v->FirstTime = v->LastTime = LogTime::FromSeconds(thousands * 1000);
+    Insert(v, tree);
+    B23Check check = verifyVisits(tree, false);
+    EXPECT_TRUE(check.ok()) << "after " << host << thousands << ": " << check.fault;
+  }
+  FreeAll(tree);
 }
 
 // --- Height and recursion depth -----------------------------------------------------------------
