@@ -80,11 +80,19 @@ struct Carry {
   B23Node<T>* subtree = nullptr;
 };
 
+// Which child of a node a descent went into.
+enum class Side : unsigned char { kLeft, kMiddle, kRight };
+
+// Places the record r that comes up from the child on `side`, with its right-hand subtree. The
+// side decides, not a comparison of r with the node's keys: Absorb can move a visit's first time
+// so that an existing visit carried up lies in the tolerance zone of a key, and a comparison would
+// then put r and its subtree on the wrong side of that key, leaving visits where their searches
+// never look. Where the order is strict, the side and a comparison agree.
 template <class T>
-Carry<T> Place(B23Node<T>* n, Carry<T> c) {
+Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   T* r = c.record;
   if (!n->Key2) {
-    if (After(*r, *n->Key1)) {
+    if (side != Side::kLeft) {
       n->Key2 = r;
       n->RightChild = c.subtree;
     } else {
@@ -98,14 +106,14 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c) {
   }
   auto* x = new B23Node<T>;
   T* up;
-  if (Before(*r, *n->Key1)) {
+  if (side == Side::kLeft) {
     up = n->Key1;
     n->Key1 = r;
     x->LeftChild = n->MiddleChild;
     x->Key1 = n->Key2;
     x->MiddleChild = n->RightChild;
     n->MiddleChild = c.subtree;
-  } else if (Before(*r, *n->Key2)) {
+  } else if (side == Side::kMiddle) {
     up = r;
     x->LeftChild = c.subtree;
     x->Key1 = n->Key2;
@@ -157,12 +165,14 @@ template <class T>
 struct InsertPath {
   static constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
   B23Node<T>* nodes[kMaxDepth];
+  b23detail::Side sides[kMaxDepth];  // the child each node's descent went into
   int depth = 0;
   bool placed = false;  // a record was placed: nodes may have split, the path is stale
 };
 
 // Inserts the candidate, starting the descent at path.nodes[start]; start 0 is the insertion from
-// the root. A caller may pass start > 0 only when path.nodes[0 .. start] is the path that the
+// the root. A caller may pass start > 0 only when path.nodes[0 .. start] (with path.sides
+// [0 .. start - 1]) is the path that the
 // candidate's own descent from the root would take: the tree is unchanged since the path was
 // recorded, and at every node above `start` the candidate's direction is already settled
 // (Same cannot hold there and Before gives the recorded turn). Returns the record that now
@@ -196,25 +206,30 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   // Walk down; at the root this re-tests Same, which is harmless: the predicates are pure.
   int d = start;
   for (B23Node<T>* n = path.nodes[d];;) {
-    B23Node<T>* child;
+    using b23detail::Side;
+    Side side;
     int q1 = Quick(candidate, n, false);
     int q2 = 0;
     if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) {
-      child = n->LeftChild;
+      side = Side::kLeft;
     } else if (q1 == 0 && Same(candidate, *n->Key1)) {
       Merge(*n->Key1, candidate);
       path.depth = d + 1;
       return n->Key1;
     } else if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
                (q2 == 0 && Before(candidate, *n->Key2))) {
-      child = n->MiddleChild;
+      side = Side::kMiddle;
     } else if (q2 == 0 && Same(candidate, *n->Key2)) {
       Merge(*n->Key2, candidate);
       path.depth = d + 1;
       return n->Key2;
     } else {
-      child = n->RightChild;
+      side = Side::kRight;
     }
+    path.sides[d] = side;
+    B23Node<T>* child = side == Side::kLeft     ? n->LeftChild
+                        : side == Side::kMiddle ? n->MiddleChild
+                                                : n->RightChild;
     if (!child) break;
     path.nodes[++d] = n = child;
   }
@@ -223,7 +238,7 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   // A leaf was reached: place the new record there, splitting upward as far as needed.
   T* placed = candidate.Materialize();
   Carry<T> c{placed, nullptr};
-  for (; d >= 0 && c.record; --d) c = Place(path.nodes[d], c);
+  for (; d >= 0 && c.record; --d) c = Place(path.nodes[d], c, path.sides[d]);
   if (c.record) {
     auto* root = new B23Node<T>;
     root->LeftChild = tree;

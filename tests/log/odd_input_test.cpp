@@ -251,7 +251,7 @@ TEST(OddInput, EverySplitOfASmallLogGivesTheSameTree) {
 // Fault of the tree's split rule (see TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone),
 // disabled until it is mended: lines out of time order leave a visit where its host's searches do
 // not find it, so reading the unchanged log again makes new visits of lines already read.
-TEST(OddInput, DISABLED_ReadingAnOutOfOrderLogAgainAddsNoVisit) {
+TEST(OddInput, ReadingAnOutOfOrderLogAgainAddsNoVisit) {
   std::string log;
   for (const auto& [host, thousands] : {std::pair{'a', 4},
                                         {'b', 3},

@@ -311,7 +311,7 @@ TEST(TreeProperty, AbsorbCanLeaveVisitsOfOneSessionOutOfTimeOrder) {
 // a key, the split moves a subtree to the wrong side, and a visit of host "b" ends up among the
 // visits of host "a", where the searches for either host no longer find it. Found by fuzzing
 // project files; these ten one-hit visits (times in thousands of seconds) show it.
-TEST(TreeProperty, DISABLED_TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone) {
+TEST(TreeProperty, TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone) {
   const std::pair<const char*, int> visits[] = {{"a", 4}, {"b", 3}, {"a", 6}, {"a", 5}, {"a", 2},
                                                 {"a", 4}, {"a", 3}, {"b", 1}, {"b", 8}, {"a", 0}};
   B23Node<AVisits>* tree = nullptr;
@@ -335,7 +335,7 @@ struct Key {
 bool Before(const Key& a, const Key& b) {
   return a.value < b.value;
 }
-bool After(const Key& a, const Key& b) {
+[[maybe_unused]] bool After(const Key& a, const Key& b) {
   return a.value > b.value;
 }
 bool Same(const Key& a, const Key& b) {
