@@ -5,8 +5,10 @@
 // shape matters. Do not "simplify" the order of the tests.
 //
 // A record type T provides, found by argument-dependent lookup:
-//   bool Before(const T& a, const T& b), bool After(const T& a, const T& b), bool Same(a, b),
+//   bool Before(const T& a, const T& b), bool Same(a, b),
 //   void Merge(T& existing, T* incoming)   -- the equality hook; owns and disposes of incoming.
+// (The record types also define After, Before's mirror; placing a record needs no comparison:
+// a record carried up a split goes to the side it came from.)
 // InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when it has to
 // be placed; C provides Before(const C&, const T&), Same(const C&, const T&),
 // Merge(T& existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
