@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kItemHeight = 15;
 
-// Headings are white, as on the other forms.
+// Headings are white on a green tile, as on the other forms.
 QLabel* Heading(QWidget* parent, const QRect& place, const QString& caption) {
-  return MakeLabel(parent, place, caption, FormFont(16), Qt::white, Qt::AlignLeft);
+  return MakeHeading(parent, place, caption, FormFont(16));
 }
 
 QLineEdit* MakeEdit(const char* objectName, QWidget* parent, const QRect& place) {
