@@ -151,12 +151,7 @@ int main(int argc, char** argv) {
     double loadInProcess =
         BestSeconds(1, [&] { vt::ReadLogFile(project.LogFileName, project.VisitTree); });
     vt::CivilTime now{2026, 12, 20, 18, 0, 0};
-    vt::AViews view;
-    view.UseTime = view.Relative = true;
-    view.Grouping = vt::Hours;
-    view.PeriodR = vt::Days;
-    view.SetStartR(41);
-    view.SetFinishR(0);
+    vt::AViews view = vt::RelativeView("six weeks of hours", vt::Hours, vt::Days, 41, 0);
     int32_t rows = 0, count = 0;
     double series = BestSeconds(20, [&] {
       vt::ComputeSeries(view, project.VisitTree, vt::SeriesValues, rows, count, vt::Compose(now));

@@ -22,6 +22,22 @@ static int32_t SpanLength(int32_t start, int32_t finish) {
   return static_cast<int32_t>(static_cast<uint32_t>(start) - static_cast<uint32_t>(finish) + 1u);
 }
 
+AViews RelativeView(std::string name, int32_t grouping, int32_t period, int32_t from, int32_t to) {
+  AViews v;
+  v.Name = std::move(name);
+  v.UseTime = true;
+  v.Grouping = grouping;
+  v.Relative = true;
+  v.PeriodR = period;
+  v.SetStartR(from);
+  v.SetFinishR(to);
+  v.UseCat = false;
+  v.Category = -1;
+  v.WhichEles = 0;
+  v.HowMany = 0;
+  return v;
+}
+
 void AViews::SetStartR(int32_t v) {
   StartR = v;
   Length = SpanLength(StartR, FinishR);

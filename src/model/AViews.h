@@ -40,4 +40,9 @@ struct AViews {
   void SetFinishR(int32_t v);
 };
 
+// A view of the time dimension over a relative span, with no category, as the view editor's New
+// and OK store it for these choices: buckets of `grouping`, from `from` to `to` units of `period`
+// ago.
+AViews RelativeView(std::string name, int32_t grouping, int32_t period, int32_t from, int32_t to);
+
 }  // namespace vt

@@ -84,19 +84,12 @@ AViews ParseViewSpec(const std::string& text) {
     parts.insert(parts.begin(), text.substr(semi + 1, end - semi - 1));
     end = semi;
   }
-  AViews v;
-  v.Name = text.substr(0, end);
-  v.UseTime = true;
-  v.Grouping = UnitCode(parts[0]);
-  v.Relative = true;
-  v.PeriodR = UnitCode(parts[1]);
-  v.SetStartR(ParseInt(parts[2], "FROM"));
-  v.SetFinishR(ParseInt(parts[3], "TO"));
-  v.UseCat = false;
-  v.Category = -1;
-  v.WhichEles = 0;
-  v.HowMany = 0;
-  return v;
+  // Checked in the order written, so the first wrong field is the one reported.
+  int32_t grouping = UnitCode(parts[0]);
+  int32_t period = UnitCode(parts[1]);
+  int32_t from = ParseInt(parts[2], "FROM");
+  int32_t to = ParseInt(parts[3], "TO");
+  return RelativeView(text.substr(0, end), grouping, period, from, to);
 }
 
 std::string FormatMoment(LogTime t) {

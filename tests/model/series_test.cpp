@@ -12,14 +12,7 @@ const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
 constexpr int64_t kHour = 3600, kDay = 86400;
 
 AViews View(int32_t grouping, int32_t period, int32_t start, int32_t finish) {
-  AViews v;
-  v.UseTime = true;
-  v.Relative = true;
-  v.Grouping = grouping;
-  v.PeriodR = period;
-  v.SetStartR(start);
-  v.SetFinishR(finish);
-  return v;
+  return RelativeView("", grouping, period, start, finish);
 }
 
 // The bucket-by-bucket count, one probe per bucket, as the series is defined.

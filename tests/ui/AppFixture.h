@@ -24,16 +24,7 @@ class AppTest : public ::testing::Test {
 
   static AViews MakeView(const std::string& name, int32_t grouping, int32_t period, int32_t startR,
                          int32_t finishR) {
-    AViews view;
-    view.Name = name;
-    view.UseTime = true;
-    view.Grouping = grouping;
-    view.Relative = true;
-    view.PeriodR = period;
-    view.SetStartR(startR);
-    view.SetFinishR(finishR);
-    view.Category = -1;
-    return view;
+    return RelativeView(name, grouping, period, startR, finishR);
   }
 
   void AddViews(const std::vector<AViews>& views) {

@@ -138,20 +138,6 @@ class Generator {
   std::mt19937 random_;
 };
 
-vt::AViews View(const std::string& name, int32_t grouping, int32_t period, int32_t from,
-                int32_t to) {
-  vt::AViews view;
-  view.Name = name;
-  view.UseTime = true;
-  view.Grouping = grouping;
-  view.Relative = true;
-  view.PeriodR = period;
-  view.SetStartR(from);
-  view.SetFinishR(to);
-  view.Category = -1;
-  return view;
-}
-
 std::time_t ParseNow(const std::string& text) {
   std::tm parts{};
   if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
@@ -175,9 +161,9 @@ void WriteDemo(const std::filesystem::path& folder, std::time_t now) {
   }
   vt::Project project;
   project.LogFileName = log.string();
-  vt::AddView(project, View("Last 7 days", vt::Days, vt::Days, 6, 0));
-  vt::AddView(project, View("Today by hour", vt::Hours, vt::Days, 0, 0));
-  vt::AddView(project, View("Last 12 weeks", vt::Weeks, vt::Weeks, 11, 0));
+  vt::AddView(project, vt::RelativeView("Last 7 days", vt::Days, vt::Days, 6, 0));
+  vt::AddView(project, vt::RelativeView("Today by hour", vt::Hours, vt::Days, 0, 0));
+  vt::AddView(project, vt::RelativeView("Last 12 weeks", vt::Weeks, vt::Weeks, 11, 0));
   vt::SaveProject(project, (folder / "demo.vtq").string());
 }
 
