@@ -18,11 +18,8 @@ class Text {
  public:
   Text() noexcept : rep_(EmptyRep()) {}
   explicit Text(std::string_view bytes);
-  Text(const Text& other) noexcept : rep_(other.rep_), prefix_(other.prefix_) { Acquire(); }
-  Text(Text&& other) noexcept : rep_(other.rep_), prefix_(other.prefix_) {
-    other.rep_ = EmptyRep();
-    other.prefix_ = 0;
-  }
+  Text(const Text& other) noexcept : rep_(other.rep_) { Acquire(); }
+  Text(Text&& other) noexcept : rep_(other.rep_) { other.rep_ = EmptyRep(); }
   Text& operator=(const Text& other) noexcept {
     Text copy(other);
     Swap(copy);
@@ -43,12 +40,10 @@ class Text {
   bool SharesWith(const Text& other) const noexcept { return rep_ == other.rep_; }
   // The first 8 bytes as one big-endian number, zero-padded: comparing two prefixes orders the
   // texts as a byte-wise comparison would whenever the prefixes differ, without reading the bytes.
-  uint64_t Prefix() const noexcept { return prefix_; }
+  uint64_t Prefix() const noexcept { return PrefixOf(view()); }
+  static uint64_t PrefixOf(std::string_view bytes) noexcept;
 
-  void Swap(Text& other) noexcept {
-    std::swap(rep_, other.rep_);
-    std::swap(prefix_, other.prefix_);
-  }
+  void Swap(Text& other) noexcept { std::swap(rep_, other.rep_); }
 
  private:
   friend class TextPool;
@@ -59,14 +54,12 @@ class Text {
   };
   static Rep* EmptyRep() noexcept;
   static Rep* NewRep(std::string_view bytes);
-  static uint64_t PrefixOf(const Rep* rep) noexcept;
   void Acquire() noexcept {
     if (rep_->size != 0) ++rep_->refs;
   }
   void Release() noexcept;
 
   Rep* rep_;
-  uint64_t prefix_ = 0;
 };
 
 // Byte-wise three-way comparison with the result sign of strcmp (bytes compared as unsigned).
@@ -84,12 +77,10 @@ inline int CompareText(std::string_view a, std::string_view b) noexcept {
 
 // The same, with a shortcut for texts that share one copy (interned texts mostly do).
 inline int CompareText(const Text& a, const Text& b) noexcept {
-  if (a.Prefix() != b.Prefix()) return a.Prefix() < b.Prefix() ? -1 : 1;
-  if (a.SharesWith(b)) return 0;
-  return CompareText(a.view(), b.view());
+  return a.SharesWith(b) ? 0 : CompareText(a.view(), b.view());
 }
 inline bool EqualText(const Text& a, const Text& b) noexcept {
-  return a.Prefix() == b.Prefix() && (a.SharesWith(b) || a.view() == b.view());
+  return a.SharesWith(b) || a.view() == b.view();
 }
 
 // Hands out one shared Text per distinct content. Used while loading, so that a million lines of a
