@@ -30,7 +30,7 @@ struct Key {
 bool Before(const Key& a, const Key& b) {
   return a.value < b.value;
 }
-[[maybe_unused]] bool After(const Key& a, const Key& b) {
+bool After(const Key& a, const Key& b) {
   return a.value > b.value;
 }
 bool Same(const Key& a, const Key& b) {

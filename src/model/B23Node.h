@@ -5,10 +5,8 @@
 // shape matters. Do not "simplify" the order of the tests.
 //
 // A record type T provides, found by argument-dependent lookup:
-//   bool Before(const T& a, const T& b), bool Same(a, b),
+//   bool Before(const T& a, const T& b), bool After(const T& a, const T& b), bool Same(a, b),
 //   void Merge(T& existing, T* incoming)   -- the equality hook; owns and disposes of incoming.
-// (The record types also define After, Before's mirror; placing a record needs no comparison:
-// a record carried up a split goes to the side it came from.)
 // InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when it has to
 // be placed; C provides Before(const C&, const T&), Same(const C&, const T&),
 // Merge(T& existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
@@ -85,11 +83,19 @@ struct Carry {
 // Which child of a node a descent went into.
 enum class Side : unsigned char { kLeft, kMiddle, kRight };
 
-// Places the record r that comes up from the child on `side`, with its right-hand subtree. The
-// side decides, not a comparison of r with the node's keys: Absorb can move a visit's first time
-// so that an existing visit carried up lies in the tolerance zone of a key, and a comparison would
-// then put r and its subtree on the wrong side of that key, leaving visits where their searches
-// never look. Where the order is strict, the side and a comparison agree.
+// Where a new record goes in the leaf it reached: by comparison with the leaf's keys.
+template <class T>
+Side LeafSide(const T& r, const B23Node<T>* n) {
+  if (!n->Key2) return After(r, *n->Key1) ? Side::kMiddle : Side::kLeft;
+  if (Before(r, *n->Key1)) return Side::kLeft;
+  return Before(r, *n->Key2) ? Side::kMiddle : Side::kRight;
+}
+
+// Places the record r, with its right-hand subtree, that comes up from the child on `side`. For a
+// record carried up a split the side it came from decides, not a comparison with the node's keys:
+// Absorb can move a visit's first time so that a visit carried up lies in the tolerance zone of a
+// key, and a comparison would then put it and its subtree on the wrong side of that key, leaving
+// visits where their searches never look. Where the order is strict, side and comparison agree.
 template <class T>
 Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   T* r = c.record;
@@ -240,7 +246,8 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   // A leaf was reached: place the new record there, splitting upward as far as needed.
   T* placed = candidate.Materialize();
   Carry<T> c{placed, nullptr};
-  for (; d >= 0 && c.record; --d) c = Place(path.nodes[d], c, path.sides[d]);
+  c = Place(path.nodes[d], c, b23detail::LeafSide(*placed, path.nodes[d]));
+  for (--d; d >= 0 && c.record; --d) c = Place(path.nodes[d], c, path.sides[d]);
   if (c.record) {
     auto* root = new B23Node<T>;
     root->LeftChild = tree;
