@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "TempLog.h"
 #include "VisitCounts.h"
 
 namespace vt {
@@ -44,21 +45,6 @@ LoadStats Load(const std::string& bytes, Tree& tree, size_t piece = 0) {
     loader.Feed(std::string_view(bytes).substr(i, piece));
   return loader.Stats();
 }
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    path_ = fs::temp_directory_path() /
-            ("vantrel-log-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".log");
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~TempFile() { fs::remove(path_); }
-  std::string path() const { return path_.string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
 
 TEST(LogLoader, EveryLineEndFormReadsTheSameLines) {
   struct Case {
@@ -248,7 +234,7 @@ TEST(ReadLogFile, RefusesWhatIsNotARegularFile) {
 }
 
 TEST(ReadLogFile, ReadsAFileAndReportsProgress) {
-  TempFile file(kA + "\r\n" + kB + "\r\n" + kC + "\r\n");
+  testing::TempLog file(kA + "\r\n" + kB + "\r\n" + kC + "\r\n");
   Tree tree;
   uint64_t lastDone = 0, total = 0;
   LoadStats stats = ReadLogFile(file.path(), tree.root, [&](uint64_t done, uint64_t size) {

@@ -14,6 +14,7 @@
 
 #include "B23Verify.h"
 #include "LogReader.h"
+#include "TempLog.h"
 
 namespace vt {
 namespace {
@@ -53,21 +54,6 @@ void Feed(const std::string& bytes, Loaded& out, size_t piece = 0) {
   out.stats = loader.Stats();
 }
 
-class TempLog {
- public:
-  explicit TempLog(const std::string& bytes) {
-    path_ = fs::temp_directory_path() /
-            ("vantrel-odd-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".log");
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~TempLog() { fs::remove(path_); }
-  std::string path() const { return path_.string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
-
 void ExpectStats(const LoadStats& s, int64_t read, int64_t added) {
   EXPECT_EQ(s.read, read);
   EXPECT_EQ(s.added, added);
@@ -81,7 +67,7 @@ void ExpectSameEveryWay(const std::string& bytes, int64_t read, int64_t added) {
   ExpectStats(whole.stats, read, added);
   B23Check check = verifyVisits(whole.root, true);
   EXPECT_TRUE(check.ok()) << check.fault;
-  TempLog file(bytes);
+  testing::TempLog file(bytes);
   Loaded fromFile;
   fromFile.stats = ReadLogFile(file.path(), fromFile.root);
   ExpectStats(fromFile.stats, read, added);
