@@ -44,7 +44,7 @@ void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
 // first: visits of the same load then share those texts, and comparing them is a pointer test.
 struct LineVisit {
   Text host, agent;
-  uint64_t hostPrefix;  // for the node hints of the visit tree
+  uint64_t hostHint;  // for the node hints of the visit tree
   VisitKey key;
   std::string_view referrer;
   LineHit hit;
@@ -61,7 +61,7 @@ struct LineVisit {
   }
 };
 int QuickOrder(const LineVisit& c, uint64_t hint) {
-  return vt::QuickOrder(c.hostPrefix, hint);
+  return vt::QuickOrder(c.hostHint, hint);
 }
 bool Before(const LineVisit& c, const AVisits& v) {
   return VisitBefore(c.key, KeyOf(v));
@@ -93,7 +93,7 @@ class LineInserter {
     LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{Recent(lastHost_, f.host),
                     Recent(lastAgent_, f.agent),
-                    Text::PrefixOf(f.host),
+                    HostHint(f.host),
                     {},
                     f.referrer,
                     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
@@ -118,7 +118,7 @@ class LineInserter {
 
   // The first node of the last path holding a visit with the key's texts.
   int FirstNodeOf(const VisitKey& key) const {
-    uint64_t host = Text::PrefixOf(key.host->view());
+    uint64_t host = HostHint(key.host->view());
     auto sameTexts = [&](const AVisits* v, uint64_t hint) {
       return hint == host && CompareVisitTexts(key, KeyOf(*v)) == 0;
     };

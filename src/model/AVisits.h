@@ -84,15 +84,18 @@ inline bool Same(const AVisits& a, const AVisits& b) {
   return SameVisit(a, b);
 }
 
-// Visits are ordered first by Host: its first bytes settle most steps of a descent (see B23Node).
+// Visits are ordered first by Host, so a number that orders hosts settles most steps of a descent
+// without reading the visit (see B23Node). HostHint(a) < HostHint(b) only when host a sorts before
+// host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts of a log.
+uint64_t HostHint(std::string_view host) noexcept;
 inline uint64_t OrderHint(const AVisits& v) {
-  return v.Host.Prefix();
+  return HostHint(v.Host.view());
 }
-inline int QuickOrder(uint64_t hostPrefix, uint64_t hint) {
-  return hostPrefix < hint ? -1 : (hostPrefix > hint ? 1 : 0);
+inline int QuickOrder(uint64_t hostHint, uint64_t hint) {
+  return hostHint < hint ? -1 : (hostHint > hint ? 1 : 0);
 }
 inline int QuickOrder(const AVisits& v, uint64_t hint) {
-  return QuickOrder(v.Host.Prefix(), hint);
+  return QuickOrder(OrderHint(v), hint);
 }
 
 // The visit tree's equality hook: existing takes in the newcomer's times and hits; the newcomer is

@@ -30,14 +30,6 @@ Text::Rep* Text::NewRep(std::string_view bytes) {
   return rep;
 }
 
-uint64_t Text::PrefixOf(std::string_view bytes) noexcept {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
-  }
-  return prefix;
-}
-
 Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) {
   Acquire();
 }

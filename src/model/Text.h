@@ -38,10 +38,6 @@ class Text {
   std::string str() const { return std::string(view()); }
   // True when both share one copy; equal texts need not share.
   bool SharesWith(const Text& other) const noexcept { return rep_ == other.rep_; }
-  // The first 8 bytes as one big-endian number, zero-padded: comparing two prefixes orders the
-  // texts as a byte-wise comparison would whenever the prefixes differ, without reading the bytes.
-  uint64_t Prefix() const noexcept { return PrefixOf(view()); }
-  static uint64_t PrefixOf(std::string_view bytes) noexcept;
 
   void Swap(Text& other) noexcept { std::swap(rep_, other.rep_); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,46 @@ TEST(Sessions, ExtremeTimesCompareWithoutOverflow) {
   EXPECT_TRUE(After(b, a));
   EXPECT_FALSE(SameVisit(a, b));
   EXPECT_FALSE(SameVisit(b, a));
+}
+
+// The descent trusts the hint wherever two hints differ, so a single pair of hosts ordered
+// against their bytes would put visits where no search finds them.
+TEST(HostHint, NeverContradictsTheByteOrderOfHosts) {
+  std::mt19937_64 random(7);
+  const std::string alphabet = std::string("0123456789.-/:,! az~") + "\x01\x7f\x80\xff";
+  std::vector<std::string> hosts = {"", "1", "1.", "1.2.3.4", "1.2.3.40", "10.0.0.1",
+                                    "1-2-3-4.dyn.isp.net", "1-2-3-4.dyn.isp.org", "::1",
+                                    "2001:db8::1", "host", "hosta", "\xff", "9.9.9.9:8080"};
+  for (int i = 0; i < 1500; ++i) {
+    std::string h;
+    size_t length = random() % 20;
+    // Mostly digits and dots, so that long shared beginnings are common.
+    for (size_t k = 0; k < length; ++k)
+      h += random() % 4 ? alphabet[random() % 12] : alphabet[random() % alphabet.size()];
+    hosts.push_back(h);
+  }
+  for (const std::string& a : hosts) {
+    for (const std::string& b : hosts) {
+      uint64_t ha = HostHint(a), hb = HostHint(b);
+      if (ha == hb) continue;
+      ASSERT_EQ(ha < hb, CompareText(a, b) < 0) << '"' << a << "\" vs \"" << b << '"';
+    }
+  }
+}
+
+TEST(HostHint, TellsEveryIPv4AddressApart) {
+  std::mt19937_64 random(8);
+  std::set<std::string> seen;
+  std::set<uint64_t> hints;
+  seen.insert("255.255.255.255");
+  seen.insert("0.0.0.0");
+  while (seen.size() < 20000) {
+    std::string ip;
+    for (int k = 0; k < 4; ++k) ip += (k ? "." : "") + std::to_string(random() % (k ? 256 : 16));
+    seen.insert(ip);
+  }
+  for (const std::string& ip : seen) hints.insert(HostHint(ip));
+  EXPECT_EQ(hints.size(), seen.size());
 }
 
 }  // namespace
