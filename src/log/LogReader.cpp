@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "HostTable.h"
 #include "LogLine.h"
 
 namespace vt {
@@ -77,12 +78,10 @@ void Merge(AVisits& existing, LineVisit& c) {
 
 // Inserts the lines of one load into a visit tree.
 //
-// Two shortcuts keep it fast without changing a single outcome. Consecutive lines mostly come
-// from one visitor (a page and its assets), so the last host and agent are tried before the
-// text pool's table. And such a line's descent through the visit tree repeats the previous one
-// down to the first node holding a visit of the same host and agent: above it, the texts alone
-// decide every turn. So when the previous line merged (the tree kept its shape) and this line has
-// the same texts, the descent starts at that node.
+// A line whose visitor has a fitting finger (see HostTable) starts its descent at the finger's
+// node; when that descent would place the line as a new visit, the insertion starts over from the
+// root, so that the splits it causes run up the whole path. Either way the line ends exactly where
+// an insertion from the root would put it.
 class LineInserter {
  public:
   explicit LineInserter(B23Node<AVisits>*& tree) : tree_(tree) {}
@@ -91,24 +90,27 @@ class LineInserter {
     LineFields f = SplitLine(line);
     if (f.tokens < 7 || !IsLogDate(f.date)) return false;
     LogTime time = LogTime().ParseLogDate(f.date);
-    LineVisit visit{Recent(lastHost_, f.host),
+    HostTable::Entry& host = hosts_.Find(f.host);
+    LineVisit visit{host.host,
                     Recent(lastAgent_, f.agent),
                     HostHint(f.host),
                     {},
                     f.referrer,
                     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
-    bool sameVisitor =
-        finger_ > 0 && visit.host.SharesWith(fingerHost_) && visit.agent.SharesWith(fingerAgent_);
-    InsertFrom(visit, tree_, path_, sameVisitor ? finger_ : 0);
-    finger_ = path_.placed ? -1 : FirstNodeOf(visit.key);
-    fingerHost_ = visit.host;
-    fingerAgent_ = visit.agent;
+    VisitFinger& finger = host.finger;
+    if (finger.Fits(visit.agent) && MergeFrom(visit, finger.node)) return true;
+    InsertFrom(visit, tree_, path_);
+    if (!path_.placed) {
+      // A split since would show in the node's count; a placement may have moved the visitor's
+      // first node, so only a merge leaves a path worth a finger.
+      if (B23Node<AVisits>* first = FirstNodeOf(visit.key))
+        finger.Point(visit.agent, first);
+      else
+        finger = VisitFinger();
+    }
     return true;
   }
-
-  // Forgets the remembered path; needed whenever the tree may have changed behind our back.
-  void Forget() { finger_ = -1; }
 
  private:
   const Text& Recent(Text& last, std::string_view bytes) {
@@ -116,25 +118,25 @@ class LineInserter {
     return last;
   }
 
-  // The first node of the last path holding a visit with the key's texts.
-  int FirstNodeOf(const VisitKey& key) const {
+  // The first node below the root on the last path holding a visit with the key's texts.
+  B23Node<AVisits>* FirstNodeOf(const VisitKey& key) const {
     uint64_t host = HostHint(key.host->view());
     auto sameTexts = [&](const AVisits* v, uint64_t hint) {
       return hint == host && CompareVisitTexts(key, KeyOf(*v)) == 0;
     };
     for (int i = 0; i < path_.depth; ++i) {
-      const B23Node<AVisits>* n = path_.nodes[i];
-      if (sameTexts(n->Key1, n->Hint1) || (n->Key2 && sameTexts(n->Key2, n->Hint2))) return i;
+      B23Node<AVisits>* n = path_.nodes[i];
+      if (sameTexts(n->Key1, n->Hint1) || (n->Key2 && sameTexts(n->Key2, n->Hint2)))
+        return i > 0 ? n : nullptr;
     }
-    return -1;
+    return nullptr;
   }
 
   B23Node<AVisits>*& tree_;
   TextPool pool_;
-  Text lastHost_, lastAgent_;
+  HostTable hosts_;
+  Text lastAgent_;
   InsertPath<AVisits> path_;
-  int finger_ = -1;
-  Text fingerHost_, fingerAgent_;
 };
 
 }  // namespace
@@ -153,7 +155,6 @@ LogLoader::~LogLoader() {
 
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
-  s.inserter.Forget();
   size_t p = 0;
   if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
   s.afterCR = false;

@@ -38,6 +38,9 @@ template <class T>
 struct B23KeyHints<T, true> {
   uint64_t Hint1 = 0;
   uint64_t Hint2 = 0;
+  // How often the node has split. Hinted trees are the big ones a loader searches again and
+  // again; it may keep a node as a place to resume from as long as the node has not split.
+  uint32_t Splits = 0;
 };
 
 template <class T>
@@ -136,7 +139,40 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   n->RightChild = nullptr;
   RefreshHints(n);
   RefreshHints(x);
+  if constexpr (HasOrderHint<T>) ++n->Splits;
   return {up, x};
+}
+
+// One step of a descent at a node below the root, where Before is tested first: either the
+// record the candidate merged into, or the child to go on with.
+template <class T>
+struct Step {
+  T* merged;
+  Side side;
+};
+template <class T, class C>
+Step<T> StepAt(C& candidate, B23Node<T>* n) {
+  int q1 = Quick(candidate, n, false);
+  if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) return {nullptr, Side::kLeft};
+  if (q1 == 0 && Same(candidate, *n->Key1)) {
+    Merge(*n->Key1, candidate);
+    return {n->Key1, Side::kLeft};
+  }
+  int q2 = 0;
+  if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
+      (q2 == 0 && Before(candidate, *n->Key2))) {
+    return {nullptr, Side::kMiddle};
+  }
+  if (q2 == 0 && Same(candidate, *n->Key2)) {
+    Merge(*n->Key2, candidate);
+    return {n->Key2, Side::kLeft};
+  }
+  return {nullptr, Side::kRight};
+}
+
+template <class T>
+B23Node<T>* ChildAt(const B23Node<T>* n, Side side) {
+  return side == Side::kLeft ? n->LeftChild : side == Side::kMiddle ? n->MiddleChild : n->RightChild;
 }
 
 // The candidate form of an owned record: placing it places the record itself.
@@ -167,8 +203,7 @@ int QuickOrder(const Owned<T>& c, uint64_t hint) {
 
 }  // namespace b23detail
 
-// The nodes one insertion went through, root first. A caller that inserts many similar records
-// may start the next insertion part way down this path (see InsertFrom).
+// The nodes one insertion went through, root first.
 template <class T>
 struct InsertPath {
   static constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
@@ -178,17 +213,13 @@ struct InsertPath {
   bool placed = false;  // a record was placed: nodes may have split, the path is stale
 };
 
-// Inserts the candidate, starting the descent at path.nodes[start]; start 0 is the insertion from
-// the root. A caller may pass start > 0 only when path.nodes[0 .. start] (with path.sides
-// [0 .. start - 1]) is the path that the
-// candidate's own descent from the root would take: the tree is unchanged since the path was
-// recorded, and at every node above `start` the candidate's direction is already settled
-// (Same cannot hold there and Before gives the recorded turn). Returns the record that now
+// Inserts the candidate and records the path its descent took. Returns the record that now
 // stands for the candidate: the newly placed record, or the existing record it merged into.
 template <class T, class C>
-T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
+T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path) {
   using namespace b23detail;
   path.placed = false;
+  path.depth = 1;
   if (!tree) {
     tree = new B23Node<T>;
     tree->Key1 = candidate.Materialize();
@@ -197,51 +228,27 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
     path.placed = true;
     return tree->Key1;
   }
-  if (start == 0) {
-    path.nodes[0] = tree;
-    // The root tests Same before Before; every node below tests Before first.
-    if (Quick(candidate, tree, false) == 0 && Same(candidate, *tree->Key1)) {
-      Merge(*tree->Key1, candidate);
-      path.depth = 1;
-      return tree->Key1;
-    }
-    if (tree->Key2 && Quick(candidate, tree, true) == 0 && Same(candidate, *tree->Key2)) {
-      Merge(*tree->Key2, candidate);
-      path.depth = 1;
-      return tree->Key2;
-    }
+  path.nodes[0] = tree;
+  // The root tests Same before Before; every node below tests Before first.
+  if (Quick(candidate, tree, false) == 0 && Same(candidate, *tree->Key1)) {
+    Merge(*tree->Key1, candidate);
+    return tree->Key1;
+  }
+  if (tree->Key2 && Quick(candidate, tree, true) == 0 && Same(candidate, *tree->Key2)) {
+    Merge(*tree->Key2, candidate);
+    return tree->Key2;
   }
   // Walk down; at the root this re-tests Same, which is harmless: the predicates are pure.
-  int d = start;
-  for (B23Node<T>* n = path.nodes[d];;) {
-    using b23detail::Side;
-    Side side;
-    int q1 = Quick(candidate, n, false);
-    int q2 = 0;
-    if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) {
-      side = Side::kLeft;
-    } else if (q1 == 0 && Same(candidate, *n->Key1)) {
-      Merge(*n->Key1, candidate);
-      path.depth = d + 1;
-      return n->Key1;
-    } else if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
-               (q2 == 0 && Before(candidate, *n->Key2))) {
-      side = Side::kMiddle;
-    } else if (q2 == 0 && Same(candidate, *n->Key2)) {
-      Merge(*n->Key2, candidate);
-      path.depth = d + 1;
-      return n->Key2;
-    } else {
-      side = Side::kRight;
-    }
-    path.sides[d] = side;
-    B23Node<T>* child = side == Side::kLeft     ? n->LeftChild
-                        : side == Side::kMiddle ? n->MiddleChild
-                                                : n->RightChild;
+  int d = 0;
+  for (B23Node<T>* n = tree;;) {
+    Step<T> step = StepAt(candidate, n);
+    path.depth = d + 1;
+    if (step.merged) return step.merged;
+    path.sides[d] = step.side;
+    B23Node<T>* child = ChildAt(n, step.side);
     if (!child) break;
     path.nodes[++d] = n = child;
   }
-  path.depth = d + 1;
   path.placed = true;
   // A leaf was reached: place the new record there, splitting upward as far as needed.
   T* placed = candidate.Materialize();
@@ -259,10 +266,25 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path, int start) {
   return placed;
 }
 
+// Goes on with a candidate's descent from `start`, a node below the root on the path the
+// candidate's own descent from the root would take, where every node above has settled the
+// candidate's direction without Same holding. Merges the candidate where the descent meets its
+// equal and returns that record; returns nullptr, having changed nothing, when the candidate
+// would be placed as new: the caller then inserts it from the root.
+template <class T, class C>
+T* MergeFrom(C& candidate, B23Node<T>* start) {
+  for (B23Node<T>* n = start; n;) {
+    b23detail::Step<T> step = b23detail::StepAt(candidate, n);
+    if (step.merged) return step.merged;
+    n = b23detail::ChildAt(n, step.side);
+  }
+  return nullptr;
+}
+
 template <class T, class C>
 T* InsertWith(C& candidate, B23Node<T>*& tree) {
   InsertPath<T> path;
-  return InsertFrom(candidate, tree, path, 0);
+  return InsertFrom(candidate, tree, path);
 }
 
 // Owns `record`; may destroy it through the type's equality hook.

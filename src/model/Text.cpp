@@ -42,7 +42,7 @@ void Text::Release() noexcept {
 
 TextPool::TextPool() : slots_(1024) {}
 
-uint64_t TextPool::Hash(std::string_view bytes) {
+uint64_t HashBytes(std::string_view bytes) noexcept {
   // Eight bytes a step, the last step overlapping the one before: a few cycles for a request.
   auto word = [&](size_t at) {
     uint64_t w;
@@ -69,7 +69,7 @@ uint64_t TextPool::Hash(std::string_view bytes) {
 Text TextPool::Intern(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (bytes.empty()) return Text();
-  uint64_t hash = Hash(bytes);
+  uint64_t hash = HashBytes(bytes);
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];

@@ -79,6 +79,9 @@ inline bool EqualText(const Text& a, const Text& b) noexcept {
   return a.SharesWith(b) || a.view() == b.view();
 }
 
+// A hash of the bytes for the program's tables; never 0, so that 0 can mark an empty slot.
+uint64_t HashBytes(std::string_view bytes) noexcept;
+
 // Hands out one shared Text per distinct content. Used while loading, so that a million lines of a
 // few hundred agents hold a few hundred agent texts. The pool keeps its texts alive until it dies.
 class TextPool {
@@ -89,7 +92,6 @@ class TextPool {
 
  private:
   void Grow();
-  static uint64_t Hash(std::string_view bytes);
 
   struct Slot {
     uint64_t hash = 0;  // 0: empty

@@ -1,0 +1,60 @@
+// HostTable: the hosts met while loading a log, each held once, with the place in the visit tree
+// where its latest visitor's visits were found.
+//
+// A busy log interleaves thousands of visitors, so most lines come from a visitor seen a few lines
+// before but not on the line before. Searching the visit tree from its root for each of them walks
+// a dozen nodes that no cache holds once the tree is large. Above the first node that holds a visit
+// of the same host and agent, the texts alone decide every turn of that walk; and all visits with
+// those texts lie below that node, so no other insertion can change those turns unless the node
+// itself splits. A finger keeps that node and its split count: while the count is unchanged, the
+// visitor's next line may start its descent there (see MergeFrom).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "AVisits.h"
+#include "B23Node.h"
+#include "Text.h"
+
+namespace vt {
+
+struct VisitFinger {
+  Text agent;  // the visitor is this host with this agent
+  B23Node<AVisits>* node = nullptr;
+  uint32_t splits = 0;  // node->Splits when the finger was taken
+
+  bool Fits(const Text& visitorAgent) const {
+    return node && agent.SharesWith(visitorAgent) && node->Splits == splits;
+  }
+  void Point(const Text& visitorAgent, B23Node<AVisits>* at) {
+    agent = visitorAgent;
+    node = at;
+    splits = at->Splits;
+  }
+};
+
+class HostTable {
+ public:
+  struct Entry {
+    uint64_t hash = 0;  // 0: an empty slot
+    Text host;
+    VisitFinger finger;
+  };
+
+  HostTable();
+  // The entry of these host bytes (which hold no zero byte), made when the host is new. The
+  // reference holds until the next call.
+  Entry& Find(std::string_view host);
+  size_t size() const { return count_; }
+
+ private:
+  void Grow();
+
+  std::vector<Entry> slots_;
+  size_t count_ = 0;
+  Entry* last_ = nullptr;  // consecutive lines mostly share their host
+};
+
+}  // namespace vt
