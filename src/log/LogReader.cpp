@@ -91,24 +91,18 @@ class LineInserter {
     if (f.tokens < 7 || !IsLogDate(f.date)) return false;
     LogTime time = LogTime().ParseLogDate(f.date);
     HostTable::Entry& host = hosts_.Find(f.host);
-    LineVisit visit{host.host,
-                    Recent(lastAgent_, f.agent),
-                    HostHint(f.host),
-                    {},
-                    f.referrer,
-                    {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
+    LineVisit visit{
+        host.host,        Recent(lastAgent_, f.agent),
+        HostHint(f.host), {},
+        f.referrer,       {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     VisitFinger& finger = host.finger;
     if (finger.Fits(visit.agent) && MergeFrom(visit, finger.node)) return true;
-    InsertFrom(visit, tree_, path_);
-    if (!path_.placed) {
-      // A split since would show in the node's count; a placement may have moved the visitor's
-      // first node, so only a merge leaves a path worth a finger.
-      if (B23Node<AVisits>* first = FirstNodeOf(visit.key))
-        finger.Point(visit.agent, first);
-      else
-        finger = VisitFinger();
-    }
+    InsertWith(visit, tree_);
+    if (B23Node<AVisits>* first = FirstNodeWith(visit.key, visit.hostHint))
+      finger.Point(visit.agent, first);
+    else
+      finger = VisitFinger();
     return true;
   }
 
@@ -118,16 +112,26 @@ class LineInserter {
     return last;
   }
 
-  // The first node below the root on the last path holding a visit with the key's texts.
-  B23Node<AVisits>* FirstNodeOf(const VisitKey& key) const {
-    uint64_t host = HostHint(key.host->view());
-    auto sameTexts = [&](const AVisits* v, uint64_t hint) {
-      return hint == host && CompareVisitTexts(key, KeyOf(*v)) == 0;
+  // The first node holding a visit with the key's texts, found from the root by the texts alone:
+  // above that node they decide every turn. Just after an insertion these nodes are in the cache.
+  // nullptr when that node is the root, whose tests come in another order.
+  B23Node<AVisits>* FirstNodeWith(const VisitKey& key, uint64_t hostHint) const {
+    auto order = [&](const AVisits* v, uint64_t hint) {
+      int q = vt::QuickOrder(hostHint, hint);
+      return q != 0 ? q : CompareVisitTexts(key, KeyOf(*v));
     };
-    for (int i = 0; i < path_.depth; ++i) {
-      B23Node<AVisits>* n = path_.nodes[i];
-      if (sameTexts(n->Key1, n->Hint1) || (n->Key2 && sameTexts(n->Key2, n->Hint2)))
-        return i > 0 ? n : nullptr;
+    B23Node<AVisits>* n = tree_;
+    for (bool root = true; n; root = false) {
+      int c = order(n->Key1, n->Hint1);
+      if (c > 0 && n->Key2) {
+        c = order(n->Key2, n->Hint2);
+        if (c < 0) {
+          n = n->MiddleChild;
+          continue;
+        }
+      }
+      if (c == 0) return root ? nullptr : n;
+      n = c < 0 ? n->LeftChild : (n->Key2 ? n->RightChild : n->MiddleChild);
     }
     return nullptr;
   }
@@ -136,7 +140,6 @@ class LineInserter {
   TextPool pool_;
   HostTable hosts_;
   Text lastAgent_;
-  InsertPath<AVisits> path_;
 };
 
 }  // namespace

@@ -14,9 +14,12 @@ constexpr uint8_t kBelowDash = 1, kFromColon = 15;
 constexpr std::array<uint8_t, 256> MakeHostCodes() {
   std::array<uint8_t, 256> codes{};
   for (int b = 1; b < 256; ++b) {
-    if (b < '-') codes[b] = kBelowDash;
-    else if (b <= '9') codes[b] = static_cast<uint8_t>(2 + b - '-');  // - . / 0..9: 2..14
-    else codes[b] = kFromColon;
+    if (b < '-')
+      codes[b] = kBelowDash;
+    else if (b <= '9')
+      codes[b] = static_cast<uint8_t>(2 + b - '-');  // - . / 0..9: 2..14
+    else
+      codes[b] = kFromColon;
   }
   return codes;
 }

@@ -86,7 +86,8 @@ inline bool Same(const AVisits& a, const AVisits& b) {
 
 // Visits are ordered first by Host, so a number that orders hosts settles most steps of a descent
 // without reading the visit (see B23Node). HostHint(a) < HostHint(b) only when host a sorts before
-// host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts of a log.
+// host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts of a
+// log.
 uint64_t HostHint(std::string_view host) noexcept;
 inline uint64_t OrderHint(const AVisits& v) {
   return HostHint(v.Host.view());

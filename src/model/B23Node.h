@@ -143,36 +143,32 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   return {up, x};
 }
 
-// One step of a descent at a node below the root, where Before is tested first: either the
-// record the candidate merged into, or the child to go on with.
+// One step of a descent at a node below the root, where Before is tested first: either the key
+// the candidate is Same as, or the child to go on with.
 template <class T>
 struct Step {
-  T* merged;
+  T* same;
   Side side;
 };
 template <class T, class C>
-Step<T> StepAt(C& candidate, B23Node<T>* n) {
+Step<T> StepAt(const C& candidate, B23Node<T>* n) {
   int q1 = Quick(candidate, n, false);
   if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) return {nullptr, Side::kLeft};
-  if (q1 == 0 && Same(candidate, *n->Key1)) {
-    Merge(*n->Key1, candidate);
-    return {n->Key1, Side::kLeft};
-  }
+  if (q1 == 0 && Same(candidate, *n->Key1)) return {n->Key1, Side::kLeft};
   int q2 = 0;
   if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
       (q2 == 0 && Before(candidate, *n->Key2))) {
     return {nullptr, Side::kMiddle};
   }
-  if (q2 == 0 && Same(candidate, *n->Key2)) {
-    Merge(*n->Key2, candidate);
-    return {n->Key2, Side::kLeft};
-  }
+  if (q2 == 0 && Same(candidate, *n->Key2)) return {n->Key2, Side::kLeft};
   return {nullptr, Side::kRight};
 }
 
 template <class T>
 B23Node<T>* ChildAt(const B23Node<T>* n, Side side) {
-  return side == Side::kLeft ? n->LeftChild : side == Side::kMiddle ? n->MiddleChild : n->RightChild;
+  return side == Side::kLeft     ? n->LeftChild
+         : side == Side::kMiddle ? n->MiddleChild
+                                 : n->RightChild;
 }
 
 // The candidate form of an owned record: placing it places the record itself.
@@ -203,32 +199,22 @@ int QuickOrder(const Owned<T>& c, uint64_t hint) {
 
 }  // namespace b23detail
 
-// The nodes one insertion went through, root first.
-template <class T>
-struct InsertPath {
-  static constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
-  B23Node<T>* nodes[kMaxDepth];
-  b23detail::Side sides[kMaxDepth];  // the child each node's descent went into
-  int depth = 0;
-  bool placed = false;  // a record was placed: nodes may have split, the path is stale
-};
-
-// Inserts the candidate and records the path its descent took. Returns the record that now
-// stands for the candidate: the newly placed record, or the existing record it merged into.
+// Inserts the candidate. Returns the record that now stands for it: the newly placed record, or
+// the existing record it merged into.
 template <class T, class C>
-T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path) {
+T* InsertWith(C& candidate, B23Node<T>*& tree) {
   using namespace b23detail;
-  path.placed = false;
-  path.depth = 1;
   if (!tree) {
     tree = new B23Node<T>;
     tree->Key1 = candidate.Materialize();
     RefreshHints(tree);
-    path.depth = 0;
-    path.placed = true;
     return tree->Key1;
   }
-  path.nodes[0] = tree;
+  // The nodes the descent went through, root first, and the child it took at each.
+  constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
+  B23Node<T>* nodes[kMaxDepth];
+  Side sides[kMaxDepth];
+  nodes[0] = tree;
   // The root tests Same before Before; every node below tests Before first.
   if (Quick(candidate, tree, false) == 0 && Same(candidate, *tree->Key1)) {
     Merge(*tree->Key1, candidate);
@@ -242,19 +228,20 @@ T* InsertFrom(C& candidate, B23Node<T>*& tree, InsertPath<T>& path) {
   int d = 0;
   for (B23Node<T>* n = tree;;) {
     Step<T> step = StepAt(candidate, n);
-    path.depth = d + 1;
-    if (step.merged) return step.merged;
-    path.sides[d] = step.side;
+    if (step.same) {
+      Merge(*step.same, candidate);
+      return step.same;
+    }
+    sides[d] = step.side;
     B23Node<T>* child = ChildAt(n, step.side);
     if (!child) break;
-    path.nodes[++d] = n = child;
+    nodes[++d] = n = child;
   }
-  path.placed = true;
   // A leaf was reached: place the new record there, splitting upward as far as needed.
   T* placed = candidate.Materialize();
   Carry<T> c{placed, nullptr};
-  c = Place(path.nodes[d], c, b23detail::LeafSide(*placed, path.nodes[d]));
-  for (--d; d >= 0 && c.record; --d) c = Place(path.nodes[d], c, path.sides[d]);
+  c = Place(nodes[d], c, LeafSide(*placed, nodes[d]));
+  for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d]);
   if (c.record) {
     auto* root = new B23Node<T>;
     root->LeftChild = tree;
@@ -275,16 +262,13 @@ template <class T, class C>
 T* MergeFrom(C& candidate, B23Node<T>* start) {
   for (B23Node<T>* n = start; n;) {
     b23detail::Step<T> step = b23detail::StepAt(candidate, n);
-    if (step.merged) return step.merged;
+    if (step.same) {
+      Merge(*step.same, candidate);
+      return step.same;
+    }
     n = b23detail::ChildAt(n, step.side);
   }
   return nullptr;
-}
-
-template <class T, class C>
-T* InsertWith(C& candidate, B23Node<T>*& tree) {
-  InsertPath<T> path;
-  return InsertFrom(candidate, tree, path);
 }
 
 // Owns `record`; may destroy it through the type's equality hook.

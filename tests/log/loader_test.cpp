@@ -182,32 +182,50 @@ std::string Shape(const B23Node<AVisits>* n) {
 }
 
 // Runs of lines from one visitor, many visitors sharing hosts and agents, times out of order and
-// around the session gap: the loader's shortcuts must leave exactly the tree of plain inserts.
+// around the session gap: the loader's shortcuts must leave exactly the tree of plain inserts,
+// whether each run comes whole or the runs of many visitors are interleaved line by line (the
+// visitors then come back to fingers that splits elsewhere have or have not made stale).
 TEST(LogLoader, ShortcutsKeepTheTreeShapeOfPlainInserts) {
-  std::mt19937 random(99);
-  std::vector<std::string> lines;
-  for (int run = 0; run < 3000; ++run) {
-    std::string host = "10." + std::to_string(random() % 3) + ".0." + std::to_string(random() % 60);
-    std::string agent = "Agent " + std::to_string(random() % 4);
-    int second = static_cast<int>(random() % 80000);
-    for (int k = static_cast<int>(random() % 6); k >= 0; --k) {
-      second += static_cast<int>(random() % 2000);
-      char date[40];
-      std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
-                    second / 3600 % 24, second / 60 % 60, second % 60);
-      lines.push_back(host + " - - [" + date + " +0000] \"GET /" + std::to_string(random() % 9) +
-                      "\" 200 5 \"-\" \"" + agent + "\"");
+  for (int interleave : {1, 40}) {
+    SCOPED_TRACE("visitors at once: " + std::to_string(interleave));
+    std::mt19937 random(99);
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 3000; ++run) {
+      std::string host =
+          "10." + std::to_string(random() % 3) + ".0." + std::to_string(random() % 60);
+      std::string agent = "Agent " + std::to_string(random() % 4);
+      int second = static_cast<int>(random() % 80000);
+      runs.emplace_back();
+      for (int k = static_cast<int>(random() % 6); k >= 0; --k) {
+        second += static_cast<int>(random() % 2000);
+        char date[40];
+        std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
+                      second / 3600 % 24, second / 60 % 60, second % 60);
+        runs.back().push_back(host + " - - [" + date + " +0000] \"GET /" +
+                              std::to_string(random() % 9) + "\" 200 5 \"-\" \"" + agent + "\"");
+      }
     }
+    // Up to `interleave` runs are under way; each line comes from one of them at random.
+    std::vector<std::string> lines;
+    std::vector<std::pair<size_t, size_t>> open;  // run, next line
+    for (size_t next = 0; next < runs.size() || !open.empty();) {
+      while (open.size() < static_cast<size_t>(interleave) && next < runs.size())
+        open.emplace_back(next++, 0);
+      size_t pick = random() % open.size();
+      auto& [run, line] = open[pick];
+      lines.push_back(runs[run][line]);
+      if (++line == runs[run].size()) open.erase(open.begin() + static_cast<long>(pick));
+    }
+    Tree plain, loaded;
+    std::string log;
+    for (const std::string& line : lines) {
+      Insert(new AVisits(line), plain.root);
+      log += line + "\n";
+    }
+    Load(log, loaded, 65536);
+    EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
+    EXPECT_GT(loaded.Visits(), 500u);
   }
-  Tree plain, loaded;
-  std::string log;
-  for (const std::string& line : lines) {
-    Insert(new AVisits(line), plain.root);
-    log += line + "\n";
-  }
-  Load(log, loaded, 65536);
-  EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
-  EXPECT_GT(loaded.Visits(), 500u);
 }
 
 TEST(ReadLogFile, RefusesWhatIsNotARegularFile) {

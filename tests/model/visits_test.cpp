@@ -228,9 +228,20 @@ TEST(Sessions, ExtremeTimesCompareWithoutOverflow) {
 TEST(HostHint, NeverContradictsTheByteOrderOfHosts) {
   std::mt19937_64 random(7);
   const std::string alphabet = std::string("0123456789.-/:,! az~") + "\x01\x7f\x80\xff";
-  std::vector<std::string> hosts = {"", "1", "1.", "1.2.3.4", "1.2.3.40", "10.0.0.1",
-                                    "1-2-3-4.dyn.isp.net", "1-2-3-4.dyn.isp.org", "::1",
-                                    "2001:db8::1", "host", "hosta", "\xff", "9.9.9.9:8080"};
+  std::vector<std::string> hosts = {"",
+                                    "1",
+                                    "1.",
+                                    "1.2.3.4",
+                                    "1.2.3.40",
+                                    "10.0.0.1",
+                                    "1-2-3-4.dyn.isp.net",
+                                    "1-2-3-4.dyn.isp.org",
+                                    "::1",
+                                    "2001:db8::1",
+                                    "host",
+                                    "hosta",
+                                    "\xff",
+                                    "9.9.9.9:8080"};
   for (int i = 0; i < 1500; ++i) {
     std::string h;
     size_t length = random() % 20;
