@@ -3,20 +3,33 @@
 #include <utility>
 
 namespace vt {
+namespace {
+
+// The tag keeps 31 bits of the hash (never 0); a slot is found from the tag alone, so that
+// growing the table needs no host's bytes.
+uint32_t Tag(uint64_t hash) {
+  return static_cast<uint32_t>(hash >> 32) | 1;
+}
+size_t Home(uint32_t tag, size_t mask) {
+  return (tag >> 1) & mask;
+}
+
+}  // namespace
 
 HostTable::HostTable() : slots_(1024) {}
 
 HostTable::Entry& HostTable::Find(std::string_view host) {
   if (last_ && last_->host.view() == host) return *last_;
   uint64_t hash = HashBytes(host);
+  uint32_t tag = Tag(hash);
   size_t mask = slots_.size() - 1;
-  size_t i = hash & mask;
+  size_t i = Home(tag, mask);
   for (;; i = (i + 1) & mask) {
     Entry& slot = slots_[i];
-    if (slot.hash == hash && slot.host.view() == host) return *(last_ = &slot);
-    if (slot.hash == 0) break;
+    if (slot.tag == tag && slot.host.view() == host) return *(last_ = &slot);
+    if (slot.tag == 0) break;
   }
-  slots_[i].hash = hash;
+  slots_[i].tag = tag;
   slots_[i].host = Text(host);
   last_ = &slots_[i];
   if (++count_ * 2 > slots_.size()) Grow();
@@ -29,9 +42,9 @@ void HostTable::Grow() {
   size_t mask = slots_.size() - 1;
   Entry* last = nullptr;
   for (Entry& slot : old) {
-    if (slot.hash == 0) continue;
-    size_t i = slot.hash & mask;
-    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    if (slot.tag == 0) continue;
+    size_t i = Home(slot.tag, mask);
+    while (slots_[i].tag != 0) i = (i + 1) & mask;
     if (&slot == last_) last = &slots_[i];
     slots_[i] = std::move(slot);
   }
@@ -39,3 +52,4 @@ void HostTable::Grow() {
 }
 
 }  // namespace vt
+static_assert(sizeof(vt::HostTable::Entry) == 32);

@@ -20,27 +20,28 @@
 
 namespace vt {
 
-struct VisitFinger {
-  Text agent;  // the visitor is this host with this agent
-  B23Node<AVisits>* node = nullptr;
-  uint32_t splits = 0;  // node->Splits when the finger was taken
-
-  bool Fits(const Text& visitorAgent) const {
-    return node && agent.SharesWith(visitorAgent) && node->Splits == splits;
-  }
-  void Point(const Text& visitorAgent, B23Node<AVisits>* at) {
-    agent = visitorAgent;
-    node = at;
-    splits = at->Splits;
-  }
-};
-
 class HostTable {
  public:
-  struct Entry {
-    uint64_t hash = 0;  // 0: an empty slot
+  // 32 bytes, aligned, so that a slot never straddles two cache lines.
+  struct alignas(32) Entry {
+    uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
+    uint32_t fingerSplits = 0;
     Text host;
-    VisitFinger finger;
+    Text fingerAgent;  // the finger is for this host with this agent
+    B23Node<AVisits>* fingerNode = nullptr;
+
+    // The finger's node, when it is one for this agent and has not split since.
+    B23Node<AVisits>* Finger(const Text& agent) const {
+      return fingerNode && fingerAgent.SharesWith(agent) && fingerNode->Splits == fingerSplits
+                 ? fingerNode
+                 : nullptr;
+    }
+    void PointFinger(const Text& agent, B23Node<AVisits>* node) {
+      fingerAgent = agent;
+      fingerNode = node;
+      fingerSplits = node->Splits;
+    }
+    void DropFinger() { fingerNode = nullptr; }
   };
 
   HostTable();

@@ -96,13 +96,13 @@ class LineInserter {
         HostHint(f.host), {},
         f.referrer,       {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
-    VisitFinger& finger = host.finger;
-    if (finger.Fits(visit.agent) && MergeFrom(visit, finger.node)) return true;
+    B23Node<AVisits>* finger = host.Finger(visit.agent);
+    if (finger && MergeFrom(visit, finger)) return true;
     InsertWith(visit, tree_);
     if (B23Node<AVisits>* first = FirstNodeWith(visit.key, visit.hostHint))
-      finger.Point(visit.agent, first);
+      host.PointFinger(visit.agent, first);
     else
-      finger = VisitFinger();
+      host.DropFinger();
     return true;
   }
 
@@ -110,6 +110,13 @@ class LineInserter {
   const Text& Recent(Text& last, std::string_view bytes) {
     if (last.view() != bytes) last = pool_.Intern(bytes);
     return last;
+  }
+  uint64_t HintOf(const Text& host) {
+    if (!host.SharesWith(hintHost_)) {
+      hintHost_ = host;
+      hint_ = HostHint(host.view());
+    }
+    return hint_;
   }
 
   // The first node holding a visit with the key's texts, found from the root by the texts alone:
@@ -140,6 +147,8 @@ class LineInserter {
   TextPool pool_;
   HostTable hosts_;
   Text lastAgent_;
+  Text hintHost_;  // the host whose hint is hint_
+  uint64_t hint_ = 0;
 };
 
 }  // namespace
