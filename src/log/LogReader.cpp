@@ -89,12 +89,13 @@ class LineInserter {
   bool Insert(std::string_view line) {
     LineFields f = SplitLine(line);
     if (f.tokens < 7 || !IsLogDate(f.date)) return false;
-    LogTime time = LogTime().ParseLogDate(f.date);
     HostTable::Entry& host = hosts_.Find(f.host);
+    __builtin_prefetch(host.fingerNode);  // its miss overlaps the rest of the line's reading
+    LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{
-        host.host,        Recent(lastAgent_, f.agent),
-        HostHint(f.host), {},
-        f.referrer,       {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
+        host.host,         Recent(lastAgent_, f.agent),
+        HintOf(host.host), {},
+        f.referrer,        {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     B23Node<AVisits>* finger = host.Finger(visit.agent);
     if (finger && MergeFrom(visit, finger)) return true;
