@@ -93,7 +93,7 @@ class LineInserter {
     __builtin_prefetch(host.fingerNode);  // its miss overlaps the rest of the line's reading
     LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{
-        host.host,         Recent(lastAgent_, f.agent),
+        host.host,         AgentOf(host, f.agent),
         HintOf(host.host), {},
         f.referrer,        {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
@@ -108,9 +108,11 @@ class LineInserter {
   }
 
  private:
-  const Text& Recent(Text& last, std::string_view bytes) {
-    if (last.view() != bytes) last = pool_.Intern(bytes);
-    return last;
+  // The agent text: most lines have the agent of the line before or of the host's last visitor.
+  const Text& AgentOf(const HostTable::Entry& host, std::string_view bytes) {
+    if (lastAgent_.view() == bytes) return lastAgent_;
+    if (host.fingerNode && host.fingerAgent.view() == bytes) return lastAgent_ = host.fingerAgent;
+    return lastAgent_ = pool_.Intern(bytes);
   }
   uint64_t HintOf(const Text& host) {
     if (!host.SharesWith(hintHost_)) {
