@@ -56,12 +56,36 @@ struct B23Node : B23KeyHints<T> {
 
 namespace b23detail {
 
-// Brings a node's key hints up to date after its keys changed.
+// A record's hint, or 0 for record types without hints.
 template <class T>
-void RefreshHints(B23Node<T>* n) {
+uint64_t HintOf(const T& record) {
   if constexpr (HasOrderHint<T>) {
-    n->Hint1 = OrderHint(*n->Key1);
-    n->Hint2 = n->Key2 ? OrderHint(*n->Key2) : 0;
+    return OrderHint(record);
+  } else {
+    (void)record;
+    return 0;
+  }
+}
+// The node's key hints; 0 where there are none.
+template <class T>
+uint64_t Hint1Of(const B23Node<T>* n) {
+  if constexpr (HasOrderHint<T>) return n->Hint1;
+  return 0;
+}
+template <class T>
+uint64_t Hint2Of(const B23Node<T>* n) {
+  if constexpr (HasOrderHint<T>) return n->Hint2;
+  return 0;
+}
+// Sets the node's key hints after its keys changed. Hints move with their keys, so that changing
+// a node never reads the records it holds.
+template <class T>
+void SetHints(B23Node<T>* n, uint64_t hint1, uint64_t hint2) {
+  if constexpr (HasOrderHint<T>) {
+    n->Hint1 = hint1;
+    n->Hint2 = hint2;
+  } else {
+    (void)n, (void)hint1, (void)hint2;
   }
 }
 
@@ -76,10 +100,12 @@ int Quick(const C& candidate, const B23Node<T>* n, bool second) {
   }
 }
 
-// What a descent hands back to its parent: a record to place and its right-hand subtree.
+// What a descent hands back to its parent: a record to place, its hint, and its right-hand
+// subtree.
 template <class T>
 struct Carry {
   T* record = nullptr;
+  uint64_t hint = 0;
   B23Node<T>* subtree = nullptr;
 };
 
@@ -102,45 +128,54 @@ Side LeafSide(const T& r, const B23Node<T>* n) {
 template <class T>
 Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   T* r = c.record;
+  uint64_t h1 = Hint1Of(n), h2 = Hint2Of(n);
   if (!n->Key2) {
     if (side != Side::kLeft) {
       n->Key2 = r;
       n->RightChild = c.subtree;
+      SetHints(n, h1, c.hint);
     } else {
       n->Key2 = n->Key1;
       n->Key1 = r;
       n->RightChild = n->MiddleChild;
       n->MiddleChild = c.subtree;
+      SetHints(n, c.hint, h1);
     }
-    RefreshHints(n);
     return {};
   }
   auto* x = new B23Node<T>;
-  T* up;
+  Carry<T> up{nullptr, 0, x};
   if (side == Side::kLeft) {
-    up = n->Key1;
+    up.record = n->Key1;
+    up.hint = h1;
     n->Key1 = r;
     x->LeftChild = n->MiddleChild;
     x->Key1 = n->Key2;
     x->MiddleChild = n->RightChild;
     n->MiddleChild = c.subtree;
+    SetHints(n, c.hint, 0);
+    SetHints(x, h2, 0);
   } else if (side == Side::kMiddle) {
-    up = r;
+    up.record = r;
+    up.hint = c.hint;
     x->LeftChild = c.subtree;
     x->Key1 = n->Key2;
     x->MiddleChild = n->RightChild;
+    SetHints(n, h1, 0);
+    SetHints(x, h2, 0);
   } else {
-    up = n->Key2;
+    up.record = n->Key2;
+    up.hint = h2;
     x->LeftChild = n->RightChild;
     x->Key1 = r;
     x->MiddleChild = c.subtree;
+    SetHints(n, h1, 0);
+    SetHints(x, c.hint, 0);
   }
   n->Key2 = nullptr;
   n->RightChild = nullptr;
-  RefreshHints(n);
-  RefreshHints(x);
   if constexpr (HasOrderHint<T>) ++n->Splits;
-  return {up, x};
+  return up;
 }
 
 // One step of a descent at a node below the root, where Before is tested first: either the key
@@ -207,7 +242,7 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
   if (!tree) {
     tree = new B23Node<T>;
     tree->Key1 = candidate.Materialize();
-    RefreshHints(tree);
+    SetHints(tree, HintOf(*tree->Key1), 0);
     return tree->Key1;
   }
   // The nodes the descent went through, root first, and the child it took at each.
@@ -239,7 +274,7 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
   }
   // A leaf was reached: place the new record there, splitting upward as far as needed.
   T* placed = candidate.Materialize();
-  Carry<T> c{placed, nullptr};
+  Carry<T> c{placed, HintOf(*placed), nullptr};
   c = Place(nodes[d], c, LeafSide(*placed, nodes[d]));
   for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d]);
   if (c.record) {
@@ -247,7 +282,7 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
     root->LeftChild = tree;
     root->Key1 = c.record;
     root->MiddleChild = c.subtree;
-    RefreshHints(root);
+    SetHints(root, c.hint, 0);
     tree = root;
   }
   return placed;

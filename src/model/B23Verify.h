@@ -88,6 +88,10 @@ struct Walker {
     if (!n->Key1) return Fail("Key1 is empty", depth);
     if (n->Key1 == n->Key2) return Fail("Key1 and Key2 are the same record", depth);
     if (n->Key2 && before(*n->Key2, *n->Key1)) return Fail("Key2 goes before Key1", depth);
+    if constexpr (HasOrderHint<T>) {
+      if (n->Hint1 != OrderHint(*n->Key1) || n->Hint2 != (n->Key2 ? OrderHint(*n->Key2) : 0))
+        return Fail("a key hint is not its record's", depth);
+    }
     if (n->LeftChild) {
       if (!n->MiddleChild || (n->Key2 && !n->RightChild))
         return Fail("an inner node lacks a child", depth);
