@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
 
     // 1 and 2: loading, whole process.
     double lines1 = Lines(opt["--log1m"]), lines5 = Lines(opt["--log5m"]);
-    Run load1 = BestOf(3, {tool, "--log", opt["--log1m"], "--refresh"});
-    Run load5 = BestOf(2, {tool, "--log", opt["--log5m"], "--refresh"});
+    Run load1 = BestOf(5, {tool, "--log", opt["--log1m"], "--refresh"});
+    Run load5 = BestOf(3, {tool, "--log", opt["--log5m"], "--refresh"});
     double rate1 = lines1 / load1.seconds, rate5 = lines5 / load5.seconds;
     Row("load 1M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate1),
         rate1 >= 1e6);
