@@ -37,7 +37,7 @@ HostTable::Entry& HostTable::Find(std::string_view host) {
 }
 
 void HostTable::Grow() {
-  std::vector<Entry> old(slots_.size() * 2);
+  std::vector<Entry, LargePageAllocator<Entry>> old(slots_.size() * 2);
   old.swap(slots_);
   size_t mask = slots_.size() - 1;
   Entry* last = nullptr;

@@ -16,6 +16,7 @@
 
 #include "AVisits.h"
 #include "B23Node.h"
+#include "LargePages.h"
 #include "Text.h"
 
 namespace vt {
@@ -53,7 +54,7 @@ class HostTable {
  private:
   void Grow();
 
-  std::vector<Entry> slots_;
+  std::vector<Entry, LargePageAllocator<Entry>> slots_;
   size_t count_ = 0;
   Entry* last_ = nullptr;  // consecutive lines mostly share their host
 };

@@ -9,6 +9,7 @@
 
 #include "Error.h"
 #include "HostTable.h"
+#include "LargePages.h"
 #include "LogLine.h"
 
 namespace vt {
@@ -232,8 +233,10 @@ LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw Error("Cannot open " + Quoted(path) + ": " + std::strerror(errno));
   uint64_t total = std::filesystem::file_size(path, ec);
-  constexpr size_t kBlock = 1 << 20;
-  std::unique_ptr<char[]> block(new char[kBlock]);
+  // One large page: the system copies every block of the file into it.
+  constexpr size_t kBlock = kLargePage;
+  std::unique_ptr<char, void (*)(void*) noexcept> block(
+      static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
   LogLoader loader(tree);
   uint64_t done = 0;
   // A failing read ends the reading like the end of the file; what was read stays.

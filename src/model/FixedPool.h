@@ -1,5 +1,6 @@
 // FixedPool: a free-list allocator for the small records the program makes by the million (tree
-// nodes, hits, visits). It saves the general allocator's per-block overhead and most of its time.
+// nodes, hits, visits, texts). It saves the general allocator's per-block overhead and most of its
+// time, and keeps a big log's records together on large pages (see LargePages.h).
 // Memory goes back to the pool, not to the system, and is reused by the next records of that size.
 // Single-threaded, like the rest of the program. Under AddressSanitizer the pool steps aside so
 // that every record is checked as a block of its own.
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <new>
 #include <vector>
+
+#include "LargePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VT_PLAIN_ALLOCATION 1
@@ -61,13 +64,21 @@ class FixedPool {
   }
   static void Refill(State& s) {
     size_t n = s.nextChunk;
-    if (s.nextChunk < 65536) s.nextChunk *= 2;
-    Slot* chunk =
-        static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
+    if (s.nextChunk * sizeof(Slot) < kLargePage) s.nextChunk *= 2;
+    Slot* chunk = NewChunk(n);
     s.chunks.push_back(chunk);
     for (size_t i = 0; i + 1 < n; ++i) chunk[i].next = &chunk[i + 1];
     chunk[n - 1].next = s.free;
     s.free = chunk;
+  }
+  // A chunk of at least n slots. Chunks grow until they fill large pages; n then grows to the
+  // slots that the whole pages hold.
+  static Slot* NewChunk(size_t& n) {
+    if (n * sizeof(Slot) < kLargePage)
+      return static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
+    size_t bytes = WholeLargePages(n * sizeof(Slot));
+    n = bytes / sizeof(Slot);
+    return static_cast<Slot*>(AllocateLargeChunk(bytes));
   }
 };
 

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
+
+#include "FixedPool.h"
 
 namespace vt {
 
@@ -17,11 +20,50 @@ Text::Rep* Text::EmptyRep() noexcept {
   return empty;
 }
 
+namespace {
+
+// Reps of up to 256 bytes come from pools of 16-byte size classes. A big log holds hundreds of
+// thousands of hosts, and every line reads its host's text; the pools keep those texts together on
+// large pages instead of scattered over the general heap.
+constexpr size_t kClassStep = 16;
+constexpr size_t kClasses = 16;
+
+template <size_t... I>
+void* AllocateClass(size_t c, std::index_sequence<I...>) {
+  using Allocator = void* (*)();
+  static constexpr Allocator allocators[] = {&FixedPool<(I + 1) * kClassStep, 8>::Allocate...};
+  return allocators[c]();
+}
+template <size_t... I>
+void ReleaseClass(size_t c, void* p, std::index_sequence<I...>) {
+  using Releaser = void (*)(void*) noexcept;
+  static constexpr Releaser releasers[] = {&FixedPool<(I + 1) * kClassStep, 8>::Release...};
+  releasers[c](p);
+}
+
+void* AllocateRep(size_t bytes) {
+  size_t c = (bytes - 1) / kClassStep;
+  if (c < kClasses) return AllocateClass(c, std::make_index_sequence<kClasses>());
+  void* memory = std::malloc(bytes);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+void ReleaseRep(void* p, size_t bytes) noexcept {
+  size_t c = (bytes - 1) / kClassStep;
+  if (c < kClasses) return ReleaseClass(c, p, std::make_index_sequence<kClasses>());
+  std::free(p);
+}
+
+}  // namespace
+
+size_t Text::RepBytes(size_t textSize) noexcept {
+  return offsetof(Rep, data) + textSize + 1;
+}
+
 Text::Rep* Text::NewRep(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (bytes.empty()) return EmptyRep();
-  void* memory = std::malloc(offsetof(Rep, data) + bytes.size() + 1);
-  if (!memory) throw std::bad_alloc();
+  void* memory = AllocateRep(RepBytes(bytes.size()));
   Rep* rep = static_cast<Rep*>(memory);
   rep->refs = 0;
   rep->size = static_cast<uint32_t>(bytes.size());
@@ -37,7 +79,7 @@ Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) {
 void Text::Release() noexcept {
   Rep* rep = rep_;
   if (rep == EmptyRep() || --rep->refs != 0) return;
-  std::free(static_cast<void*>(rep));
+  ReleaseRep(rep, RepBytes(rep->size));
 }
 
 TextPool::TextPool() : slots_(1024) {}
@@ -85,7 +127,7 @@ Text TextPool::Intern(std::string_view bytes) {
 }
 
 void TextPool::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
+  std::vector<Slot, LargePageAllocator<Slot>> old(slots_.size() * 2);
   old.swap(slots_);
   size_t mask = slots_.size() - 1;
   for (Slot& slot : old) {

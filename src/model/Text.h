@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LargePages.h"
+
 namespace vt {
 
 class Text {
@@ -50,6 +52,7 @@ class Text {
   };
   static Rep* EmptyRep() noexcept;
   static Rep* NewRep(std::string_view bytes);
+  static size_t RepBytes(size_t textSize) noexcept;
   void Acquire() noexcept {
     if (rep_->size != 0) ++rep_->refs;
   }
@@ -97,7 +100,7 @@ class TextPool {
     uint64_t hash = 0;  // 0: empty
     Text text;
   };
-  std::vector<Slot> slots_;
+  std::vector<Slot, LargePageAllocator<Slot>> slots_;
   size_t count_ = 0;
 };
 
