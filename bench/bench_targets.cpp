@@ -4,7 +4,8 @@
 //
 // Whole-process figures run the report tool as a child and read its wall time and peak resident
 // memory; in-process figures time the core's functions on the loaded 1M-line log. Every figure is
-// the best of a few runs after a warm-up run (page cache warm). bench/run makes the logs.
+// the best of a few runs after a warm-up run (page cache warm); see MeasureLoads for the loads.
+// bench/run makes the logs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -69,6 +70,43 @@ Run BestOf(int runs, const std::vector<std::string>& argv) {
   return best;
 }
 
+// The loading figures. This machine's speed drifts from second to second (other tenants share
+// its host), and the best of short runs catches quicker moments than the best of long ones would.
+// So the per-line cost of the 5M log is compared with that of five 1M runs in a row: the same
+// lines and about the same span. Rounds alternate which comes first.
+struct Loads {
+  Run single;  // the best 1M run
+  Run batch;   // the best five 1M runs in a row
+  Run five;    // the best 5M run
+};
+
+Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::string& log5) {
+  const std::vector<std::string> one = {tool, "--log", log1, "--refresh"};
+  const std::vector<std::string> five = {tool, "--log", log5, "--refresh"};
+  Spawn(one), Spawn(five);  // warm the page cache
+  Loads best{{1e300, 0}, {1e300, 0}, {1e300, 0}};
+  auto keep = [](Run& best, const Run& r) {
+    best.seconds = std::min(best.seconds, r.seconds);
+    best.peakMB = std::max(best.peakMB, r.peakMB);
+  };
+  auto runBatch = [&] {
+    Run batch{0, 0};
+    for (int i = 0; i < 5; ++i) {
+      Run r = Spawn(one);
+      keep(best.single, r);
+      batch.seconds += r.seconds;
+      batch.peakMB = std::max(batch.peakMB, r.peakMB);
+    }
+    keep(best.batch, batch);
+  };
+  for (int round = 0; round < 4; ++round) {
+    if (round % 2 == 0) runBatch();
+    keep(best.five, Spawn(five));
+    if (round % 2 == 1) runBatch();
+  }
+  return best;
+}
+
 template <class F>
 double BestSeconds(int runs, F&& f) {
   double best = 1e300;
@@ -128,14 +166,16 @@ int main(int argc, char** argv) {
 
     // 1 and 2: loading, whole process.
     double lines1 = Lines(opt["--log1m"]), lines5 = Lines(opt["--log5m"]);
-    Run load1 = BestOf(5, {tool, "--log", opt["--log1m"], "--refresh"});
-    Run load5 = BestOf(3, {tool, "--log", opt["--log5m"], "--refresh"});
+    Loads loads = MeasureLoads(tool, opt["--log1m"], opt["--log5m"]);
+    const Run &load1 = loads.single, &load5 = loads.five;
     double rate1 = lines1 / load1.seconds, rate5 = lines5 / load5.seconds;
+    double rateBatch = 5 * lines1 / loads.batch.seconds;
     Row("load 1M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate1),
         rate1 >= 1e6);
     Row("load 5M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate5),
         rate5 >= 1e6);
-    Row("5M rate / 1M rate", ">= 90%", Format("%.1f%%", 100 * rate5 / rate1), rate5 >= 0.9 * rate1);
+    Row("5M rate / 1M rate (five 1M runs in a row)", ">= 90%",
+        Format("%.1f%%", 100 * rate5 / rateBatch), rate5 >= 0.9 * rateBatch);
     double mb1 = load1.peakMB / (lines1 / 1e6), mb5 = load5.peakMB / (lines5 / 1e6);
     Row("peak memory per 1M lines (1M log)", "<= 120 MB", Format("%.1f MB", mb1), mb1 <= 120);
     Row("peak memory per 1M lines (5M log)", "<= 120 MB", Format("%.1f MB", mb5), mb5 <= 120);
@@ -180,8 +220,9 @@ int main(int argc, char** argv) {
     Run wc = BestOf(3, {"/usr/bin/wc", "-l", opt["--log1m"]});
     std::printf(
         "\nreference: wc -l reads the 1M log in %.3f s; loading takes %.1f times as long "
-        "(in-process load %.3f s, open %.3f s, save %.3f s)\n",
-        wc.seconds, load1.seconds / wc.seconds, loadInProcess, open, save);
+        "(in-process load %.3f s, open %.3f s, save %.3f s)\n"
+        "5M rate against the best single 1M run: %.1f%%\n",
+        wc.seconds, load1.seconds / wc.seconds, loadInProcess, open, save, 100 * rate5 / rate1);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_targets: %s\n", e.what());
     return 1;

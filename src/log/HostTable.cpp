@@ -19,19 +19,24 @@ size_t Home(uint32_t tag, size_t mask) {
 HostTable::HostTable() : slots_(1024) {}
 
 HostTable::Entry& HostTable::Find(std::string_view host) {
-  if (last_ && last_->host.view() == host) return *last_;
+  if (last_ && last_->Holds(host)) return *last_;
   uint64_t hash = HashBytes(host);
   uint32_t tag = Tag(hash);
   size_t mask = slots_.size() - 1;
   size_t i = Home(tag, mask);
   for (;; i = (i + 1) & mask) {
     Entry& slot = slots_[i];
-    if (slot.tag == tag && slot.host.view() == host) return *(last_ = &slot);
+    if (slot.tag == tag && slot.Holds(host)) return *(last_ = &slot);
     if (slot.tag == 0) break;
   }
-  slots_[i].tag = tag;
-  slots_[i].host = Text(host);
-  last_ = &slots_[i];
+  Entry& made = slots_[i];
+  made.tag = tag;
+  made.host = Text(host);
+  if (made.host.size() <= sizeof made.inlineHost) {
+    made.inlineSize = static_cast<uint8_t>(made.host.size());
+    std::memcpy(made.inlineHost, made.host.c_str(), made.host.size());
+  }
+  last_ = &made;
   if (++count_ * 2 > slots_.size()) Grow();
   return *last_;
 }
@@ -52,4 +57,4 @@ void HostTable::Grow() {
 }
 
 }  // namespace vt
-static_assert(sizeof(vt::HostTable::Entry) == 32);
+static_assert(sizeof(vt::HostTable::Entry) == 64);

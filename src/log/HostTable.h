@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -23,14 +24,23 @@ namespace vt {
 
 class HostTable {
  public:
-  // 32 bytes, aligned, so that a slot never straddles two cache lines.
-  struct alignas(32) Entry {
+  // 64 bytes, aligned: one cache line. A host of up to 31 bytes is also kept inline, so that
+  // finding it reads no other memory; a big log's hosts are read at random, one a line.
+  struct alignas(64) Entry {
     uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
     uint32_t fingerSplits = 0;
-    Text host;
-    Text fingerAgent;  // the finger is for this host with this agent
     B23Node<AVisits>* fingerNode = nullptr;
+    Text fingerAgent;  // the finger is for this host with this agent
+    Text host;
+    uint8_t inlineSize = 0;  // 0: the host is too long to be inline
+    char inlineHost[31] = {};
 
+    bool Holds(std::string_view bytes) const {
+      if (inlineSize != 0)
+        return inlineSize == bytes.size() &&
+               std::memcmp(inlineHost, bytes.data(), bytes.size()) == 0;
+      return host.view() == bytes;
+    }
     // The finger's node, when it is one for this agent and has not split since.
     B23Node<AVisits>* Finger(const Text& agent) const {
       return fingerNode && fingerAgent.SharesWith(agent) && fingerNode->Splits == fingerSplits

@@ -44,8 +44,9 @@ void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
 // A log line offered to the visit tree: it becomes an AVisits only when placed, so a line that
 // merges into its session costs no allocation beyond a new hit. Its host and agent are interned
 // first: visits of the same load then share those texts, and comparing them is a pointer test.
+// It refers to those texts without holding them: a line that merges leaves no trace on them.
 struct LineVisit {
-  Text host, agent;
+  const Text &host, &agent;
   uint64_t hostHint;  // for the node hints of the visit tree
   VisitKey key;
   std::string_view referrer;
@@ -94,9 +95,9 @@ class LineInserter {
     __builtin_prefetch(host.fingerNode);  // its miss overlaps the rest of the line's reading
     LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{
-        host.host,         AgentOf(host, f.agent),
-        HintOf(host.host), {},
-        f.referrer,        {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
+        host.host,      AgentOf(host, f.agent),
+        HintOf(f.host), {},
+        f.referrer,     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     B23Node<AVisits>* finger = host.Finger(visit.agent);
     if (finger && MergeFrom(visit, finger)) return true;
@@ -115,10 +116,12 @@ class LineInserter {
     if (host.fingerNode && host.fingerAgent.view() == bytes) return lastAgent_ = host.fingerAgent;
     return lastAgent_ = pool_.Intern(bytes);
   }
-  uint64_t HintOf(const Text& host) {
-    if (!host.SharesWith(hintHost_)) {
-      hintHost_ = host;
-      hint_ = HostHint(host.view());
+  // The hint of the line's host, kept for the lines after it with the same host. Worked out from
+  // the line's bytes, which are in the cache, and not from the host's text, which may not be.
+  uint64_t HintOf(std::string_view host) {
+    if (host != hintHost_) {
+      hintHost_.assign(host);
+      hint_ = HostHint(host);
     }
     return hint_;
   }
@@ -151,7 +154,7 @@ class LineInserter {
   TextPool pool_;
   HostTable hosts_;
   Text lastAgent_;
-  Text hintHost_;  // the host whose hint is hint_
+  std::string hintHost_;  // the host whose hint is hint_
   uint64_t hint_ = 0;
 };
 

@@ -30,10 +30,12 @@ class FixedPool {
     return ::operator new(Size);
 #else
     State& s = state();
-    if (!s.free) Refill(s);
-    Slot* slot = s.free;
-    s.free = slot->next;
-    return slot;
+    if (Slot* slot = s.free) {
+      s.free = slot->next;
+      return slot;
+    }
+    if (s.unused == s.end) NewChunk(s);
+    return s.unused++;
 #endif
   }
 
@@ -53,8 +55,13 @@ class FixedPool {
     Slot* next;
     alignas(Align) unsigned char bytes[Size];
   };
+  // Released slots are reused first; then the newest chunk hands out its slots in order, never
+  // touched before they are needed (a chunk threaded into a list up front would be written whole,
+  // and read again slot by slot long after it left the caches).
   struct State {
     Slot* free = nullptr;
+    Slot* unused = nullptr;  // the newest chunk's slots from here to `end` were never handed out
+    Slot* end = nullptr;
     std::vector<Slot*> chunks;  // kept so the memory stays reachable
     size_t nextChunk = 256;
   };
@@ -62,23 +69,21 @@ class FixedPool {
     static State* s = new State;  // never destroyed: records may outlive static destruction
     return *s;
   }
-  static void Refill(State& s) {
+  // Chunks grow until they fill large pages; a chunk then holds the slots of its whole pages.
+  static void NewChunk(State& s) {
     size_t n = s.nextChunk;
     if (s.nextChunk * sizeof(Slot) < kLargePage) s.nextChunk *= 2;
-    Slot* chunk = NewChunk(n);
+    Slot* chunk;
+    if (n * sizeof(Slot) < kLargePage) {
+      chunk = static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
+    } else {
+      size_t bytes = WholeLargePages(n * sizeof(Slot));
+      n = bytes / sizeof(Slot);
+      chunk = static_cast<Slot*>(AllocateLargeChunk(bytes));
+    }
     s.chunks.push_back(chunk);
-    for (size_t i = 0; i + 1 < n; ++i) chunk[i].next = &chunk[i + 1];
-    chunk[n - 1].next = s.free;
-    s.free = chunk;
-  }
-  // A chunk of at least n slots. Chunks grow until they fill large pages; n then grows to the
-  // slots that the whole pages hold.
-  static Slot* NewChunk(size_t& n) {
-    if (n * sizeof(Slot) < kLargePage)
-      return static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
-    size_t bytes = WholeLargePages(n * sizeof(Slot));
-    n = bytes / sizeof(Slot);
-    return static_cast<Slot*>(AllocateLargeChunk(bytes));
+    s.unused = chunk;
+    s.end = chunk + n;
   }
 };
 
