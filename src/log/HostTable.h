@@ -24,16 +24,21 @@ namespace vt {
 
 class HostTable {
  public:
-  // 64 bytes, aligned: one cache line. A host of up to 31 bytes is also kept inline, so that
-  // finding it reads no other memory; a big log's hosts are read at random, one a line.
+  // 64 bytes, aligned: one cache line. A host of up to 15 bytes (every IPv4 address) is also kept
+  // inline, so that finding it reads no other memory; a big log's hosts are read at random, one
+  // a line.
   struct alignas(64) Entry {
     uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
     uint32_t fingerSplits = 0;
     B23Node<AVisits>* fingerNode = nullptr;
     Text fingerAgent;  // the finger is for this host with this agent
     Text host;
+    // Where the host's latest line went: its visit and that visit's hit tree. Only fetched ahead,
+    // never followed, so they need not be current.
+    const void* lastVisit = nullptr;
+    const void* lastHits = nullptr;
     uint8_t inlineSize = 0;  // 0: the host is too long to be inline
-    char inlineHost[31] = {};
+    char inlineHost[15] = {};
 
     bool Holds(std::string_view bytes) const {
       if (inlineSize != 0)

@@ -92,7 +92,10 @@ class LineInserter {
     LineFields f = SplitLine(line);
     if (f.tokens < 7 || !IsLogDate(f.date)) return false;
     HostTable::Entry& host = hosts_.Find(f.host);
-    __builtin_prefetch(host.fingerNode);  // its miss overlaps the rest of the line's reading
+    // Their misses overlap one another and the rest of the line's reading.
+    __builtin_prefetch(host.fingerNode);
+    __builtin_prefetch(host.lastVisit);
+    __builtin_prefetch(host.lastHits);
     LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{
         host.host,      AgentOf(host, f.agent),
@@ -100,8 +103,11 @@ class LineInserter {
         f.referrer,     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     B23Node<AVisits>* finger = host.Finger(visit.agent);
-    if (finger && MergeFrom(visit, finger)) return true;
-    InsertWith(visit, tree_);
+    if (AVisits* merged = finger ? MergeFrom(visit, finger) : nullptr) {
+      Remember(host, merged);
+      return true;
+    }
+    Remember(host, InsertWith(visit, tree_));
     if (B23Node<AVisits>* first = FirstNodeWith(visit.key, visit.hostHint))
       host.PointFinger(visit.agent, first);
     else
@@ -110,6 +116,11 @@ class LineInserter {
   }
 
  private:
+  static void Remember(HostTable::Entry& host, const AVisits* visit) {
+    host.lastVisit = visit;
+    host.lastHits = visit->Hits;
+  }
+
   // The agent text: most lines have the agent of the line before or of the host's last visitor.
   const Text& AgentOf(const HostTable::Entry& host, std::string_view bytes) {
     if (lastAgent_.view() == bytes) return lastAgent_;

@@ -17,6 +17,13 @@ TEST(HostTable, KeepsOneEntryPerHostAsItGrows) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 5000; ++i)
     hosts.push_back("10." + std::to_string(i / 256) + ".0." + std::to_string(i % 256));
+  // Around the inline length, and long names that share long beginnings.
+  for (int i = 0; i < 1000; ++i) {
+    std::string n = std::to_string(i);
+    hosts.push_back("h" + std::string(14 - n.size(), '0') + n);  // 15 bytes: inline
+    hosts.push_back("h" + std::string(15 - n.size(), '0') + n);  // 16 bytes: not
+    hosts.push_back("dyn-" + std::string(30, 'x') + n + ".example.net");
+  }
   std::vector<Text> first;
   for (const std::string& h : hosts) {
     HostTable::Entry& e = table.Find(h);
