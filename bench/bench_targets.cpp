@@ -70,21 +70,29 @@ Run BestOf(int runs, const std::vector<std::string>& argv) {
   return best;
 }
 
-// The loading figures. This machine's speed drifts from second to second (other tenants share
-// its host), and the best of short runs catches quicker moments than the best of long ones would.
-// So the per-line cost of the 5M log is compared with that of five 1M runs in a row: the same
-// lines and about the same span. Rounds alternate which comes first.
+// The loading figures. This machine's speed drifts from second to second and minute to minute
+// (other tenants share its host), and the best of short runs catches quicker moments than the
+// best of long ones would. So the per-line cost of the 5M log is compared with that of five 1M
+// runs in a row, the same lines over about the same span, in rounds that alternate which comes
+// first; the figure is the median of the rounds' ratios.
 struct Loads {
-  Run single;  // the best 1M run
-  Run batch;   // the best five 1M runs in a row
-  Run five;    // the best 5M run
+  Run single;                       // the best 1M run
+  Run batch;                        // the best five 1M runs in a row
+  Run five;                         // the best 5M run
+  std::vector<double> roundRatios;  // per round: five 1M runs' seconds over the 5M run's
+  double MedianRatio() const {
+    std::vector<double> r = roundRatios;
+    std::sort(r.begin(), r.end());
+    size_t n = r.size();
+    return n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
+  }
 };
 
 Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::string& log5) {
   const std::vector<std::string> one = {tool, "--log", log1, "--refresh"};
   const std::vector<std::string> five = {tool, "--log", log5, "--refresh"};
   Spawn(one), Spawn(five);  // warm the page cache
-  Loads best{{1e300, 0}, {1e300, 0}, {1e300, 0}};
+  Loads best{{1e300, 0}, {1e300, 0}, {1e300, 0}, {}};
   auto keep = [](Run& best, const Run& r) {
     best.seconds = std::min(best.seconds, r.seconds);
     best.peakMB = std::max(best.peakMB, r.peakMB);
@@ -98,11 +106,14 @@ Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::
       batch.peakMB = std::max(batch.peakMB, r.peakMB);
     }
     keep(best.batch, batch);
+    return batch.seconds;
   };
-  for (int round = 0; round < 4; ++round) {
-    if (round % 2 == 0) runBatch();
-    keep(best.five, Spawn(five));
-    if (round % 2 == 1) runBatch();
+  for (int round = 0; round < 6; ++round) {
+    double batchSeconds = round % 2 == 0 ? runBatch() : 0;
+    Run r = Spawn(five);
+    keep(best.five, r);
+    if (round % 2 == 1) batchSeconds = runBatch();
+    best.roundRatios.push_back(batchSeconds / r.seconds);
   }
   return best;
 }
@@ -170,12 +181,13 @@ int main(int argc, char** argv) {
     const Run &load1 = loads.single, &load5 = loads.five;
     double rate1 = lines1 / load1.seconds, rate5 = lines5 / load5.seconds;
     double rateBatch = 5 * lines1 / loads.batch.seconds;
+    double pairedRatio = loads.MedianRatio() * lines5 / (5 * lines1);
     Row("load 1M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate1),
         rate1 >= 1e6);
     Row("load 5M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate5),
         rate5 >= 1e6);
-    Row("5M rate / 1M rate (five 1M runs in a row)", ">= 90%",
-        Format("%.1f%%", 100 * rate5 / rateBatch), rate5 >= 0.9 * rateBatch);
+    Row("5M rate / 1M rate (median of 6 rounds)", ">= 90%", Format("%.1f%%", 100 * pairedRatio),
+        pairedRatio >= 0.9);
     double mb1 = load1.peakMB / (lines1 / 1e6), mb5 = load5.peakMB / (lines5 / 1e6);
     Row("peak memory per 1M lines (1M log)", "<= 120 MB", Format("%.1f MB", mb1), mb1 <= 120);
     Row("peak memory per 1M lines (5M log)", "<= 120 MB", Format("%.1f MB", mb5), mb5 <= 120);
@@ -221,8 +233,10 @@ int main(int argc, char** argv) {
     std::printf(
         "\nreference: wc -l reads the 1M log in %.3f s; loading takes %.1f times as long "
         "(in-process load %.3f s, open %.3f s, save %.3f s)\n"
-        "5M rate against the best single 1M run: %.1f%%\n",
-        wc.seconds, load1.seconds / wc.seconds, loadInProcess, open, save, 100 * rate5 / rate1);
+        "5M rate against the best single 1M run: %.1f%%; best 5M run against the best five 1M "
+        "runs in a row: %.1f%%\n",
+        wc.seconds, load1.seconds / wc.seconds, loadInProcess, open, save, 100 * rate5 / rate1,
+        100 * rate5 / rateBatch);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_targets: %s\n", e.what());
     return 1;
