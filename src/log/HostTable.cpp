@@ -57,4 +57,4 @@ void HostTable::Grow() {
 }
 
 }  // namespace vt
-static_assert(sizeof(vt::HostTable::Entry) == 64);
+static_assert(sizeof(vt::HostTable::Entry) == 128);

@@ -19,15 +19,16 @@
 #include "B23Node.h"
 #include "LargePages.h"
 #include "Text.h"
+#include "VisitorTrail.h"
 
 namespace vt {
 
 class HostTable {
  public:
-  // 64 bytes, aligned: one cache line. A host of up to 15 bytes (every IPv4 address) is also kept
+  // 128 bytes, aligned: two cache lines. A host of up to 15 bytes (every IPv4 address) is also kept
   // inline, so that finding it reads no other memory; a big log's hosts are read at random, one
   // a line.
-  struct alignas(64) Entry {
+  struct alignas(128) Entry {
     uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
     uint32_t fingerSplits = 0;
     B23Node<AVisits>* fingerNode = nullptr;
@@ -39,6 +40,7 @@ class HostTable {
     const void* lastHits = nullptr;
     uint8_t inlineSize = 0;  // 0: the host is too long to be inline
     char inlineHost[15] = {};
+    VisitorTrail trail;  // below the finger
 
     bool Holds(std::string_view bytes) const {
       if (inlineSize != 0)
@@ -56,8 +58,12 @@ class HostTable {
       fingerAgent = agent;
       fingerNode = node;
       fingerSplits = node->Splits;
+      trail.Drop();
     }
-    void DropFinger() { fingerNode = nullptr; }
+    void DropFinger() {
+      fingerNode = nullptr;
+      trail.Drop();
+    }
   };
 
   HostTable();

@@ -78,12 +78,22 @@ void Merge(AVisits& existing, LineVisit& c) {
   InsertWith(c.hit, existing.Hits);
 }
 
+// Hands the steps of a descent to a visitor's trail.
+struct TrailOf {
+  VisitorTrail& trail;
+  const LineVisit& visit;
+  void Went(const B23Node<AVisits>* n, b23detail::Side side) {
+    trail.Went(n, side, visit.key, visit.hostHint);
+  }
+};
+
 // Inserts the lines of one load into a visit tree.
 //
 // A line whose visitor has a fitting finger (see HostTable) starts its descent at the finger's
-// node; when that descent would place the line as a new visit, the insertion starts over from the
-// root, so that the splits it causes run up the whole path. Either way the line ends exactly where
-// an insertion from the root would put it.
+// node, or further down where the visitor's trail still holds (see VisitorTrail); when that
+// descent would place the line as a new visit, the insertion starts over from the root, so that
+// the splits it causes run up the whole path. Either way the line ends exactly where an insertion
+// from the root would put it.
 class LineInserter {
  public:
   explicit LineInserter(B23Node<AVisits>*& tree) : tree_(tree) {}
@@ -102,10 +112,13 @@ class LineInserter {
         HintOf(f.host), {},
         f.referrer,     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
-    B23Node<AVisits>* finger = host.Finger(visit.agent);
-    if (AVisits* merged = finger ? MergeFrom(visit, finger) : nullptr) {
-      Remember(host, merged);
-      return true;
+    if (B23Node<AVisits>* finger = host.Finger(visit.agent)) {
+      B23Node<AVisits>* from = host.trail.ResumeAt(finger, time);
+      if (from == finger) host.trail.Start();
+      if (AVisits* merged = MergeFrom(visit, from, TrailOf{host.trail, visit})) {
+        Remember(host, merged);
+        return true;
+      }
     }
     Remember(host, InsertWith(visit, tree_));
     if (B23Node<AVisits>* first = FirstNodeWith(visit.key, visit.hostHint))

@@ -41,6 +41,9 @@ struct B23KeyHints<T, true> {
   // How often the node has split. Hinted trees are the big ones a loader searches again and
   // again; it may keep a node as a place to resume from as long as the node has not split.
   uint32_t Splits = 0;
+  // How often its keys or children have changed: a descent that went through a node takes the
+  // same step there again while the count stands and its tests come out the same.
+  uint32_t Changes = 0;
 };
 
 template <class T>
@@ -127,6 +130,7 @@ Side LeafSide(const T& r, const B23Node<T>* n) {
 // visits where their searches never look. Where the order is strict, side and comparison agree.
 template <class T>
 Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
+  if constexpr (HasOrderHint<T>) ++n->Changes;
   T* r = c.record;
   uint64_t h1 = Hint1Of(n), h2 = Hint2Of(n);
   if (!n->Key2) {
@@ -301,14 +305,22 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
 // candidate's direction without Same holding. Merges the candidate where the descent meets its
 // equal and returns that record; returns nullptr, having changed nothing, when the candidate
 // would be placed as new: the caller then inserts it from the root.
-template <class T, class C>
-T* MergeFrom(C& candidate, B23Node<T>* start) {
+//
+// The trail is told of every node the descent leaves and the side it leaves by, before it goes
+// on; the default one keeps nothing.
+struct NoTrail {
+  template <class T>
+  void Went(const B23Node<T>*, b23detail::Side) {}
+};
+template <class T, class C, class Trail = NoTrail>
+T* MergeFrom(C& candidate, B23Node<T>* start, Trail&& trail = {}) {
   for (B23Node<T>* n = start; n;) {
     b23detail::Step<T> step = b23detail::StepAt(candidate, n);
     if (step.same) {
       Merge(*step.same, candidate);
       return step.same;
     }
+    trail.Went(n, step.side);
     n = b23detail::ChildAt(n, step.side);
   }
   return nullptr;

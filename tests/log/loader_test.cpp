@@ -181,10 +181,33 @@ std::string Shape(const B23Node<AVisits>* n) {
   return s + ")";
 }
 
+// Loads the lines both ways, by plain inserts and by the loader with its shortcuts, and compares
+// the trees' shapes.
+void ExpectShapeOfPlainInserts(const std::vector<std::string>& lines, size_t leastVisits) {
+  Tree plain, loaded;
+  std::string log;
+  for (const std::string& line : lines) {
+    Insert(new AVisits(line), plain.root);
+    log += line + "\n";
+  }
+  Load(log, loaded, 65536);
+  EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
+  EXPECT_GT(loaded.Visits(), leastVisits);
+}
+
+std::string LineAt(const std::string& host, int second, const std::string& request,
+                   const std::string& agent) {
+  char date[40];
+  std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
+                second / 3600 % 24, second / 60 % 60, second % 60);
+  return host + " - - [" + date + " +0000] \"GET /" + request + "\" 200 5 \"-\" \"" + agent + "\"";
+}
+
 // Runs of lines from one visitor, many visitors sharing hosts and agents, times out of order and
 // around the session gap: the loader's shortcuts must leave exactly the tree of plain inserts,
 // whether each run comes whole or the runs of many visitors are interleaved line by line (the
-// visitors then come back to fingers that splits elsewhere have or have not made stale).
+// visitors then come back to fingers and trails that insertions elsewhere have or have not made
+// stale).
 TEST(LogLoader, ShortcutsKeepTheTreeShapeOfPlainInserts) {
   for (int interleave : {1, 40}) {
     SCOPED_TRACE("visitors at once: " + std::to_string(interleave));
@@ -198,11 +221,7 @@ TEST(LogLoader, ShortcutsKeepTheTreeShapeOfPlainInserts) {
       runs.emplace_back();
       for (int k = static_cast<int>(random() % 6); k >= 0; --k) {
         second += static_cast<int>(random() % 2000);
-        char date[40];
-        std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
-                      second / 3600 % 24, second / 60 % 60, second % 60);
-        runs.back().push_back(host + " - - [" + date + " +0000] \"GET /" +
-                              std::to_string(random() % 9) + "\" 200 5 \"-\" \"" + agent + "\"");
+        runs.back().push_back(LineAt(host, second, std::to_string(random() % 9), agent));
       }
     }
     // Up to `interleave` runs are under way; each line comes from one of them at random.
@@ -216,16 +235,32 @@ TEST(LogLoader, ShortcutsKeepTheTreeShapeOfPlainInserts) {
       lines.push_back(runs[run][line]);
       if (++line == runs[run].size()) open.erase(open.begin() + static_cast<long>(pick));
     }
-    Tree plain, loaded;
-    std::string log;
-    for (const std::string& line : lines) {
-      Insert(new AVisits(line), plain.root);
-      log += line + "\n";
-    }
-    Load(log, loaded, 65536);
-    EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
-    EXPECT_GT(loaded.Visits(), 500u);
+    ExpectShapeOfPlainInserts(lines, 500);
   }
+}
+
+// A few visitors with hundreds of visits each, so that their visits lie many levels below their
+// fingers and their trails are long, and between their lines new visitors of the same hosts whose
+// visits land among theirs.
+TEST(LogLoader, BusyVisitorsFarBelowTheirFingersKeepTheTreeShape) {
+  std::mt19937 random(7);
+  std::vector<std::string> lines;
+  std::vector<int> clock(6, 0);
+  for (int i = 0; i < 6000; ++i) {
+    int visitor = static_cast<int>(random() % clock.size());
+    std::string host = "10.0.0." + std::to_string(visitor / 2);
+    // Mostly forward in time, now and then a new session, now and then a step back.
+    int step = static_cast<int>(random() % 10 == 0 ? 1500 + random() % 3000 : random() % 400);
+    clock[visitor] += random() % 25 == 0 ? -3 * step : step;
+    if (clock[visitor] < 0) clock[visitor] = 0;
+    lines.push_back(LineAt(host, clock[visitor], std::to_string(random() % 5),
+                           "Agent " + std::to_string(visitor % 2)));
+    if (random() % 3 == 0) {  // a newcomer on one of those hosts, sorting among their agents
+      lines.push_back(LineAt("10.0.0." + std::to_string(random() % 3), clock[visitor], "n",
+                             "Agent " + std::to_string(random() % 2) + " " + std::to_string(i)));
+    }
+  }
+  ExpectShapeOfPlainInserts(lines, 500);
 }
 
 TEST(ReadLogFile, RefusesWhatIsNotARegularFile) {
