@@ -46,6 +46,17 @@ LoadStats Load(const std::string& bytes, Tree& tree, size_t piece = 0) {
   return loader.Stats();
 }
 
+// Inserts the lines one by one into `plain`, and loads them into `loaded` in pieces of `piece`
+// bytes, so that the loader's shortcuts can be checked against plain inserts.
+void LoadBothWays(const std::vector<std::string>& lines, Tree& plain, Tree& loaded, size_t piece) {
+  std::string log;
+  for (const std::string& line : lines) {
+    Insert(new AVisits(line), plain.root);
+    log += line + "\n";
+  }
+  Load(log, loaded, piece);
+}
+
 TEST(LogLoader, EveryLineEndFormReadsTheSameLines) {
   struct Case {
     const char* name;
@@ -148,12 +159,7 @@ TEST(LogLoader, BuildsTheSameTreeAsPlainInserts) {
                     std::to_string(i % 2) + "\"");
   }
   Tree plain, loaded;
-  std::string log;
-  for (const std::string& line : lines) {
-    Insert(new AVisits(line), plain.root);
-    log += line + "\n";
-  }
-  Load(log, loaded, 333);
+  LoadBothWays(lines, plain, loaded, 333);
   std::vector<std::string> a, b;
   auto describe = [](std::vector<std::string>& out) {
     return [&out](const AVisits& v) {
@@ -185,12 +191,7 @@ std::string Shape(const B23Node<AVisits>* n) {
 // the trees' shapes.
 void ExpectShapeOfPlainInserts(const std::vector<std::string>& lines, size_t leastVisits) {
   Tree plain, loaded;
-  std::string log;
-  for (const std::string& line : lines) {
-    Insert(new AVisits(line), plain.root);
-    log += line + "\n";
-  }
-  Load(log, loaded, 65536);
+  LoadBothWays(lines, plain, loaded, 65536);
   EXPECT_EQ(Shape(plain.root), Shape(loaded.root));
   EXPECT_GT(loaded.Visits(), leastVisits);
 }
