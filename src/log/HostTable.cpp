@@ -16,7 +16,7 @@ size_t Home(uint32_t tag, size_t mask) {
 
 }  // namespace
 
-HostTable::HostTable() : slots_(1024) {}
+HostTable::HostTable() : slots_(256) {}  // 32 KB: a short log needs no more
 
 HostTable::Entry& HostTable::Find(std::string_view host) {
   if (last_ && last_->Holds(host)) return *last_;
