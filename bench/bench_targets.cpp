@@ -80,13 +80,30 @@ struct Loads {
   Run batch;                        // the best five 1M runs in a row
   Run five;                         // the best 5M run
   std::vector<double> roundRatios;  // per round: five 1M runs' seconds over the 5M run's
-  double MedianRatio() const {
-    std::vector<double> r = roundRatios;
-    std::sort(r.begin(), r.end());
-    size_t n = r.size();
-    return n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-  }
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// How many times as fast as `slow` the program `fast` runs: the median over rounds of the two run
+// one after the other, which comes first alternating, so that both meet the same moments of the
+// machine.
+double PairedSpeedup(const std::vector<std::string>& fast, const std::vector<std::string>& slow,
+                     int rounds) {
+  Spawn(fast), Spawn(slow);  // warm the page cache
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double f = 0, s = 0;
+    if (round % 2 == 0) f = Spawn(fast).seconds;
+    s = Spawn(slow).seconds;
+    if (round % 2 == 1) f = Spawn(fast).seconds;
+    ratios.push_back(s / f);
+  }
+  return Median(ratios);
+}
 
 Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::string& log5) {
   const std::vector<std::string> one = {tool, "--log", log1, "--refresh"};
@@ -181,7 +198,7 @@ int main(int argc, char** argv) {
     const Run &load1 = loads.single, &load5 = loads.five;
     double rate1 = lines1 / load1.seconds, rate5 = lines5 / load5.seconds;
     double rateBatch = 5 * lines1 / loads.batch.seconds;
-    double pairedRatio = loads.MedianRatio() * lines5 / (5 * lines1);
+    double pairedRatio = Median(loads.roundRatios) * lines5 / (5 * lines1);
     Row("load 1M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate1),
         rate1 >= 1e6);
     Row("load 5M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate5),
@@ -223,10 +240,10 @@ int main(int argc, char** argv) {
         Format("%.2fx", loadInProcess / open), loadInProcess / open >= 2);
     Row("Save vs loading the log, in process", ">= 1x as fast",
         Format("%.2fx", loadInProcess / save), loadInProcess / save >= 1);
-    Run openProcess = BestOf(3, {tool, "--open", saved});
+    double openSpeedup =
+        PairedSpeedup({tool, "--open", saved}, {tool, "--log", opt["--log1m"], "--refresh"}, 9);
     Row("Open vs loading the log, whole process", ">= 2x as fast",
-        Format("%.2fx", load1.seconds / openProcess.seconds),
-        load1.seconds / openProcess.seconds >= 2);
+        Format("%.2fx (median of 9)", openSpeedup), openSpeedup >= 2);
 
     // A reference: counting the lines alone.
     Run wc = BestOf(3, {"/usr/bin/wc", "-l", opt["--log1m"]});
