@@ -75,6 +75,8 @@ Run BestOf(int runs, const std::vector<std::string>& argv) {
 // best of long ones would. So the per-line cost of the 5M log is compared with that of five 1M
 // runs in a row, the same lines over about the same span, in rounds that alternate which comes
 // first; the figure is the median of the rounds' ratios.
+constexpr int kLoadRounds = 10;
+
 struct Loads {
   Run single;                       // the best 1M run
   Run batch;                        // the best five 1M runs in a row
@@ -125,7 +127,7 @@ Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::
     keep(best.batch, batch);
     return batch.seconds;
   };
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < kLoadRounds; ++round) {
     double batchSeconds = round % 2 == 0 ? runBatch() : 0;
     Run r = Spawn(five);
     keep(best.five, r);
@@ -203,8 +205,8 @@ int main(int argc, char** argv) {
         rate1 >= 1e6);
     Row("load 5M lines, whole process", ">= 1,000,000 lines/s", Format("%.0f lines/s", rate5),
         rate5 >= 1e6);
-    Row("5M rate / 1M rate (median of 6 rounds)", ">= 90%", Format("%.1f%%", 100 * pairedRatio),
-        pairedRatio >= 0.9);
+    Row("5M rate / 1M rate (median of " + std::to_string(kLoadRounds) + " rounds)", ">= 90%",
+        Format("%.1f%%", 100 * pairedRatio), pairedRatio >= 0.9);
     double mb1 = load1.peakMB / (lines1 / 1e6), mb5 = load5.peakMB / (lines5 / 1e6);
     Row("peak memory per 1M lines (1M log)", "<= 120 MB", Format("%.1f MB", mb1), mb1 <= 120);
     Row("peak memory per 1M lines (5M log)", "<= 120 MB", Format("%.1f MB", mb5), mb5 <= 120);
