@@ -32,6 +32,7 @@ HostTable::Entry& HostTable::Find(std::string_view host) {
   Entry& made = slots_[i];
   made.tag = tag;
   made.host = Text(host);
+  made.hint = HostHint(host);
   if (made.host.size() <= sizeof made.inlineHost) {
     made.inlineSize = static_cast<uint8_t>(made.host.size());
     std::memcpy(made.inlineHost, made.host.c_str(), made.host.size());

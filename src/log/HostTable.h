@@ -34,6 +34,7 @@ class HostTable {
     B23Node<AVisits>* fingerNode = nullptr;
     Text fingerAgent;  // the finger is for this host with this agent
     Text host;
+    uint64_t hint = 0;  // HostHint of the host, worked out once
     // Where the host's latest line went: its visit and that visit's hit tree. Only fetched ahead,
     // never followed, so they need not be current.
     const void* lastVisit = nullptr;

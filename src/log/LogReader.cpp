@@ -108,9 +108,9 @@ class LineInserter {
     __builtin_prefetch(host.lastHits);
     LogTime time = LogTime().ParseLogDate(f.date);
     LineVisit visit{
-        host.host,      AgentOf(host, f.agent),
-        HintOf(f.host), {},
-        f.referrer,     {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
+        host.host,  AgentOf(host, f.agent),
+        host.hint,  {},
+        f.referrer, {time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool_}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (B23Node<AVisits>* finger = host.Finger(visit.agent)) {
       B23Node<AVisits>* from = host.trail.ResumeAt(finger, time);
@@ -140,16 +140,6 @@ class LineInserter {
     if (host.fingerNode && host.fingerAgent.view() == bytes) return lastAgent_ = host.fingerAgent;
     return lastAgent_ = pool_.Intern(bytes);
   }
-  // The hint of the line's host, kept for the lines after it with the same host. Worked out from
-  // the line's bytes, which are in the cache, and not from the host's text, which may not be.
-  uint64_t HintOf(std::string_view host) {
-    if (host != hintHost_) {
-      hintHost_.assign(host);
-      hint_ = HostHint(host);
-    }
-    return hint_;
-  }
-
   // The first node holding a visit with the key's texts, found from the root by the texts alone:
   // above that node they decide every turn. Just after an insertion these nodes are in the cache.
   // nullptr when that node is the root, whose tests come in another order.
@@ -178,8 +168,6 @@ class LineInserter {
   TextPool pool_;
   HostTable hosts_;
   Text lastAgent_;
-  std::string hintHost_;  // the host whose hint is hint_
-  uint64_t hint_ = 0;
 };
 
 }  // namespace
