@@ -223,9 +223,9 @@ int main(int argc, char** argv) {
         BestSeconds(1, [&] { vt::ReadLogFile(project.LogFileName, project.VisitTree); });
     vt::CivilTime now{2026, 12, 20, 18, 0, 0};
     vt::AViews view = vt::RelativeView("six weeks of hours", vt::Hours, vt::Days, 41, 0);
-    int32_t rows = 0, count = 0;
+    int32_t count = 0;
     double series = BestSeconds(20, [&] {
-      vt::ComputeSeries(view, project.VisitTree, vt::SeriesValues, rows, count, vt::Compose(now));
+      count = vt::ComputeSeries(view, project.VisitTree, vt::Compose(now)).Buckets();
     });
     Row("series of " + std::to_string(count) + " buckets, 1M-line log", "< 16 ms",
         Format("%.2f ms", series * 1e3), series < 0.016 && count == 1000);

@@ -2,8 +2,6 @@
 
 namespace vt {
 
-SeriesArray SeriesValues{};
-
 BucketLayout LayBuckets(const AViews& view, LogTime now) {
   BucketLayout b;
   std::optional<int64_t> bucket = UnitSeconds(view.Grouping);
@@ -16,6 +14,7 @@ BucketLayout LayBuckets(const AViews& view, LogTime now) {
   b.first = first;
   b.size = *bucket;
   b.step = dir * *bucket;
+  b.grouping = view.Grouping;
   // The buckets run while dir * cur < dir * last + unit, cur moving by dir * bucket from first.
   int64_t reach = dir * last + *unit - dir * first;  // > 0 whenever there is a bucket
   b.wanted = reach > 0 ? (reach + *bucket - 1) / *bucket : 0;
@@ -23,23 +22,35 @@ BucketLayout LayBuckets(const AViews& view, LogTime now) {
   return b;
 }
 
-void ComputeSeries(const AViews& view, const B23Node<AVisits>* tree, SeriesArray& values,
-                   int32_t& rows, int32_t& count, LogTime now) {
-  rows = 1;
-  count = 0;
-  BucketLayout b = LayBuckets(view, now);
-  if (b.count == 0) return;
-  for (int32_t k = 0; k < b.count; ++k) values[k] = 0;
-  // Buckets are adjacent and of one size, so a visit's bucket follows from its first time.
-  int64_t low = b.step > 0 ? b.first : b.Start(b.count - 1);
-  int64_t high = (b.step > 0 ? b.Start(b.count - 1) : b.first) + b.size - 1;
+std::optional<int32_t> BucketLayout::IndexOf(int64_t seconds) const {
+  if (count <= 0) return std::nullopt;
+  // Buckets are adjacent and of one size, so the bucket follows from the distance to the first.
+  const int64_t low = step > 0 ? first : Start(count - 1);
+  const int64_t high = (step > 0 ? Start(count - 1) : first) + size - 1;
+  if (seconds < low || seconds > high) return std::nullopt;
+  const int64_t k = step > 0 ? (seconds - first) / size : (first + size - 1 - seconds) / size;
+  return static_cast<int32_t>(k);
+}
+
+Series::Series(const BucketLayout& layout, std::vector<std::string> captions)
+    : layout_(layout),
+      captions_(std::move(captions)),
+      counts_(captions_.size() * static_cast<size_t>(layout.count), 0) {}
+
+std::span<const int32_t> Series::Row(int32_t row) const {
+  return std::span<const int32_t>(counts_).subspan(Index(row, 0),
+                                                   static_cast<size_t>(layout_.count));
+}
+
+Series ComputeSeries(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+  Series series(LayBuckets(view, now), {kVisitsCaption});
+  if (series.Buckets() == 0) return series;
   WalkInOrder(tree, [&](const AVisits& v) {
-    int64_t t = v.FirstTime.Seconds();
-    if (t < low || t > high) return;
-    int64_t k = b.step > 0 ? (t - b.first) / b.size : (b.first + b.size - 1 - t) / b.size;
-    ++values[k];
+    if (std::optional<int32_t> k = series.Layout().IndexOf(v.FirstTime.Seconds())) {
+      ++series.At(0, *k);
+    }
   });
-  count = b.count;
+  return series;
 }
 
 }  // namespace vt

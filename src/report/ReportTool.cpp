@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "Navigation.h"
 #include "ProjectFile.h"
 #include "Series.h"
 
@@ -119,15 +120,12 @@ void ReportTool::PrintSeries() {
   LogTime now = Compose(now_);
   for (int i = 0; i < project_.ViewCount; ++i) {
     AViews& view = project_.Views[i];
-    view.Start = view.StartR;
-    view.Finish = view.FinishR;
-    int32_t rows = 0, count = 0;
-    ComputeSeries(view, project_.VisitTree, SeriesValues, rows, count, now);
-    BucketLayout layout = LayBuckets(view, now);
-    out_ << "view " << view.Name << ": " << count << " periods\n";
-    for (int32_t k = 0; k < count; ++k) {
-      out_ << FormatMoment(LogTime::FromSeconds(layout.Start(k))) << '\t' << SeriesValues[k]
-           << '\n';
+    RestoreEnteredSpan(view);
+    const Series series = ComputeSeries(view, project_.VisitTree, now);
+    out_ << "view " << view.Name << ": " << series.Buckets() << " periods\n";
+    for (int32_t k = 0; k < series.Buckets(); ++k) {
+      out_ << FormatMoment(LogTime::FromSeconds(series.Layout().Start(k))) << '\t'
+           << series.At(0, k) << '\n';
     }
   }
 }

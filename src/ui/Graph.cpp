@@ -104,12 +104,9 @@ BarBox GraphGeometry::Bar(int column, int64_t value, int64_t max) const {
   return bar;
 }
 
-int ScaleMax(const int32_t* values, int32_t rowCount, int32_t valueCount) {
+int ScaleMax(std::span<const int32_t> values) {
   int64_t m = 0;
-  if (values) {
-    const int64_t total = int64_t{std::max(rowCount, 0)} * std::max(valueCount, 0);
-    for (int64_t i = 0; i < total; ++i) m = std::max<int64_t>(m, values[i]);
-  }
+  for (int32_t v : values) m = std::max<int64_t>(m, v);
   int64_t unit = 10;
   if (m > 0) {
     unit = 1;
@@ -143,7 +140,7 @@ QFont TvtGraph::ListFont(bool heading) {
 
 void TvtGraph::Redraw() {
   if (mode_ == 1) {
-    const int64_t height = int64_t{15} * ValueCount + 55;
+    const int64_t height = int64_t{15} * series_.Buckets() + 55;
     resize(210, static_cast<int>(std::clamp<int64_t>(height, 0, kTallestList)));
   }
   Render();
@@ -170,7 +167,6 @@ void TvtGraph::Render() {
   image_ = QImage(size(), QImage::Format_RGB32);
   if (image_.isNull()) return;
   image_.fill(palette().color(QPalette::Base));
-  if (!Values) return;
   if (mode_ == 0) {
     DrawChart(image_);
   } else {
@@ -179,16 +175,17 @@ void TvtGraph::Render() {
 }
 
 void TvtGraph::DrawChart(QImage& target) const {
-  const GraphGeometry g = GraphGeometry::For(target.width(), target.height(), ValueCount, step_);
+  const int32_t buckets = series_.Buckets();
+  const GraphGeometry g = GraphGeometry::For(target.width(), target.height(), buckets, step_);
   // No values gives no layout: the background alone, rather than a division by zero.
-  if (!g.HasBars() || RowCount <= 0) return;
+  if (!g.HasBars() || series_.Rows() <= 0) return;
   const int max = GetMax();
   QPainter p(&target);
   QImage label(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
   const QFontMetrics metrics(LabelFont());
-  for (int64_t r = 0; r < RowCount; ++r) {
-    for (int c = 0; c < ValueCount; ++c) {
-      const int32_t v = Values[r * ValueCount + c];
+  for (int32_t r = 0; r < series_.Rows(); ++r) {
+    for (int32_t c = 0; c < buckets; ++c) {
+      const int32_t v = series_.At(r, c);
       DrawBar(p, label, metrics, g.Bar(c, v, max), v);
     }
   }
@@ -224,10 +221,10 @@ void TvtGraph::DrawList(QImage& target) const {
   DrawTextAt(p, 10, 10, QStringLiteral("Time Period"));
   DrawTextAt(p, 140, 10, QStringLiteral("Visits"));
   p.setFont(ListFont(false));
-  const int lines = std::min<int64_t>(std::max(ValueCount, 0), (target.height() - 40) / 15 + 1);
-  for (int64_t r = 0; r < RowCount; ++r) {
-    for (int c = 0; c < lines; ++c) {
-      const QString text = QString::number(Values[r * ValueCount + c]);
+  const int lines = std::min<int64_t>(series_.Buckets(), (target.height() - 40) / 15 + 1);
+  for (int32_t r = 0; r < series_.Rows(); ++r) {
+    for (int32_t c = 0; c < lines; ++c) {
+      const QString text = QString::number(series_.At(r, c));
       DrawTextAt(p, 180 - p.fontMetrics().horizontalAdvance(text), 40 + 15 * c, text);
     }
   }

@@ -1,9 +1,9 @@
 // The graph control: one row (or several overlaid rows) of counts shown either as a bar chart of
 // shaded cylinders that grow with Step (0..100 percent), or as a plain list of the numbers.
-// The control owns no data: callers point Values at a RowCount x ValueCount matrix (row-major),
-// which must stay alive while the control may paint. Every Redraw renders the whole picture into
-// an off-screen image that paintEvent copies to the screen in one piece; paint events reuse it
-// unless the size or palette changed, so callers call Redraw after changing the values.
+// The control keeps its own copy of the series it shows (SetSeries), so nothing it paints from can
+// go away under it. Every Redraw renders the whole picture into an off-screen image that
+// paintEvent copies to the screen in one piece; paint events reuse it unless the size or palette
+// changed. SetSeries does not redraw: callers set the series, then the step or mode, or Redraw.
 // Colours: the background is the palette's Base, the list's text its Text.
 // GraphGeometry holds the chart's integer layout so it can be checked without painting.
 #pragma once
@@ -16,6 +16,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "Series.h"
 
 namespace vt {
 
@@ -60,7 +63,7 @@ struct GraphGeometry {
 
 // The scale maximum: the smallest multiple of the leading power of ten of the largest value that
 // lies above it (0 -> 10, 37 -> 40, 100 -> 200). Always positive.
-int ScaleMax(const int32_t* values, int32_t rowCount, int32_t valueCount);
+int ScaleMax(std::span<const int32_t> values);
 
 class TvtGraph : public QWidget {
   Q_OBJECT
@@ -69,10 +72,8 @@ class TvtGraph : public QWidget {
 
   explicit TvtGraph(QWidget* parent = nullptr);
 
-  const int32_t* Values = nullptr;
-  int32_t RowCount = 0;
-  int32_t ValueCount = 0;
-
+  void SetSeries(Series series) { series_ = std::move(series); }
+  const Series& GetSeries() const { return series_; }
   int32_t Step() const { return step_; }
   int32_t Mode() const { return mode_; }
   void Redraw();
@@ -82,7 +83,7 @@ class TvtGraph : public QWidget {
   // None: it keeps its own size. Draws nothing by itself.
   void SetAlign(Align a);
   Align GetAlign() const { return align_; }
-  int GetMax() const { return ScaleMax(Values, RowCount, ValueCount); }
+  int GetMax() const { return ScaleMax(series_.Counts()); }
   const QImage& Image() const { return image_; }
 
   // The face of the numbers on the bars: small, crisp (no antialiasing), digits fit 12 pixels.
@@ -106,6 +107,7 @@ class TvtGraph : public QWidget {
   void DrawList(QImage& target) const;
   void FollowParent();
 
+  Series series_;
   int32_t step_ = 0;
   int32_t mode_ = 0;
   Align align_ = Align::None;

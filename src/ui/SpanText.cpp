@@ -1,7 +1,5 @@
 #include "SpanText.h"
 
-#include "Series.h"
-
 namespace vt {
 namespace {
 
@@ -24,10 +22,9 @@ QString CountText(int64_t n, int32_t unit) {
 
 }  // namespace
 
-QString DescribeSpan(const AViews& view, LogTime now) {
+QString DescribeSpan(const AViews& view, const BucketLayout& b) {
   if (!view.UseTime) return "No periods: the view does not use the time dimension";
   if (!view.Relative) return "No periods: absolute spans are not counted";
-  const BucketLayout b = LayBuckets(view, now);
   if (b.count == 0) return "No periods";
   const bool hours = view.Grouping == Hours;
   const int64_t lastStart = b.Start(b.count - 1);
@@ -35,7 +32,7 @@ QString DescribeSpan(const AViews& view, LogTime now) {
   const int64_t left = (b.step > 0 || hours) ? b.first : b.first + b.size - 1;
   const int64_t right = (b.step < 0 || hours) ? lastStart : lastStart + b.size - 1;
   QString text = DateText(left, hours) + " \u2013 " + DateText(right, hours) + ", ";
-  if (b.wanted > b.count) {
+  if (b.Truncated()) {
     return text +
            QString("first %1 of %2 shown").arg(b.count).arg(CountText(b.wanted, view.Grouping));
   }

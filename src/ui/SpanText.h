@@ -7,10 +7,11 @@
 #include <QString>
 
 #include "AViews.h"
-#include "LogTime.h"
+#include "Series.h"
 
 namespace vt {
 
-QString DescribeSpan(const AViews& view, LogTime now);
+// `layout` is the layout of the view's series as computed.
+QString DescribeSpan(const AViews& view, const BucketLayout& layout);
 
 }  // namespace vt

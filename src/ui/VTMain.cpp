@@ -21,6 +21,7 @@
 #include "Glyphs.h"
 #include "Graph.h"
 #include "ModeBtn.h"
+#include "Navigation.h"
 #include "Options.h"
 #include "Platform.h"
 #include "ProjectFile.h"
@@ -42,21 +43,6 @@ TModeButton* MakeButton(QWidget* parent, const QRect& place, const QImage& pictu
   button->SetGlyphNum(glyphs);
   button->setToolTip(hint);
   return button;
-}
-
-// Signed 32-bit arithmetic that wraps instead of overflowing.
-int32_t Add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Sub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-// The contraction test: true when contracting by d would carry one end past the other.
-bool ContractionRefused(const AViews& view, int32_t d) {
-  if (view.FinishR < view.StartR) return Add32(view.Finish, d) > view.Start;
-  if (view.FinishR > view.StartR) return Add32(view.Finish, d) < view.Start;
-  return false;
 }
 
 // Shows the busy cursor for the life of the object.
@@ -91,10 +77,7 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   LayOutPanels();
 }
 
-TfrmVTMain::~TfrmVTMain() {
-  // The graph must not paint from the series once the window is going.
-  view_->Values = nullptr;
-}
+TfrmVTMain::~TfrmVTMain() = default;
 
 void TfrmVTMain::BuildMenu() {
   QMenu* file = menuBar()->addMenu("File");
@@ -325,13 +308,12 @@ void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
-  ComputeSeries(project_.Views[index], project_.VisitTree, SeriesValues, view_->RowCount,
-                view_->ValueCount, Compose(platform_.Now()));
-  view_->Values = SeriesValues.data();
+  view_->SetSeries(
+      ComputeSeries(project_.Views[index], project_.VisitTree, Compose(platform_.Now())));
 }
 
 void TfrmVTMain::ShowSpan(int index) {
-  statusBar()->showMessage(DescribeSpan(project_.Views[index], Compose(platform_.Now())));
+  statusBar()->showMessage(DescribeSpan(project_.Views[index], view_->GetSeries().Layout()));
 }
 
 void TfrmVTMain::ViewListClick() {
@@ -341,9 +323,7 @@ void TfrmVTMain::ViewListClick() {
       platform_.Beep();
       return;
     }
-    AViews& view = project_.Views[i];
-    view.Start = view.StartR;
-    view.Finish = view.FinishR;
+    RestoreEnteredSpan(project_.Views[i]);
     ComputeSelected(i);
     view_->SetStep(view_->Mode() == 0 ? 0 : 95);
     animate_->start();
@@ -399,59 +379,32 @@ void TfrmVTMain::NavModeClick() {
   navMode_->setToolTip(kModeHints[next - 1]);
 }
 
-void TfrmVTMain::Navigate(bool leftSide, bool big) {
-  Guarded([this, leftSide, big] {
+void TfrmVTMain::Navigate(NavSide side, NavStep step) {
+  Guarded([this, side, step] {
     const int i = SelectedView();
-    if (i < 0) {
+    const auto mode = static_cast<NavMode>(navMode_->CurrentGlyph());
+    if (i < 0 || !vt::Navigate(project_.Views[i], mode, side, step)) {
       platform_.Beep();
       return;
-    }
-    AViews& view = project_.Views[i];
-    const int32_t d = big ? view.Length : 1;
-    switch (navMode_->CurrentGlyph()) {
-      case 1:
-        view.Start = leftSide ? Add32(view.Start, d) : Sub32(view.Start, d);
-        view.Finish = leftSide ? Add32(view.Finish, d) : Sub32(view.Finish, d);
-        break;
-      case 2:
-        if (leftSide) {
-          view.Start = Add32(view.Start, d);
-        } else {
-          view.Finish = Sub32(view.Finish, d);
-        }
-        break;
-      case 3:
-        if (ContractionRefused(view, d)) {
-          platform_.Beep();
-          return;
-        }
-        if (leftSide) {
-          view.Start = Sub32(view.Start, d);
-        } else {
-          view.Finish = Add32(view.Finish, d);
-        }
-        break;
-      default:
-        return;
     }
     RefreshView();
   });
 }
 
 void TfrmVTMain::BigLeftClick() {
-  Navigate(true, true);
+  Navigate(NavSide::Left, NavStep::WholeSpan);
 }
 
 void TfrmVTMain::LeftClick() {
-  Navigate(true, false);
+  Navigate(NavSide::Left, NavStep::Unit);
 }
 
 void TfrmVTMain::RightClick() {
-  Navigate(false, false);
+  Navigate(NavSide::Right, NavStep::Unit);
 }
 
 void TfrmVTMain::BigRightClick() {
-  Navigate(false, true);
+  Navigate(NavSide::Right, NavStep::WholeSpan);
 }
 
 void TfrmVTMain::GraphTextClick() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "Navigation.h"
 #include "Project.h"
 
 class QAction;
@@ -117,7 +118,8 @@ class TfrmVTMain : public QMainWindow {
   void AddViewLine(const QString& name);
   bool ViewListMouseEvent(QEvent* event);
   void ShowProgress(uint64_t done, uint64_t total);
-  void Navigate(bool leftSide, bool big);
+  // One arrow button: a step in the mode the mode button shows; a refused step only beeps.
+  void Navigate(NavSide side, NavStep step);
   void ComputeSelected(int index);
   void ShowSpan(int index);
 

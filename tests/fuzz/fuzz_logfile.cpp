@@ -84,14 +84,13 @@ void CheckSeries(std::string_view input, const Tree& tree, int64_t visits) {
   view.PeriodR = input.size() < 2 ? 2 : input[1] % 6;
   view.SetStartR(Word(input, 2) % 3000);
   view.SetFinishR(Word(input, 6) % 3000);
-  vt::SeriesArray values{};
-  int32_t rows = 0, count = 0;
-  vt::ComputeSeries(view, tree.root, values, rows, count, vt::Compose(2026, 12, 22, 12, 0, 0));
-  if (rows != 1 || count < 0 || count > vt::kMaxBuckets) Fail("the series has a bad size");
+  const vt::Series series = vt::ComputeSeries(view, tree.root, vt::Compose(2026, 12, 22, 12, 0, 0));
+  const int32_t count = series.Buckets();
+  if (series.Rows() != 1 || count < 0 || count > vt::kMaxBuckets) Fail("the series has a bad size");
   int64_t sum = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (values[i] < 0) Fail("a bucket counts less than nothing");
-    sum += values[i];
+  for (int32_t v : series.Row(0)) {
+    if (v < 0) Fail("a bucket counts less than nothing");
+    sum += v;
   }
   if (sum > visits) Fail("the series counts a visit twice");
 }

@@ -141,19 +141,18 @@ bool ReadBytes(std::string_view bytes, vt::Project& p) {
 void CheckSeries(const vt::Project& p) {
   const vt::LogTime now = vt::Compose(2026, 12, 22, 12, 0, 0);
   for (int i = 0; i < p.ViewCount; ++i) {
-    vt::SeriesArray values{};
-    int32_t rows = 0, count = 0;
-    vt::ComputeSeries(p.Views[i], p.VisitTree, values, rows, count, now);
-    if (rows != 1 || count < 0 || count > vt::kMaxBuckets) Fail("a series of a bad size");
-    vt::BucketLayout b = vt::LayBuckets(p.Views[i], now);
-    if (b.count != count) Fail("the series and its buckets disagree on their number");
+    const vt::Series series = vt::ComputeSeries(p.Views[i], p.VisitTree, now);
+    const int32_t count = series.Buckets();
+    if (series.Rows() != 1 || count < 0 || count > vt::kMaxBuckets) Fail("a series of a bad size");
+    const vt::BucketLayout& b = series.Layout();
+    if (b != vt::LayBuckets(p.Views[i], now)) Fail("the series and its buckets disagree");
     int64_t sum = 0;
     for (int32_t k = 0; k < count; ++k) {
       int64_t low = b.Start(k), high = low + b.size - 1, n = 0;
       vt::WalkInOrder(p.VisitTree, [&](const vt::AVisits& v) {
         n += low <= v.FirstTime.Seconds() && v.FirstTime.Seconds() <= high ? 1 : 0;
       });
-      if (values[k] != n) Fail("bucket " + std::to_string(k) + " of a series miscounts");
+      if (series.At(0, k) != n) Fail("bucket " + std::to_string(k) + " of a series miscounts");
       sum += n;
     }
     if (sum > vt::TallyVisits(p.VisitTree).visits) Fail("a series counts a visit twice");

@@ -46,11 +46,14 @@ struct Tree {
   }
 };
 
-std::vector<int32_t> Series(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
-  int32_t rows = 0, count = 0;
-  ComputeSeries(view, tree, SeriesValues, rows, count, now);
-  EXPECT_EQ(rows, 1);
-  return std::vector<int32_t>(SeriesValues.begin(), SeriesValues.begin() + count);
+// The one row of a plain view's series, checked against the layout it reports.
+std::vector<int32_t> Counts(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+  const Series series = ComputeSeries(view, tree, now);
+  EXPECT_EQ(series.Rows(), 1);
+  EXPECT_EQ(series.Caption(0), kVisitsCaption);
+  EXPECT_EQ(series.Layout(), LayBuckets(view, now));
+  EXPECT_EQ(series.Counts().size(), static_cast<size_t>(series.Buckets()));
+  return {series.Row(0).begin(), series.Row(0).end()};
 }
 
 TEST(Series, BucketLayoutOfTheWorkedViews) {
@@ -96,17 +99,16 @@ TEST(Series, CountsVisitsByTheirFirstTime) {
   t.Add("d", today - 6 * kDay);  // six days ago
   t.Add("e", today - 7 * kDay);  // out of the span
   t.Add("f", today + kDay);      // tomorrow
-  EXPECT_EQ(Series(View(Days, Days, 6, 0), t.root, kNow),
+  EXPECT_EQ(Counts(View(Days, Days, 6, 0), t.root, kNow),
             (std::vector<int32_t>{1, 0, 0, 0, 0, 1, 2}));
-  EXPECT_EQ(Series(View(Days, Days, 0, 6), t.root, kNow),
+  EXPECT_EQ(Counts(View(Days, Days, 0, 6), t.root, kNow),
             (std::vector<int32_t>{2, 1, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(Series(View(Days, Days, -1, -1), t.root, kNow), (std::vector<int32_t>{1}));
+  EXPECT_EQ(Counts(View(Days, Days, -1, -1), t.root, kNow), (std::vector<int32_t>{1}));
 }
 
-TEST(Series, EmptySeriesLeaveTheArrayAlone) {
+TEST(Series, ViewsWithoutPeriodsGiveOneRowOfNoBuckets) {
   Tree t;
   t.Add("a", kNow.Seconds());
-  SeriesValues.fill(77);
   AViews noTime = View(Days, Days, 6, 0);
   noTime.UseTime = false;
   AViews absolute = View(Days, Days, 6, 0);
@@ -116,12 +118,52 @@ TEST(Series, EmptySeriesLeaveTheArrayAlone) {
   AViews badGrouping = View(7, Days, 6, 0);
   AViews badPeriod = View(Days, 0, 6, 0);
   for (const AViews& v : {noTime, absolute, badGrouping, badPeriod}) {
-    int32_t rows = 5, count = 5;
-    ComputeSeries(v, t.root, SeriesValues, rows, count, kNow);
-    EXPECT_EQ(rows, 1);
-    EXPECT_EQ(count, 0);
+    const Series s = ComputeSeries(v, t.root, kNow);
+    EXPECT_EQ(s.Rows(), 1);
+    EXPECT_EQ(s.Buckets(), 0);
+    EXPECT_TRUE(s.Counts().empty());
+    EXPECT_TRUE(s.Row(0).empty());
   }
-  EXPECT_EQ(SeriesValues[0], 77);
+}
+
+// Rows are laid out one after another, so a row's counts never spill into the next.
+TEST(Series, RowsAreSeparateAndStartAtZero) {
+  const BucketLayout layout = LayBuckets(View(Days, Days, 2, 0), kNow);
+  Series s(layout, {"robots", "people"});
+  ASSERT_EQ(s.Rows(), 2);
+  ASSERT_EQ(s.Buckets(), 3);
+  for (int32_t v : s.Counts()) EXPECT_EQ(v, 0);
+  s.At(0, 2) = 5;
+  s.At(1, 0) = 7;
+  EXPECT_EQ(std::vector<int32_t>(s.Row(0).begin(), s.Row(0).end()),
+            (std::vector<int32_t>{0, 0, 5}));
+  EXPECT_EQ(std::vector<int32_t>(s.Row(1).begin(), s.Row(1).end()),
+            (std::vector<int32_t>{7, 0, 0}));
+  EXPECT_EQ(s.Caption(1), "people");
+}
+
+// The bucket of a moment, both ways round, at the edges of the span.
+TEST(Series, IndexOfFindsTheBucketOfAMoment) {
+  const int64_t today = Compose(2026, 12, 22, 0, 0, 0).Seconds();
+  struct Case {
+    const char* name;
+    AViews view;
+    int64_t moment;
+    std::optional<int32_t> bucket;
+  } cases[] = {
+      {"forward, first second", View(Days, Days, 2, 0), today - 2 * kDay, 0},
+      {"forward, second before", View(Days, Days, 2, 0), today - 2 * kDay - 1, std::nullopt},
+      {"forward, last second", View(Days, Days, 2, 0), today + kDay - 1, 2},
+      {"forward, after", View(Days, Days, 2, 0), today + kDay, std::nullopt},
+      {"backward, today", View(Days, Days, 0, 2), today + 5, 0},
+      {"backward, oldest", View(Days, Days, 0, 2), today - 2 * kDay, 2},
+      {"backward, before", View(Days, Days, 0, 2), today - 2 * kDay - 1, std::nullopt},
+      {"no buckets", View(Days, 0, 2, 0), today, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LayBuckets(c.view, kNow).IndexOf(c.moment), c.bucket);
+  }
 }
 
 TEST(Series, StopsAtAThousandBuckets) {
@@ -132,7 +174,7 @@ TEST(Series, StopsAtAThousandBuckets) {
   Tree t;
   t.Add("a", b.Start(999));
   t.Add("b", b.Start(999) + kHour);  // the 1001st bucket is not counted
-  std::vector<int32_t> s = Series(hours, t.root, kNow);
+  std::vector<int32_t> s = Counts(hours, t.root, kNow);
   ASSERT_EQ(s.size(), 1000u);
   EXPECT_EQ(s[999], 1);
 }
@@ -144,7 +186,7 @@ TEST(Series, BucketStartingAtZeroCountsExactly) {
   t.Add("a", 10);
   t.Add("b", 90000);
   AViews v = View(Days, Days, 0, 0);
-  EXPECT_EQ(Series(v, t.root, LogTime(5)), (std::vector<int32_t>{1}));
+  EXPECT_EQ(Counts(v, t.root, LogTime(5)), (std::vector<int32_t>{1}));
 }
 
 TEST(Series, OneWalkEqualsTheCountPerBucket) {
@@ -164,7 +206,7 @@ TEST(Series, OneWalkEqualsTheCountPerBucket) {
     int32_t finish = static_cast<int32_t>(random() % (2 * range)) - range;
     AViews view = View(grouping, period, start, finish);
     LogTime now = LogTime::FromSeconds(kNow.Seconds() + static_cast<int64_t>(random() % kDay));
-    EXPECT_EQ(Series(view, t.root, now), CountPerBucket(view, t.root, now))
+    EXPECT_EQ(Counts(view, t.root, now), CountPerBucket(view, t.root, now))
         << "grouping " << grouping << " period " << period << " " << start << ".." << finish;
   }
 }
@@ -179,7 +221,7 @@ TEST(Series, CategorySettingsChangeNothing) {
   withCategory.Category = 2;
   withCategory.WhichEles = 1;
   withCategory.HowMany = 5;
-  EXPECT_EQ(Series(plain, t.root, kNow), Series(withCategory, t.root, kNow));
+  EXPECT_EQ(Counts(plain, t.root, kNow), Counts(withCategory, t.root, kNow));
 }
 
 TEST(Views, SettersKeepLengthAndWorkingSpan) {

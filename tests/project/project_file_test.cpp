@@ -194,10 +194,9 @@ class LogProject : public ::testing::Test {
     p.CatCount = 1;
   }
   std::vector<int32_t> Series(Project& p, int view) {
-    int32_t rows = 0, count = 0;
-    ComputeSeries(p.Views[view], p.VisitTree, SeriesValues, rows, count,
-                  Compose({2026, 12, 20, 18, 0, 0}));
-    return {SeriesValues.begin(), SeriesValues.begin() + count};
+    const vt::Series series =
+        ComputeSeries(p.Views[view], p.VisitTree, Compose({2026, 12, 20, 18, 0, 0}));
+    return {series.Row(0).begin(), series.Row(0).end()};
   }
 
   TempDir dir_;

@@ -11,6 +11,7 @@
 #include "Graph.h"
 #include "ModeBtn.h"
 #include "Series.h"
+#include "SeriesOf.h"
 
 namespace vt {
 namespace {
@@ -85,9 +86,10 @@ TEST_F(AppNavigationTest, AcceptedStepRecomputesAtOnceWithoutAnimation) {
   ClickLine(0);
   for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
   window_.BigLeftClick();
-  EXPECT_EQ(window_.graph()->ValueCount, 7);
-  EXPECT_EQ(SeriesValues[6], 1);  // 15 Dec is the last day of the week before
-  EXPECT_EQ(SeriesValues[0], 0);
+  const Series& shown = window_.graph()->GetSeries();
+  ASSERT_EQ(shown.Buckets(), 7);
+  EXPECT_EQ(shown.At(0, 6), 1);  // 15 Dec is the last day of the week before
+  EXPECT_EQ(shown.At(0, 0), 0);
   EXPECT_EQ(window_.graph()->Step(), 100);
   EXPECT_FALSE(window_.animate()->isActive());
   EXPECT_EQ(window_.statusText(), "9 Dec 2026 \u2013 15 Dec 2026, 7 days");
@@ -97,17 +99,17 @@ TEST_F(AppNavigationTest, RefusedStepLeavesTheSeriesUntouched) {
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);
   SetMode(3);
-  SeriesValues[0] = -1234;
-  window_.graph()->ValueCount = 3;
+  const Series marker = test::SeriesOf({-1234, 5, 6});
+  window_.graph()->SetSeries(marker);
   window_.BigLeftClick();
   EXPECT_EQ(platform_.beeps, 1);
-  EXPECT_EQ(SeriesValues[0], -1234);
-  EXPECT_EQ(window_.graph()->ValueCount, 3);
+  EXPECT_EQ(window_.graph()->GetSeries(), marker);
 }
 
 TEST_F(AppNavigationTest, WithoutASelectedViewEveryArrowBeeps) {
   AddViews({MakeView("Week", Days, Days, 6, 0)});
-  SeriesValues[0] = -99;
+  const Series marker = test::SeriesOf({-99});
+  window_.graph()->SetSeries(marker);
   const Click clicks[] = {&TfrmVTMain::BigLeftClick, &TfrmVTMain::LeftClick,
                           &TfrmVTMain::RightClick, &TfrmVTMain::BigRightClick};
   for (int mode = 1; mode <= 3; ++mode) {
@@ -117,7 +119,7 @@ TEST_F(AppNavigationTest, WithoutASelectedViewEveryArrowBeeps) {
   EXPECT_EQ(platform_.beeps, 12);
   EXPECT_EQ(First().Start, 6);
   EXPECT_EQ(First().Finish, 0);
-  EXPECT_EQ(SeriesValues[0], -99);
+  EXPECT_EQ(window_.graph()->GetSeries(), marker);
   for (int i = 1; i < kMaxViews; ++i) EXPECT_EQ(window_.project().Views[i].Start, 0);
 }
 

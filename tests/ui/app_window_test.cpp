@@ -17,6 +17,7 @@
 #include "ModeBtn.h"
 #include "ProjectFile.h"
 #include "Series.h"
+#include "SeriesOf.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -129,11 +130,11 @@ TEST_F(AppWindowTest, SelectingAViewShowsItsSeriesAndSpan) {
   window_.RefreshClick();
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);
-  ASSERT_EQ(window_.graph()->ValueCount, 7);
-  EXPECT_EQ(window_.graph()->RowCount, 1);
-  EXPECT_EQ(window_.graph()->Values, SeriesValues.data());
-  const int32_t expected[7] = {0, 0, 0, 0, 0, 1, 1};
-  for (int k = 0; k < 7; ++k) EXPECT_EQ(SeriesValues[k], expected[k]) << k;
+  const Series& shown = window_.graph()->GetSeries();
+  ASSERT_EQ(shown.Buckets(), 7);
+  EXPECT_EQ(shown.Rows(), 1);
+  const std::vector<int32_t> expected = {0, 0, 0, 0, 0, 1, 1};
+  EXPECT_EQ(std::vector<int32_t>(shown.Row(0).begin(), shown.Row(0).end()), expected);
   EXPECT_EQ(window_.statusText(), "16 Dec 2026 \u2013 22 Dec 2026, 7 days");
 }
 
@@ -158,7 +159,7 @@ TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
     ClickLine(0);
     EXPECT_EQ(window_.statusText().toStdString(), c.status);
   }
-  EXPECT_EQ(window_.graph()->ValueCount, kMaxBuckets);
+  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), kMaxBuckets);
 }
 
 TEST_F(AppWindowTest, ViewsWithoutPeriodsSaySo) {
@@ -168,10 +169,10 @@ TEST_F(AppWindowTest, ViewsWithoutPeriodsSaySo) {
   absolute.Relative = false;
   AddViews({off, absolute});
   ClickLine(0);
-  EXPECT_EQ(window_.graph()->ValueCount, 0);
+  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 0);
   EXPECT_TRUE(window_.statusText().startsWith("No periods"));
   ClickLine(1);
-  EXPECT_EQ(window_.graph()->ValueCount, 0);
+  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 0);
   EXPECT_TRUE(window_.statusText().startsWith("No periods"));
 }
 
@@ -225,11 +226,12 @@ TEST_F(AppWindowTest, SelectingAgainRestartsTheAnimation) {
 TEST_F(AppWindowTest, ClickOnAnEmptyLineOnlyBeeps) {
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);
-  SeriesValues[0] = -77;
+  const Series marker = test::SeriesOf({-77});
+  window_.graph()->SetSeries(marker);
   ClickBelowLines();
   EXPECT_EQ(platform_.beeps, 1);
   EXPECT_EQ(SelectedRow(List()), 0);
-  EXPECT_EQ(SeriesValues[0], -77);
+  EXPECT_EQ(window_.graph()->GetSeries(), marker);
 }
 
 TEST_F(AppWindowTest, KeyboardMovesChooseAView) {
@@ -237,7 +239,7 @@ TEST_F(AppWindowTest, KeyboardMovesChooseAView) {
   ClickLine(0);
   QTest::keyClick(List(), Qt::Key_Down);
   EXPECT_EQ(SelectedRow(List()), 1);
-  EXPECT_EQ(window_.graph()->ValueCount, 24);
+  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 24);
 }
 
 TEST_F(AppWindowTest, NewOkAddsAViewLine) {

@@ -4,6 +4,7 @@
 #include "Glyphs.h"
 #include "Graph.h"
 #include "ModeBtn.h"
+#include "SeriesOf.h"
 
 #include <QDir>
 #include <QPainter>
@@ -93,12 +94,10 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
     TvtGraph graph;
     graph.setPalette(Theme(dark));
     graph.resize(610, 155);
-    graph.Values = values.data();
-    graph.RowCount = 1;
-    graph.ValueCount = static_cast<int32_t>(values.size());
+    graph.SetSeries(test::SeriesOf(values));
     graph.SetStep(100);
     graph.Image().save(QStringLiteral("/tmp/vt-shots/chart-%1.png").arg(theme));
-    graph.ValueCount = 7;
+    graph.SetSeries(test::SeriesOf(std::vector<int32_t>(values.begin(), values.begin() + 7)));
     graph.SetStep(100);
     graph.Image().save(QStringLiteral("/tmp/vt-shots/chart7-%1.png").arg(theme));
     graph.Image()

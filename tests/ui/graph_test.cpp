@@ -1,6 +1,8 @@
 // Tests of the graph control: the chart layout, the scale maximum, the rendered chart and list.
 #include "Graph.h"
 
+#include "SeriesOf.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
@@ -13,6 +15,8 @@
 namespace vt {
 namespace {
 
+using test::SeriesOf;
+
 const QColor kBackground(250, 246, 236);  // distinct from the stripes' white
 const QColor kInk(20, 30, 200);
 const QRgb kBody = qRgb(34, 123, 101);
@@ -24,16 +28,13 @@ const QRgb kBlack = qRgb(0, 0, 0);
 // A chart of the given values in a control of the main window's first size.
 class GraphTest : public ::testing::Test {
  protected:
-  void Show(std::vector<int32_t> values, long step, int width = 610, int height = 155) {
-    values_ = std::move(values);
+  void Show(const std::vector<int32_t>& values, long step, int width = 610, int height = 155) {
     QPalette palette = graph_.palette();
     palette.setColor(QPalette::Base, kBackground);
     palette.setColor(QPalette::Text, kInk);
     graph_.setPalette(palette);
     graph_.resize(width, height);
-    graph_.Values = values_.data();
-    graph_.RowCount = 1;
-    graph_.ValueCount = static_cast<int32_t>(values_.size());
+    graph_.SetSeries(SeriesOf(values));
     graph_.SetStep(step);
   }
   QRgb At(int x, int y) const { return graph_.Image().pixel(x, y); }
@@ -46,7 +47,6 @@ class GraphTest : public ::testing::Test {
   }
 
   TvtGraph graph_;
-  std::vector<int32_t> values_;
 };
 
 TEST(GraphGeometry, WorkedExampleLayout) {
@@ -130,14 +130,15 @@ TEST(GraphGetMax, Table) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::vector<int32_t>> rows(c.rows);
+    const size_t perRow = c.values.size() / c.rows;
+    for (size_t i = 0; i < c.values.size(); ++i) rows[i / perRow].push_back(c.values[i]);
     TvtGraph graph;
-    graph.Values = c.values.data();
-    graph.RowCount = c.rows;
-    graph.ValueCount = static_cast<int32_t>(c.values.size()) / c.rows;
+    graph.SetSeries(test::SeriesOfRows(rows));
     EXPECT_EQ(graph.GetMax(), c.max);
   }
   TvtGraph empty;
-  EXPECT_EQ(empty.GetMax(), 10);  // null values
+  EXPECT_EQ(empty.GetMax(), 10);  // no series yet
 }
 
 TEST_F(GraphTest, WorkedExampleColours) {
@@ -237,8 +238,7 @@ TEST_F(GraphTest, PicturesWithNothingToDrawShowTheBackground) {
     Show(std::vector<int32_t>(c.count, 3), 100);
     EXPECT_TRUE(OnlyBackground());
   }
-  graph_.Values = nullptr;
-  graph_.ValueCount = 7;
+  graph_.SetSeries(Series());
   graph_.Redraw();
   EXPECT_TRUE(OnlyBackground());
 }
@@ -275,17 +275,14 @@ TEST_F(GraphTest, ListSizeCases) {
   struct Case {
     const char* name;
     int count;
-    bool values;
     QSize size;
   } cases[] = {
-      {"seven lines", 7, true, {210, 160}},
-      {"headings alone", 0, true, {210, 55}},
-      {"null values still size", 4, false, {210, 115}},
+      {"seven lines", 7, {210, 160}},
+      {"headings alone", 0, {210, 55}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Show(std::vector<int32_t>(c.count, 1), 100);
-    if (!c.values) graph_.Values = nullptr;
     graph_.SetMode(1);
     EXPECT_EQ(graph_.size(), c.size);
     EXPECT_EQ(graph_.Image().size(), c.size);
@@ -328,10 +325,7 @@ TEST(GraphAlign, ClientFillsTheScrollAreaNoneKeepsTheList) {
   graph->SetAlign(TvtGraph::Align::Client);
   EXPECT_EQ(graph->GetAlign(), TvtGraph::Align::Client);
   EXPECT_TRUE(area.widgetResizable());
-  std::vector<int32_t> values(20, 4);
-  graph->Values = values.data();
-  graph->RowCount = 1;
-  graph->ValueCount = 20;
+  graph->SetSeries(SeriesOf(std::vector<int32_t>(20, 4)));
   graph->SetAlign(TvtGraph::Align::None);
   graph->SetMode(1);
   EXPECT_FALSE(area.widgetResizable());
