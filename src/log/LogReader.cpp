@@ -1,9 +1,6 @@
 #include "LogReader.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -11,6 +8,7 @@
 #include "HostTable.h"
 #include "LargePages.h"
 #include "LogLine.h"
+#include "RegularFile.h"
 
 namespace vt {
 namespace {
@@ -238,27 +236,16 @@ void LogLoader::Feed(std::string_view block) {
 
 LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
                       const LoadProgress& progress) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    throw Error("Cannot open " + Quoted(path) + ": " + (ec ? ec.message() : "file not found"));
-  }
-  if (!std::filesystem::is_regular_file(status))
-    throw Error(Quoted(path) + " is not a regular file");
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw Error("Cannot open " + Quoted(path) + ": " + std::strerror(errno));
-  uint64_t total = std::filesystem::file_size(path, ec);
+  RegularFile file(path);
+  uint64_t total = file.Size();
   // One large page: the system copies every block of the file into it.
   constexpr size_t kBlock = kLargePage;
   std::unique_ptr<char, void (*)(void*) noexcept> block(
       static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
   LogLoader loader(tree);
-  uint64_t done = 0;
-  // A failing read ends the reading like the end of the file; what was read stays.
-  while (size_t n = std::fread(block.get(), 1, kBlock, file.get())) {
+  while (size_t n = file.Read(block.get(), kBlock)) {
     loader.Feed(std::string_view(block.get(), n));
-    done += n;
-    if (progress) progress(done, total);
+    if (progress) progress(file.Position(), total);
   }
   return loader.Stats();
 }

@@ -49,8 +49,9 @@ class LogLoader {
   LoadStats stats_;
 };
 
-// Reads the whole file at `path` (a regular file only). Throws vt::Error with the message for the
-// user when the file cannot be read.
+// Reads the file at `path` (a regular file only, see RegularFile) up to the size it had when it
+// was opened. Throws vt::Error with the message for the user when the file cannot be read; the
+// lines read before a failing read stay in the tree.
 LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
                       const LoadProgress& progress = {});
 

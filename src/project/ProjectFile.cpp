@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "RegularFile.h"
+
 namespace vt {
 namespace {
 
@@ -133,37 +135,10 @@ class Descriptor {
   int fd_;
 };
 
-[[noreturn]] void CannotOpen(const std::string& path) {
-  throw Error("Cannot open " + Quoted(path) + ": " + SystemReason());
-}
-
-// Opens a regular file for reading. A FIFO or device is refused before it is opened (it could
-// block or never end), and again after, in case the path changed in between.
-int OpenRegularFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) CannotOpen(path);
-  if (!S_ISREG(st.st_mode)) throw Error(Quoted(path) + " is not a regular file");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) CannotOpen(path);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw Error(Quoted(path) + " is not a regular file");
-  }
-  return fd;
-}
-
 void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents) {
-  Descriptor file(OpenRegularFile(path));
-  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  ByteInput in(
-      [&](char* buffer, size_t capacity) -> size_t {
-        for (;;) {
-          ssize_t n = ::read(file.get(), buffer, capacity);
-          if (n >= 0) return static_cast<size_t>(n);
-          if (errno != EINTR) throw Error("Cannot read " + Quoted(path) + ": " + SystemReason());
-        }
-      },
-      kReadBlock);
+  RegularFile file(path);
+  ByteInput in([&](char* buffer, size_t capacity) { return file.Read(buffer, capacity); },
+               kReadBlock);
   ReadProject(in, path, visitsOnly, contents);
 }
 
