@@ -1,25 +1,16 @@
 #include "ProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "RegularFile.h"
+#include "ReplacingFile.h"
 
 namespace vt {
 namespace {
 
 constexpr size_t kWriteChunk = 4 << 20;
 constexpr size_t kReadBlock = 8 << 20;
-
-std::string SystemReason() {
-  return std::strerror(errno);
-}
 
 // Appends records and hands them on whenever a few MiB have gathered.
 class ChunkedWriter {
@@ -117,24 +108,6 @@ class ContentsReader {
   TextPool pool_;
 };
 
-// An open descriptor closed on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int get() const { return fd_; }
-  int Close() {
-    int result = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents) {
   RegularFile file(path);
   ByteInput in([&](char* buffer, size_t capacity) { return file.Read(buffer, capacity); },
@@ -147,48 +120,6 @@ struct TreeGuard {
   B23Node<AVisits>* tree = nullptr;
   ~TreeGuard() { FreeAll(tree); }
 };
-
-// The file that Save replaces: the target of a symbolic link, so the link stays a link.
-std::string SaveTarget(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  std::filesystem::path target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      throw Error("Cannot write " + Quoted(path) + ": " + SystemReason());
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// A new, exclusive file in the target's folder; its name is stored in tempName.
-int CreateTemp(const std::string& target, std::string& tempName) {
-  std::filesystem::path t(target);
-  std::filesystem::path folder = t.parent_path();
-  std::string stem = "." + t.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = (folder / (stem + std::to_string(attempt))).string();
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  throw Error("Cannot create " + Quoted(target) + ": " + SystemReason());
-}
-
-void SyncFolder(const std::string& target) {
-  std::filesystem::path folder = std::filesystem::path(target).parent_path();
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-  if (fd < 0) return;  // the file itself is safe; only the rename's durability is at stake
-  ::fsync(fd);
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -275,27 +206,9 @@ void AppendProject(Project& project, const std::string& path) {
 }
 
 void SaveProject(const Project& project, const std::string& path) {
-  std::string target = SaveTarget(path);
-  struct stat old {};
-  bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) throw Error(Quoted(path) + " is not a regular file");
-  std::string tempName;
-  Descriptor file(CreateTemp(target, tempName));
-  try {
-    if (exists) ::fchmod(file.get(), old.st_mode & 07777);
-    WriteProject(project, [&](std::string_view bytes) { WriteAll(file.get(), bytes, path); });
-    if (::fsync(file.get()) != 0 || file.Close() != 0) {
-      throw Error("Cannot write " + Quoted(path) + ": " + SystemReason());
-    }
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
-      throw Error("Cannot save " + Quoted(path) + ": " + SystemReason());
-    }
-  } catch (...) {
-    file.Close();
-    ::unlink(tempName.c_str());
-    throw;
-  }
-  SyncFolder(target);
+  ReplacingFile file(path);
+  WriteProject(project, [&](std::string_view bytes) { file.Write(bytes); });
+  file.Commit();
 }
 
 VisitTally TallyVisits(const B23Node<AVisits>* tree) {

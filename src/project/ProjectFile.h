@@ -6,8 +6,8 @@
 //
 // Open and Append read and check the whole file into a staging value before they change
 // anything: a file that cannot be read or is damaged leaves the project, its name and everything
-// else as they were. Save writes a temporary file beside the target and renames it over the
-// target only when everything was written and flushed.
+// else as they were. Save writes the new file beside the target and puts it in the target's place
+// only when everything was written and flushed (see ReplacingFile).
 #pragma once
 
 #include <array>
