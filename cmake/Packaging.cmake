@@ -1,0 +1,20 @@
+# `cpack` makes a Debian package of what `cmake --install` puts in place, installed under /usr.
+# dpkg-shlibdeps works out Depends from the libraries the programs link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vantrel)
+set(CPACK_PACKAGE_VENDOR Quorvane)
+set(CPACK_PACKAGE_CONTACT "Quorvane Vantrel developers <vantrel@quorvane.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop analyser of web-server access logs")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Quorvane Vantrel reads web-server access logs (combined or common log format)\n\
+into visits and counts them per hour, day, week or 28-day month, shown as an\n\
+animated bar chart or a list. vantrel-report runs the same commands without a\n\
+window, for scripts and servers.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The icon theme, the file type database and Wayland support are the desktop's, not the program's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, shared-mime-info, qt6-wayland")
+include(CPack)
