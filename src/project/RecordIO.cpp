@@ -153,8 +153,10 @@ bool ReadRecord(ByteInput& in, Record& record) {
   uint64_t offset = in.Position();
   std::string_view head = in.Take(kRecordHeader);
   if (head.empty()) return false;
-  if (head.size() < kRecordHeader) throw RecordDamage(offset, "the file ends inside a record");
   uint8_t type = Get8(head, 0);
+  // No writer makes a record of type 0, but crashes leave runs of zero bytes at the end of files.
+  if (type == 0) throw RecordDamage(offset, "zero bytes where a record should begin");
+  if (head.size() < kRecordHeader) throw RecordDamage(offset, "the file ends inside a record");
   int32_t length = Get32(head, 1);
   if (length < 0) {
     throw RecordDamage(offset, "payload length " + std::to_string(length) + " is negative");

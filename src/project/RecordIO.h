@@ -100,8 +100,9 @@ class ByteInput {
 // Appends one record to out: the type byte, the length as int32, the payload. Throws Error when
 // the payload is longer than kMaxPayload, which no reader would take back.
 void WriteRecord(std::string& out, uint8_t type, std::string_view payload);
-// Reads the next record; false at the end of the stream. Throws RecordDamage when the length is
-// negative or above kMaxPayload, or when the stream ends inside the record.
+// Reads the next record; false at the end of the stream. Throws RecordDamage when the type is 0
+// (no writer makes one: it is where zero bytes replaced records), when the length is negative or
+// above kMaxPayload, or when the stream ends inside the record.
 bool ReadRecord(ByteInput& in, Record& record);
 
 // Each Pack replaces payload's content with the record's payload and returns its length.

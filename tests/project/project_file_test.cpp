@@ -108,7 +108,7 @@ TEST(OpenProject, RelativePathBecomesAbsoluteAndMissingLogPathKeepsTheOldOne) {
 
 TEST(OpenProject, SkipsUnknownRecordsWhole) {
   TempDir dir;
-  std::string unknown = Rec(0, "\x03\x00") + Rec(9, std::string(2000, '\x04')) + Rec(255, "");
+  std::string unknown = Rec(7, "\x03\x00") + Rec(9, std::string(2000, '\x04')) + Rec(255, "");
   std::string path = dir.Write("unknown.vtq", kLogPath + unknown + kView + unknown + kCat + kEle +
                                                   kVisit + unknown + kHit + unknown);
   Project p;
@@ -275,6 +275,8 @@ TEST(DamagedFile, IsRefusedWholeWithItsOffsetAndReason) {
       {"element texts past their record", kCat,
        Rec(kEleRecord, I32(0) + I32(0) + I32(2) + I32(3) + "abcd"),
        "text runs past the end of its record"},
+      {"a record of type 0", kLogPath + kVisit, Rec(0, "\x03\x00") + kHit,
+       "zero bytes where a record should begin"},
       {"file ends inside a header", kLogPath + kVisit, std::string("\x04\x14\x00", 3),
        "the file ends inside a record"},
       {"file ends inside a payload", kLogPath + kVisit, kHit.substr(0, kHit.size() - 1),
@@ -312,6 +314,35 @@ TEST(DamagedFile, IsRefusedWholeWithItsOffsetAndReason) {
     // The good records ahead of the fault read fine on their own.
     Project p;
     EXPECT_NO_THROW(OpenProject(p, dir.Write("head.vtq", c.before)));
+  }
+}
+
+// A crash often leaves the end of a file as zero bytes. Whatever record they start in, the file
+// is refused: read as empty records they would hide the visits they replaced.
+TEST(DamagedFile, AZeroedTailIsRefused) {
+  Project source;
+  FillProject(source);
+  std::string good = ProjectBytes(source);
+  std::vector<size_t> boundaries;
+  for (size_t at = 0; at < good.size(); at += 5 + static_cast<uint8_t>(good[at + 1]))
+    boundaries.push_back(at);
+  TempDir dir;
+  // Zeros within the last record only may be what it holds; from its type byte on they are not.
+  for (size_t from = 0; from <= boundaries.back(); ++from) {
+    std::string bytes = good;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), '\0');
+    std::string path = dir.Write("zeroed.vtq", bytes);
+    Project p;
+    try {
+      OpenProject(p, path);
+      ADD_FAILURE() << "zeros from byte " << from << " were accepted";
+    } catch (const Error& e) {
+      if (std::find(boundaries.begin(), boundaries.end(), from) != boundaries.end()) {
+        EXPECT_EQ(e.what(), Quoted(path) + " is damaged at byte " + std::to_string(from) +
+                                ": zero bytes where a record should begin");
+      }
+    }
+    EXPECT_EQ(p.VisitTree, nullptr);
   }
 }
 

@@ -183,8 +183,8 @@ TEST(ReadRecord, SourceDeliveringFewBytesAtATime) {
     bytes += Rec(4, std::string(5000 + i, static_cast<char>(i)));
     want.emplace_back(4, 5000 + i);
   }
-  bytes += Rec(7, std::string(kMaxPayload, 'm')) + Rec(0, "ab");
-  want.insert(want.end(), {{7, kMaxPayload}, {0, 2}});
+  bytes += Rec(7, std::string(kMaxPayload, 'm')) + Rec(255, "ab");
+  want.insert(want.end(), {{7, kMaxPayload}, {255, 2}});
   for (size_t step : {size_t{1}, size_t{7}, size_t{65536}, bytes.size()}) {
     SCOPED_TRACE(step);
     size_t at = 0;
