@@ -19,6 +19,7 @@
 #include "B23Node.h"
 #include "B23Verify.h"
 #include "LogReader.h"
+#include "VisitIndex.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool Keys(size_t n, bool ascending) {
   std::iota(keys.begin(), keys.end(), 0);
   if (!ascending) std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
   auto start = std::chrono::steady_clock::now();
-  vt::B23Node<Key>* tree = nullptr;
+  vt::B23Tree<Key> tree;
   for (int32_t k : keys) vt::Insert(new Key{k}, tree);
   double insert = Seconds(start);
   size_t walked = vt::RecordCount(tree);
@@ -65,23 +66,23 @@ bool Keys(size_t n, bool ascending) {
   vt::FreeAll(tree);
   std::printf("  (insert %.2f s, free %.2f s)\n", insert, Seconds(start));
   return Report(ascending ? "ascending keys" : "random keys", check, n, insert) && walked == n &&
-         !tree;
+         tree.empty();
 }
 
 bool Visits(size_t n) {
   auto start = std::chrono::steady_clock::now();
-  vt::B23Node<vt::AVisits>* tree = nullptr;
+  vt::B23Tree<vt::AVisits> tree;
+  vt::VisitIndex index(tree);
   for (size_t i = 0; i < n; ++i) {
     std::string line = "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) +
                        "." + std::to_string(i & 255) +
                        R"( - - [20/Dec/2026:10:00:00 +0000] "GET / HTTP/1.1" 200 5 "-" "A")";
-    vt::InsertLogLine(line, tree);
+    index.Add(line);
   }
   double insert = Seconds(start);
   vt::AVisits probe;
   int64_t counted = vt::CountMatching(tree, probe);
   vt::B23Check check = vt::verifyVisits(tree, true);
-  vt::FreeAll(tree);
   return Report("visits", check, n, insert) && counted == static_cast<int64_t>(n);
 }
 

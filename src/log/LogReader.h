@@ -5,12 +5,13 @@
 // line is read only when a line end follows it: it may still be half written, and a later read
 // picks it up. A line's text ends at its first zero byte. A line of more than kMaxLineBytes raw
 // bytes, or one that is not a request (fewer than 7 tokens, or token 3 not a log date), is
-// skipped and counted. Every other line becomes a one-hit visit inserted into the tree exactly as
-// Insert(new AVisits(line), tree) would, without allocating anything for a line that merges.
+// skipped and counted. Every other line goes to the tree through a VisitIndex: exactly as
+// Insert(new AVisits(line)) would insert it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,7 @@ using LoadProgress = std::function<void(uint64_t done, uint64_t total)>;
 // Splits bytes into lines by the rules above and inserts them; usable on any byte source.
 class LogLoader {
  public:
-  explicit LogLoader(B23Node<AVisits>*& tree);
+  explicit LogLoader(B23Tree<AVisits>& tree);
   ~LogLoader();
   LogLoader(const LogLoader&) = delete;
   LogLoader& operator=(const LogLoader&) = delete;
@@ -45,17 +46,14 @@ class LogLoader {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   LoadStats stats_;
 };
 
 // Reads the file at `path` (a regular file only, see RegularFile) up to the size it had when it
 // was opened. Throws vt::Error with the message for the user when the file cannot be read; the
 // lines read before a failing read stay in the tree.
-LoadStats ReadLogFile(const std::string& path, B23Node<AVisits>*& tree,
+LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
                       const LoadProgress& progress = {});
-
-// Inserts one line (without its line end) as the loader does; false when the line is skipped.
-bool InsertLogLine(std::string_view line, B23Node<AVisits>*& tree);
 
 }  // namespace vt

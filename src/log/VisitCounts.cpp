@@ -2,7 +2,7 @@
 
 namespace vt {
 
-VisitCounts CountVisits(const B23Node<AVisits>* tree, const CivilTime& today) {
+VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today) {
   LogTime first = Compose(today.year, today.month, today.day, 0, 0, 0);
   LogTime last = Compose(today.year, today.month, today.day, 23, 59, 59);
   VisitCounts counts;

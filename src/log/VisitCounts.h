@@ -14,6 +14,6 @@ struct VisitCounts {
   int64_t today = 0;
 };
 
-VisitCounts CountVisits(const B23Node<AVisits>* tree, const CivilTime& today);
+VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today);
 
 }  // namespace vt

@@ -2,51 +2,37 @@
 
 namespace vt {
 
-const AEles* EleAt(const B23Node<AEles>* n, int32_t i) {
-  while (n) {
-    if (i < n->Key1->Index) {
-      n = n->LeftChild;
-    } else if (i == n->Key1->Index) {
-      return n->Key1;
-    } else if (!n->Key2 || i < n->Key2->Index) {
-      n = n->MiddleChild;
-    } else if (i == n->Key2->Index) {
-      return n->Key2;
-    } else {
-      n = n->RightChild;
-    }
-  }
-  return nullptr;
+const AEles* EleAt(const B23Tree<AEles>& tree, int32_t i) {
+  return tree.Find([i](const AEles& e) { return i < e.Index ? -1 : (i > e.Index ? 1 : 0); });
 }
 
-AEles* EleAt(B23Node<AEles>* tree, int32_t i) {
-  return const_cast<AEles*>(EleAt(static_cast<const B23Node<AEles>*>(tree), i));
+AEles* EleAt(B23Tree<AEles>& tree, int32_t i) {
+  return const_cast<AEles*>(EleAt(static_cast<const B23Tree<AEles>&>(tree), i));
 }
 
-void CopyElements(const B23Node<AEles>* source, B23Node<AEles>*& target) {
+void CopyElements(const B23Tree<AEles>& source, B23Tree<AEles>& target) {
   for (int32_t i = 0;; ++i) {
     const AEles* e = EleAt(source, i);
     if (!e) break;
-    Insert(new AEles(*e), target);
+    target.Insert(new AEles(*e));
   }
 }
 
 void ACats::AssignFrom(const ACats& other) {
   if (&other == this) return;
-  B23Node<AEles>* copy = nullptr;
+  B23Tree<AEles> copy;
   CopyElements(other.Elements, copy);
   Name = other.Name;
   Base = other.Base;
   Others = other.Others;
-  FreeAll(Elements);
-  Elements = copy;
+  Elements = std::move(copy);
 }
 
 void ACats::Clear() {
   Name.clear();
   Base = 0;
   Others = 0;
-  FreeAll(Elements);
+  Elements.Clear();
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 // Categories and their elements. A category names a base ("Domain", "Referer", "Agent", "File"),
 // a treatment of others and an ordered list of elements; views may name one, but no count depends
-// on them. Elements live in a B23Node<AEles> tree keyed by Index (their position in the list).
+// on them. Elements live in a B23Tree<AEles> keyed by Index (their position in the list).
 #pragma once
 
 #include <cstdint>
@@ -40,17 +40,17 @@ inline void Merge(AEles&, AEles* incoming) {
 }
 
 // The element at position i, or null; the tree keeps ownership.
-AEles* EleAt(B23Node<AEles>* tree, int32_t i);
-const AEles* EleAt(const B23Node<AEles>* tree, int32_t i);
+AEles* EleAt(B23Tree<AEles>& tree, int32_t i);
+const AEles* EleAt(const B23Tree<AEles>& tree, int32_t i);
 
 // Inserts a copy of every element of `source` at positions 0, 1, 2, ... up to the first gap.
-void CopyElements(const B23Node<AEles>* source, B23Node<AEles>*& target);
+void CopyElements(const B23Tree<AEles>& source, B23Tree<AEles>& target);
 
 struct ACats {
   ACats() = default;
   ACats(const ACats&) = delete;
   ACats& operator=(const ACats&) = delete;
-  ~ACats() { FreeAll(Elements); }
+  ~ACats() = default;
 
   // Copies name, base, others and every element, replacing what this category held.
   void AssignFrom(const ACats& other);
@@ -60,7 +60,7 @@ struct ACats {
   std::string Name;
   int32_t Base = 0;
   int32_t Others = 0;
-  B23Node<AEles>* Elements = nullptr;
+  B23Tree<AEles> Elements;
 };
 
 }  // namespace vt

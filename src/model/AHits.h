@@ -1,4 +1,4 @@
-// AHits: one request of a visit. Hits of a visit live in a B23Node<AHits> tree ordered by time,
+// AHits: one request of a visit. Hits of a visit live in a B23Tree<AHits> ordered by time,
 // then request text, then byte count, then status; a hit equal in all four to one already there
 // is dropped, so reading the same log line twice adds nothing.
 #pragma once

@@ -47,10 +47,10 @@ uint64_t HostHint(std::string_view host) noexcept {
 }
 
 AVisits::AVisits(std::string_view line) {
-  LineFields f = SplitLine(line);
+  ParsedLine parsed = ParseLine(line);
+  const LineFields& f = parsed.fields;
   Host = Text(f.host);
-  if (f.tokens > 3) FirstTime.ParseLogDate(f.date);
-  LastTime = FirstTime;
+  FirstTime = LastTime = parsed.time;
   Referrer = Text(f.referrer);
   Agent = Text(f.agent);
   Agent2 = Agent;
@@ -59,7 +59,7 @@ AVisits::AVisits(std::string_view line) {
   hit->Request = Text(f.request);
   hit->Status = ReadNumber(f.status);
   hit->Bytes = ReadNumber(f.bytes);
-  Insert(hit, Hits);
+  Hits.Insert(hit);
 }
 
 void Absorb(AVisits& existing, AVisits* incoming) {
@@ -74,7 +74,7 @@ bool InPeriod(const AVisits& visit, const AVisits& probe) {
   return InSpan(visit.FirstTime, probe.FirstTime, probe.LastTime);
 }
 
-int64_t CountMatching(const B23Node<AVisits>* tree, const AVisits& probe) {
+int64_t CountMatching(const B23Tree<AVisits>& tree, const AVisits& probe) {
   int64_t n = 0;
   WalkInOrder(tree, [&](const AVisits& v) { n += InPeriod(v, probe) ? 1 : 0; });
   return n;

@@ -1,5 +1,5 @@
 // AVisits: one visit, the hits of one host with one agent that follow each other at gaps of at
-// most SessionGap seconds. Visits live in a B23Node<AVisits> tree; inserting a one-hit visit either
+// most SessionGap seconds. Visits live in a B23Tree<AVisits>; inserting a one-hit visit either
 // places it or merges it (Absorb) into the visit of the same session already there.
 //
 // The visit order compares Host, Agent2, Agent byte by byte and then the first times, with a zone
@@ -25,7 +25,7 @@ struct AVisits {
   explicit AVisits(std::string_view line);
   AVisits(const AVisits&) = delete;
   AVisits& operator=(const AVisits&) = delete;
-  ~AVisits() { FreeAll(Hits); }
+  ~AVisits() = default;
 
   Text Host;
   LogTime FirstTime;
@@ -33,7 +33,7 @@ struct AVisits {
   Text Referrer;
   Text Agent;
   Text Agent2;
-  B23Node<AHits>* Hits = nullptr;
+  B23Tree<AHits> Hits;
 
   VT_POOLED(AVisits)
 };
@@ -85,9 +85,9 @@ inline bool Same(const AVisits& a, const AVisits& b) {
 }
 
 // Visits are ordered first by Host, so a number that orders hosts settles most steps of a descent
-// without reading the visit (see B23Node). HostHint(a) < HostHint(b) only when host a sorts before
-// host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts of a
-// log.
+// without reading the visit (see B23Node.h). HostHint(a) < HostHint(b) only when host a sorts
+// before host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts
+// of a log.
 uint64_t HostHint(std::string_view host) noexcept;
 inline uint64_t OrderHint(const AVisits& v) {
   return HostHint(v.Host.view());
@@ -120,6 +120,6 @@ inline bool InSpan(LogTime t, LogTime first, LogTime last) {
 }
 
 // The number of visits of the tree for which InPeriod holds.
-int64_t CountMatching(const B23Node<AVisits>* tree, const AVisits& probe);
+int64_t CountMatching(const B23Tree<AVisits>& tree, const AVisits& probe);
 
 }  // namespace vt

@@ -1,5 +1,6 @@
-// B23Node<T>: the insert-only, balanced 2-3 tree that holds the program's records (visits, hits,
-// elements). The tree owns the records inserted into it and keeps them in the order of the record
+// B23Tree<T>: the insert-only, balanced 2-3 tree that holds the program's records (visits, hits,
+// elements), made of B23Node<T>s that only the model reads. The tree owns the records inserted
+// into it and keeps them in the order of the record
 // type's own predicates, which need not form a strict order: the visit order has a zone of
 // tolerance, so the exact sequence of tests below decides where a record lands, and the tree's
 // shape matters. Do not "simplify" the order of the tests.
@@ -7,9 +8,9 @@
 // A record type T provides, found by argument-dependent lookup:
 //   bool Before(const T& a, const T& b), bool After(const T& a, const T& b), bool Same(a, b),
 //   void Merge(T& existing, T* incoming)   -- the equality hook; owns and disposes of incoming.
-// InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when it has to
-// be placed; C provides Before(const C&, const T&), Same(const C&, const T&),
-// Merge(T& existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
+// B23Tree::InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when
+// it has to be placed; C provides Before(const C&, const T&), Same(const C&, const T&), Merge(T&
+// existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
 #pragma once
 
 #include <concepts>
@@ -38,12 +39,10 @@ template <class T>
 struct B23KeyHints<T, true> {
   uint64_t Hint1 = 0;
   uint64_t Hint2 = 0;
-  // How often the node has split. Hinted trees are the big ones a loader searches again and
-  // again; it may keep a node as a place to resume from as long as the node has not split.
-  uint32_t Splits = 0;
-  // How often its keys or children have changed: a descent that went through a node takes the
-  // same step there again while the count stands and its tests come out the same.
-  uint32_t Changes = 0;
+  // How often its keys or children have changed. Hinted trees are the big ones a loader searches
+  // again and again; a finger or a path (see B23Tree) into one holds while the versions of its
+  // nodes stand. 32 bits a node: coming round takes over four billion changes of one node.
+  uint32_t Version = 0;
 };
 
 template <class T>
@@ -130,7 +129,7 @@ Side LeafSide(const T& r, const B23Node<T>* n) {
 // visits where their searches never look. Where the order is strict, side and comparison agree.
 template <class T>
 Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
-  if constexpr (HasOrderHint<T>) ++n->Changes;
+  if constexpr (HasOrderHint<T>) ++n->Version;
   T* r = c.record;
   uint64_t h1 = Hint1Of(n), h2 = Hint2Of(n);
   if (!n->Key2) {
@@ -178,7 +177,6 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
   }
   n->Key2 = nullptr;
   n->RightChild = nullptr;
-  if constexpr (HasOrderHint<T>) ++n->Splits;
   return up;
 }
 
@@ -244,36 +242,33 @@ int QuickOrder(const Owned<T>& c, uint64_t hint) {
   return QuickOrder(*c.record, hint);
 }
 
-}  // namespace b23detail
-
-// Inserts the candidate. Returns the record that now stands for it: the newly placed record, or
-// the existing record it merged into.
+// Inserts the candidate below `root`. Returns the record that now stands for it: the newly
+// placed record, or the existing record it merged into.
 template <class T, class C>
-T* InsertWith(C& candidate, B23Node<T>*& tree) {
-  using namespace b23detail;
-  if (!tree) {
-    tree = new B23Node<T>;
-    tree->Key1 = candidate.Materialize();
-    SetHints(tree, HintOf(*tree->Key1), 0);
-    return tree->Key1;
+T* InsertWith(C& candidate, B23Node<T>*& root) {
+  if (!root) {
+    root = new B23Node<T>;
+    root->Key1 = candidate.Materialize();
+    SetHints(root, HintOf(*root->Key1), 0);
+    return root->Key1;
   }
   // The nodes the descent went through, root first, and the child it took at each.
   constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
   B23Node<T>* nodes[kMaxDepth];
   Side sides[kMaxDepth];
-  nodes[0] = tree;
+  nodes[0] = root;
   // The root tests Same before Before; every node below tests Before first.
-  if (Quick(candidate, tree, false) == 0 && Same(candidate, *tree->Key1)) {
-    Merge(*tree->Key1, candidate);
-    return tree->Key1;
+  if (Quick(candidate, root, false) == 0 && Same(candidate, *root->Key1)) {
+    Merge(*root->Key1, candidate);
+    return root->Key1;
   }
-  if (tree->Key2 && Quick(candidate, tree, true) == 0 && Same(candidate, *tree->Key2)) {
-    Merge(*tree->Key2, candidate);
-    return tree->Key2;
+  if (root->Key2 && Quick(candidate, root, true) == 0 && Same(candidate, *root->Key2)) {
+    Merge(*root->Key2, candidate);
+    return root->Key2;
   }
   // Walk down; at the root this re-tests Same, which is harmless: the predicates are pure.
   int d = 0;
-  for (B23Node<T>* n = tree;;) {
+  for (B23Node<T>* n = root;;) {
     Step<T> step = StepAt(candidate, n);
     if (step.same) {
       Merge(*step.same, candidate);
@@ -290,51 +285,18 @@ T* InsertWith(C& candidate, B23Node<T>*& tree) {
   c = Place(nodes[d], c, LeafSide(*placed, nodes[d]));
   for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d]);
   if (c.record) {
-    auto* root = new B23Node<T>;
-    root->LeftChild = tree;
-    root->Key1 = c.record;
-    root->MiddleChild = c.subtree;
-    SetHints(root, c.hint, 0);
-    tree = root;
+    auto* top = new B23Node<T>;
+    top->LeftChild = root;
+    top->Key1 = c.record;
+    top->MiddleChild = c.subtree;
+    SetHints(top, c.hint, 0);
+    root = top;
   }
   return placed;
 }
 
-// Goes on with a candidate's descent from `start`, a node below the root on the path the
-// candidate's own descent from the root would take, where every node above has settled the
-// candidate's direction without Same holding. Merges the candidate where the descent meets its
-// equal and returns that record; returns nullptr, having changed nothing, when the candidate
-// would be placed as new: the caller then inserts it from the root.
-//
-// The trail is told of every node the descent leaves and the side it leaves by, before it goes
-// on; the default one keeps nothing.
-struct NoTrail {
-  template <class T>
-  void Went(const B23Node<T>*, b23detail::Side) {}
-};
-template <class T, class C, class Trail = NoTrail>
-T* MergeFrom(C& candidate, B23Node<T>* start, Trail&& trail = {}) {
-  for (B23Node<T>* n = start; n;) {
-    b23detail::Step<T> step = b23detail::StepAt(candidate, n);
-    if (step.same) {
-      Merge(*step.same, candidate);
-      return step.same;
-    }
-    trail.Went(n, step.side);
-    n = b23detail::ChildAt(n, step.side);
-  }
-  return nullptr;
-}
-
-// Owns `record`; may destroy it through the type's equality hook.
-template <class T>
-T* Insert(T* record, B23Node<T>*& tree) {
-  b23detail::Owned<T> owned{record};
-  return InsertWith(owned, tree);
-}
-
 template <class T, class F>
-void WalkInOrder(const B23Node<T>* n, F&& action) {
+void WalkInOrder(const B23Node<T>* n, F& action) {
   if (!n) return;
   WalkInOrder(n->LeftChild, action);
   action(*n->Key1);
@@ -358,41 +320,267 @@ void FreeNodes(B23Node<T>* n) {
   delete n;
 }
 
-// Destroys every record and node; the tree is empty afterwards.
-template <class T>
-void FreeAll(B23Node<T>*& tree) {
-  FreeNodes(tree);
-  tree = nullptr;
-}
-
-// Hands every record, in ascending order, to `take` (which owns it from then on) and releases the
-// nodes; the tree is empty afterwards.
 template <class T, class F>
-void DrainInOrder(B23Node<T>*& tree, F&& take) {
-  struct Walk {
-    F& take;
-    void operator()(B23Node<T>* n) {
-      if (!n) return;
-      (*this)(n->LeftChild);
-      take(n->Key1);
-      (*this)(n->MiddleChild);
-      if (n->Key2) {
-        take(n->Key2);
-        (*this)(n->RightChild);
-      }
-      delete n;
-    }
-  };
-  B23Node<T>* root = tree;
-  tree = nullptr;
-  Walk{take}(root);
+void DrainNodes(B23Node<T>* n, F& take) {
+  if (!n) return;
+  DrainNodes(n->LeftChild, take);
+  take(n->Key1);
+  DrainNodes(n->MiddleChild, take);
+  if (n->Key2) {
+    take(n->Key2);
+    DrainNodes(n->RightChild, take);
+  }
+  delete n;
 }
 
+}  // namespace b23detail
+
 template <class T>
-size_t RecordCount(const B23Node<T>* tree) {
-  size_t n = 0;
-  WalkInOrder(tree, [&n](const T&) { ++n; });
-  return n;
+class B23Tree;
+
+// A place in a hinted tree to resume searches from: a node and its version when the place was
+// taken. Only the tree that handed it out may be asked about it; it then tells whether the place
+// still holds. An empty finger holds nowhere.
+template <class T>
+class B23Finger {
+ public:
+  B23Finger() = default;
+  bool empty() const { return node_ == nullptr; }
+  // For fetching ahead only: the address is never followed through the finger.
+  const void* Address() const { return node_; }
+
+ private:
+  friend class B23Tree<T>;
+  B23Finger(B23Node<T>* node, uint32_t version) : node_(node), version_(version) {}
+  B23Node<T>* node_ = nullptr;
+  uint32_t version_ = 0;
+};
+
+// The way a descent went below a finger, so that a later descent that would take the same steps
+// can start where it ended. It holds while no node on it has changed; the tree checks that.
+template <class T>
+class B23Path {
+ public:
+  void Drop() { steps_ = kUnusable; }
+
+ private:
+  friend class B23Tree<T>;
+  static constexpr uint8_t kMaxSteps = 16;  // two bits a step in sides_
+  static constexpr uint8_t kUnusable = 255;
+  uint32_t sides_ = 0;
+  uint8_t steps_ = kUnusable;
+  uint64_t versions_ = 0;  // the sum of the versions of the nodes it leaves
+};
+
+// Told nothing of a descent's steps.
+struct B23NoWatch {
+  void Restarted() {}
+  template <class T>
+  void Passed(const T*, uint64_t, bool) {}
+};
+
+// B23Tree<T>: the owner of a 2-3 tree of records. It owns every record inserted into it (see the
+// record type's hooks above) and frees them with itself. Move-only.
+template <class T>
+class B23Tree {
+ public:
+  B23Tree() = default;
+  B23Tree(const B23Tree&) = delete;
+  B23Tree& operator=(const B23Tree&) = delete;
+  B23Tree(B23Tree&& other) noexcept : root_(other.root_) { other.root_ = nullptr; }
+  B23Tree& operator=(B23Tree&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      root_ = other.root_;
+      other.root_ = nullptr;
+    }
+    return *this;
+  }
+  ~B23Tree() { Clear(); }
+
+  bool empty() const { return root_ == nullptr; }
+  void swap(B23Tree& other) noexcept { std::swap(root_, other.root_); }
+  // Destroys every record and node.
+  void Clear() {
+    b23detail::FreeNodes(root_);
+    root_ = nullptr;
+  }
+
+  // Owns `record`; may destroy it through the type's equality hook. Returns the record that now
+  // stands for it.
+  T* Insert(T* record) {
+    b23detail::Owned<T> owned{record};
+    return b23detail::InsertWith(owned, root_);
+  }
+  // Inserts a candidate (see the top of this file).
+  template <class C>
+  T* InsertWith(C& candidate) {
+    return b23detail::InsertWith(candidate, root_);
+  }
+
+  // Every record in ascending order.
+  template <class F>
+  void ForEach(F&& action) const {
+    b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
+  }
+  // Hands every record, in ascending order, to `take` (which owns it from then on) and releases
+  // the nodes; the tree is empty afterwards.
+  template <class F>
+  void Drain(F&& take) {
+    B23Node<T>* root = root_;
+    root_ = nullptr;
+    b23detail::DrainNodes(root, take);
+  }
+  size_t size() const {
+    size_t n = 0;
+    ForEach([&n](const T&) { ++n; });
+    return n;
+  }
+
+  // The record for which `where` answers 0, found by a descent in which `where` (a three-way
+  // comparison of the sought record with a key, sign as in strcmp) settles each step; nullptr
+  // when there is none. For orders without a zone of tolerance.
+  template <class Where>
+  T* Find(Where&& where) const {
+    for (B23Node<T>* n = root_; n;) {
+      int c = where(*n->Key1);
+      if (c == 0) return n->Key1;
+      if (c < 0) {
+        n = n->LeftChild;
+        continue;
+      }
+      if (!n->Key2) {
+        n = n->MiddleChild;
+        continue;
+      }
+      c = where(*n->Key2);
+      if (c == 0) return n->Key2;
+      n = c < 0 ? n->MiddleChild : n->RightChild;
+    }
+    return nullptr;
+  }
+
+  // --- Fingers (hinted trees) ------------------------------------------------------------------
+
+  // The first node below the root holding a key for which `order` answers 0, by a descent in
+  // which `order(key, hint)` (sign as in strcmp, the sought place against the key; it may settle
+  // by the hint without reading the key) decides each turn. Empty when that node is the root or
+  // there is none.
+  template <class Order>
+  B23Finger<T> FingerAt(Order&& order) const requires HasOrderHint<T> {
+    B23Node<T>* n = root_;
+    for (bool root = true; n; root = false) {
+      int c = order(n->Key1, n->Hint1);
+      if (c > 0 && n->Key2) {
+        c = order(n->Key2, n->Hint2);
+        if (c < 0) {
+          n = n->MiddleChild;
+          continue;
+        }
+      }
+      if (c == 0) return root ? B23Finger<T>() : B23Finger<T>(n, n->Version);
+      n = c < 0 ? n->LeftChild : (n->Key2 ? n->RightChild : n->MiddleChild);
+    }
+    return {};
+  }
+  // Whether nothing has changed at the finger's node since the finger was taken.
+  bool Holds(const B23Finger<T>& finger) const requires HasOrderHint<T> {
+    return finger.node_ && finger.node_->Version == finger.version_;
+  }
+
+  // Goes on with a candidate's descent from `finger`, a node on the path the candidate's own
+  // descent from the root would take, where every node above has settled the candidate's
+  // direction without Same holding; or, when `resume` is true and `path` (a path below this
+  // finger) still holds, from the end of the path. Merges the candidate where the descent meets its
+  // equal and returns that record; returns nullptr, having changed nothing, when the finger no
+  // longer holds or the candidate would be placed as new: the caller then inserts it from the
+  // root.
+  //
+  // The steps taken are added to `path`; a descent from the finger itself starts it anew and
+  // first tells `watch.Restarted()`. `watch.Passed(key, hint, before)` hears of every key that
+  // settled a step of the descent and whether the candidate went before it (true) or after it.
+  template <class C, class Watch = B23NoWatch>
+  T* MergeFrom(C& candidate, const B23Finger<T>& finger, B23Path<T>& path, bool resume,
+               Watch&& watch = {}) requires HasOrderHint<T> {
+    if (!Holds(finger)) return nullptr;
+    B23Node<T>* n = resume ? EndOf(finger, path) : nullptr;
+    if (!n) {
+      n = finger.node_;
+      path.sides_ = 0, path.steps_ = 0, path.versions_ = 0;
+      watch.Restarted();
+    }
+    while (n) {
+      b23detail::Step<T> step = b23detail::StepAt(candidate, n);
+      if (step.same) {
+        Merge(*step.same, candidate);
+        return step.same;
+      }
+      Note(path, n, step.side);
+      Tell(watch, n, step.side);
+      n = b23detail::ChildAt(n, step.side);
+    }
+    return nullptr;
+  }
+
+  // For the model's own checks and layouts (B23Verify.h, tests of the tree itself).
+  const B23Node<T>* Root() const { return root_; }
+
+ private:
+  // The node a path below the finger ends at, while no node on it has changed; else nullptr.
+  B23Node<T>* EndOf(const B23Finger<T>& finger, const B23Path<T>& path) const {
+    if (path.steps_ == 0 || path.steps_ == B23Path<T>::kUnusable) return nullptr;
+    B23Node<T>* n = finger.node_;
+    uint64_t versions = 0;
+    for (unsigned i = 0; i < path.steps_ && n; ++i) {
+      versions += n->Version;
+      n = b23detail::ChildAt(n, static_cast<b23detail::Side>((path.sides_ >> (2 * i)) & 3));
+    }
+    return n && versions == path.versions_ ? n : nullptr;
+  }
+  static void Note(B23Path<T>& path, const B23Node<T>* n, b23detail::Side side) {
+    if (path.steps_ >= B23Path<T>::kMaxSteps) {
+      path.steps_ = B23Path<T>::kUnusable;
+      return;
+    }
+    path.sides_ |= static_cast<uint32_t>(side) << (2 * path.steps_);
+    ++path.steps_;
+    path.versions_ += n->Version;
+  }
+  // The keys a step tested, and on which side of each the candidate went.
+  template <class Watch>
+  static void Tell(Watch& watch, const B23Node<T>* n, b23detail::Side side) {
+    using b23detail::Side;
+    if (side == Side::kLeft) {
+      watch.Passed(n->Key1, n->Hint1, true);
+      return;
+    }
+    watch.Passed(n->Key1, n->Hint1, false);
+    if (n->Key2) watch.Passed(n->Key2, n->Hint2, side == Side::kMiddle);
+  }
+
+  B23Node<T>* root_ = nullptr;
+};
+
+// The free forms, for call sites that read better that way.
+template <class T>
+T* Insert(T* record, B23Tree<T>& tree) {
+  return tree.Insert(record);
+}
+template <class T, class F>
+void WalkInOrder(const B23Tree<T>& tree, F&& action) {
+  tree.ForEach(action);
+}
+template <class T>
+void FreeAll(B23Tree<T>& tree) {
+  tree.Clear();
+}
+template <class T, class F>
+void DrainInOrder(B23Tree<T>& tree, F&& take) {
+  tree.Drain(take);
+}
+template <class T>
+size_t RecordCount(const B23Tree<T>& tree) {
+  return tree.size();
 }
 
 }  // namespace vt

@@ -133,10 +133,16 @@ B23Check verify(const B23Node<T>* tree, B23Order strictness = B23Order::kToleran
   return check;
 }
 
+template <class T, class Order = TypeOrder>
+B23Check verify(const B23Tree<T>& tree, B23Order strictness = B23Order::kTolerant,
+                std::optional<size_t> expectedRecords = {}, const Order& before = {}) {
+  return verify(tree.Root(), strictness, expectedRecords, before);
+}
+
 // A visit tree in the text order, and the hit tree of every visit (strictly ordered: equal hits
 // merge). With `fromLog`, every visit must also span exactly the times of its hits, as visits built
 // from log lines do (a project file may carry any times).
-inline B23Check verifyVisits(const B23Node<AVisits>* tree, bool fromLog,
+inline B23Check verifyVisits(const B23Tree<AVisits>& tree, bool fromLog,
                              std::optional<size_t> expectedVisits = {}) {
   B23Check check = verify(tree, B23Order::kTolerant, expectedVisits, VisitTextOrder{});
   if (!check.ok()) return check;  // a broken shape is not walked again
@@ -148,7 +154,7 @@ inline B23Check verifyVisits(const B23Node<AVisits>* tree, bool fromLog,
     B23Check hits = verify(v.Hits, B23Order::kStrict);
     if (!hits.ok()) {
       check.fault = which + ", its hits: " + hits.fault;
-    } else if (fromLog && !v.Hits) {
+    } else if (fromLog && v.Hits.empty()) {
       check.fault = which + " has no hits";
     } else if (fromLog) {
       bool any = false;
@@ -179,6 +185,10 @@ std::string b23Layout(const B23Node<T>* n, const Describe& describe) {
     if (n->LeftChild) s += " " + b23Layout(n->RightChild, describe);
   }
   return s + ")";
+}
+template <class T, class Describe>
+std::string b23Layout(const B23Tree<T>& tree, const Describe& describe) {
+  return b23Layout(tree.Root(), describe);
 }
 
 // A visit with its texts, times and hits in one line, for layouts of visit trees.

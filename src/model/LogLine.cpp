@@ -111,12 +111,16 @@ LineFields SplitLine(std::string_view line) {
 }
 
 bool IsLogDate(std::string_view t) {
-  if (t.size() < 20) return false;
-  for (size_t i : {0, 1, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19}) {
-    if (!IsDigit(t[i])) return false;
-  }
-  return t[2] == '/' && t[6] == '/' && t[11] == ':' && t[14] == ':' && t[17] == ':' &&
-         MonthNumber(t, 3) != 0;
+  LogTime ignored;
+  return ReadLogDate(t, ignored);
+}
+
+ParsedLine ParseLine(std::string_view line) {
+  ParsedLine p;
+  p.fields = SplitLine(line);
+  p.request = p.fields.tokens >= 7 && ReadLogDate(p.fields.date, p.time);
+  if (!p.request && p.fields.tokens > 3) p.time.ParseLogDate(p.fields.date);
+  return p;
 }
 
 }  // namespace vt

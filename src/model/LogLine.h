@@ -34,4 +34,14 @@ LineFields SplitLine(std::string_view line);
 // Whether a date token has the layout DD/Mon/YYYY:HH:MM:SS (anything may follow).
 bool IsLogDate(std::string_view token);
 
+// A line read once, for both a visit made from it and the loader: its fields, whether it is a
+// request (7 tokens or more, token 3 a log date) and its time. The time of a line that is not a
+// request is read from fixed offsets as ParseLogDate reads any token (0 with 3 tokens or fewer).
+struct ParsedLine {
+  LineFields fields;
+  bool request = false;
+  LogTime time;
+};
+ParsedLine ParseLine(std::string_view line);
+
 }  // namespace vt

@@ -94,8 +94,10 @@ int32_t MonthNumber(std::string_view token, size_t offset) {
   }
 }
 
+namespace {
+
 // Digits in every numeric field: the layout a log writes, read without the general field reader.
-static bool HasDigitFields(std::string_view t) {
+bool HasDigitFields(std::string_view t) {
   if (t.size() < 20) return false;
   for (size_t i : {0, 1, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19}) {
     if (t[i] < '0' || t[i] > '9') return false;
@@ -103,11 +105,27 @@ static bool HasDigitFields(std::string_view t) {
   return true;
 }
 
-LogTime& LogTime::ParseLogDate(std::string_view token) {
-  if (HasDigitFields(token)) {
-    auto two = [&](size_t i) { return (token[i] - '0') * 10 + (token[i + 1] - '0'); };
-    return Compose(two(7) * 100 + two(9), MonthNumber(token, 3), two(0), two(12), two(15), two(18));
+// The time of a token with digit fields, by fixed offsets.
+LogTime DigitFieldsTime(std::string_view t, int32_t month) {
+  auto two = [&](size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+  return Compose(two(7) * 100 + two(9), month, two(0), two(12), two(15), two(18));
+}
+
+}  // namespace
+
+bool ReadLogDate(std::string_view t, LogTime& time) {
+  if (!HasDigitFields(t) || t[2] != '/' || t[6] != '/' || t[11] != ':' || t[14] != ':' ||
+      t[17] != ':') {
+    return false;
   }
+  int32_t month = MonthNumber(t, 3);
+  if (month == 0) return false;
+  time = DigitFieldsTime(t, month);
+  return true;
+}
+
+LogTime& LogTime::ParseLogDate(std::string_view token) {
+  if (HasDigitFields(token)) return *this = DigitFieldsTime(token, MonthNumber(token, 3));
   // A zero byte ends the token, as it ends a C string.
   token = token.substr(0, token.find('\0'));
   int64_t day = NumberAt(token, 0, 2), year = NumberAt(token, 7, 4), hour = NumberAt(token, 12, 2),

@@ -59,6 +59,10 @@ int64_t Difference(LogTime a, LogTime b);
 // True when later - earlier > gap (gap >= 0), computed without overflow for any two values.
 bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap);
 
+// Reads a log date token laid out as DD/Mon/YYYY:HH:MM:SS (anything may follow) into `time`;
+// false, leaving `time` alone, for any other token. One pass both checks and reads it.
+bool ReadLogDate(std::string_view token, LogTime& time);
+
 // Month name "Jan".."Dec" to 1..12; anything else (other letter case, too short) to 0.
 int32_t MonthNumber(std::string_view token, size_t offset);
 

@@ -42,7 +42,7 @@ std::span<const int32_t> Series::Row(int32_t row) const {
                                                    static_cast<size_t>(layout_.count));
 }
 
-Series ComputeSeries(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
   Series series(LayBuckets(view, now), {kVisitsCaption});
   if (series.Buckets() == 0) return series;
   WalkInOrder(tree, [&](const AVisits& v) {

@@ -74,6 +74,6 @@ inline constexpr const char* kVisitsCaption = "Visits";
 // The series of a plain view: one row, captioned kVisitsCaption, counted in one walk of the tree.
 // A view without periods (no time dimension, an absolute span, unknown units) gives one row of
 // no buckets.
-Series ComputeSeries(const AViews& view, const B23Node<AVisits>* tree, LogTime now);
+Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now);
 
 }  // namespace vt

@@ -22,7 +22,7 @@ struct Project {
   Project() = default;
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
-  ~Project() { FreeAll(VisitTree); }
+  ~Project() = default;
 
   std::string LogFileName;
   std::string ProjectFileName;
@@ -30,7 +30,7 @@ struct Project {
   int16_t ViewCount = 0;
   std::array<ACats, kMaxCats> Cats;
   std::array<AViews, kMaxViews> Views;
-  B23Node<AVisits>* VisitTree = nullptr;
+  B23Tree<AVisits> VisitTree;
 };
 
 struct RefreshOutcome {

@@ -115,12 +115,6 @@ void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileConten
   ReadProject(in, path, visitsOnly, contents);
 }
 
-// Frees a tree being built unless it was handed on.
-struct TreeGuard {
-  B23Node<AVisits>* tree = nullptr;
-  ~TreeGuard() { FreeAll(tree); }
-};
-
 }  // namespace
 
 void WriteProject(const Project& project, const ByteSink& sink) {
@@ -172,8 +166,8 @@ void OpenProject(Project& project, const std::string& path) {
   ProjectFileContents c;
   ReadProjectFile(path, false, c);
   std::string fullName = std::filesystem::absolute(path).lexically_normal().string();
-  TreeGuard visits;
-  for (auto& v : c.Visits) Insert(v.release(), visits.tree);
+  B23Tree<AVisits> visits;  // freed unless it replaces the project's tree
+  for (auto& v : c.Visits) visits.Insert(v.release());
 
   // From here on nothing fails: the old project gives way to the file's.
   for (int i = 0; i < InUse(project.CatCount, kMaxCats); ++i) {
@@ -195,8 +189,7 @@ void OpenProject(Project& project, const std::string& path) {
     DrainInOrder(c.Cats[i].Elements, [&slot](AEles* e) { Insert(e, slot.Elements); });
   }
   project.CatCount = c.CatCount;
-  project.VisitTree = visits.tree;
-  visits.tree = nullptr;
+  project.VisitTree = std::move(visits);
 }
 
 void AppendProject(Project& project, const std::string& path) {
@@ -211,7 +204,7 @@ void SaveProject(const Project& project, const std::string& path) {
   file.Commit();
 }
 
-VisitTally TallyVisits(const B23Node<AVisits>* tree) {
+VisitTally TallyVisits(const B23Tree<AVisits>& tree) {
   VisitTally tally;
   WalkInOrder(tree, [&](const AVisits& v) {
     ++tally.visits;

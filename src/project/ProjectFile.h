@@ -66,6 +66,6 @@ struct VisitTally {
   int64_t visits = 0;
   int64_t hits = 0;
 };
-VisitTally TallyVisits(const B23Node<AVisits>* tree);
+VisitTally TallyVisits(const B23Tree<AVisits>& tree);
 
 }  // namespace vt

@@ -73,9 +73,7 @@ TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
   BuildWherePanel();
 }
 
-TfrmCatEdit::~TfrmCatEdit() {
-  FreeAll(workElements_);
-}
+TfrmCatEdit::~TfrmCatEdit() = default;
 
 void TfrmCatEdit::BuildTopRow() {
   Heading(this, {8, 16, 43, 19}, "Name");
@@ -171,18 +169,12 @@ void TfrmCatEdit::LoadCategory(const ACats& category) {
 }
 
 void TfrmCatEdit::StoreCategory(ACats& category) const {
-  B23Node<AEles>* copy = nullptr;
-  try {
-    CopyElements(workElements_, copy);
-  } catch (...) {
-    FreeAll(copy);
-    throw;
-  }
+  B23Tree<AEles> copy;
+  CopyElements(workElements_, copy);
   category.Name = name_->text().toStdString();
   category.Base = base_->currentIndex();
   category.Others = othersButtons_->checkedId();
-  FreeAll(category.Elements);
-  category.Elements = copy;
+  category.Elements = std::move(copy);
 }
 
 bool TfrmCatEdit::NewElementKeyPress(int key) {

@@ -35,7 +35,7 @@ class TfrmCatEdit : public QDialog {
   // Replaces the category's name, base, others and whole element tree by the dialog's.
   void StoreCategory(ACats& category) const;
 
-  const B23Node<AEles>* WorkElements() const { return workElements_; }
+  const B23Tree<AEles>& WorkElements() const { return workElements_; }
 
   QLineEdit* name() const { return name_; }
   QComboBox* base() const { return base_; }
@@ -74,7 +74,7 @@ class TfrmCatEdit : public QDialog {
   AEles* SelectedElement();
 
   Platform& platform_;
-  B23Node<AEles>* workElements_ = nullptr;
+  B23Tree<AEles> workElements_;
 
   QLineEdit* name_ = nullptr;
   QComboBox* base_ = nullptr;

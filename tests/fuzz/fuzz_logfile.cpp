@@ -14,12 +14,12 @@
 #include "LogReader.h"
 #include "Series.h"
 #include "VisitCounts.h"
+#include "VisitIndex.h"
 
 namespace {
 
 struct Tree {
-  vt::B23Node<vt::AVisits>* root = nullptr;
-  ~Tree() { vt::FreeAll(root); }
+  vt::B23Tree<vt::AVisits> root;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -56,7 +56,7 @@ vt::LoadStats InsertLines(std::string_view input, Tree& plain) {
     start = i + 1;
     if (line.empty()) continue;
     ++stats.read;
-    if (line.size() <= vt::kMaxLineBytes && vt::InsertLogLine(line, accepted.root)) {
+    if (line.size() <= vt::kMaxLineBytes && vt::VisitIndex(accepted.root).Add(line)) {
       ++stats.added;
       vt::Insert(new vt::AVisits(line), plain.root);
     } else {

@@ -11,12 +11,12 @@
 #include "AVisits.h"
 #include "B23Verify.h"
 #include "LogReader.h"
+#include "VisitIndex.h"
 
 namespace {
 
 struct Tree {
-  vt::B23Node<vt::AVisits>* root = nullptr;
-  ~Tree() { vt::FreeAll(root); }
+  vt::B23Tree<vt::AVisits> root;
 };
 
 void Check(const vt::B23Check& check, const char* tree) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++lines;
     vt::AVisits* visit = new vt::AVisits(line);
     if (vt::Insert(visit, every.root) == nullptr) std::abort();
-    if (vt::InsertLogLine(line, loaded.root)) vt::Insert(new vt::AVisits(line), accepted.root);
+    if (vt::VisitIndex(loaded.root).Add(line)) vt::Insert(new vt::AVisits(line), accepted.root);
   }
   Check(vt::verifyVisits(every.root, true), "every-line");
   Check(vt::verifyVisits(loaded.root, true), "loader");

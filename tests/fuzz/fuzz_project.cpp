@@ -24,6 +24,7 @@
 #include "ProjectFile.h"
 #include "RecordIO.h"
 #include "Series.h"
+#include "VisitIndex.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ void Fill(vt::Project& p) {
   p.Cats[0].Name = "Agents";
   vt::Insert(new vt::AEles("bot", 0), p.Cats[0].Elements);
   p.CatCount = 1;
-  vt::InsertLogLine(
-      R"(10.0.0.1 - - [20/Dec/2026:10:00:00 +0000] "GET / HTTP/1.1" 200 5 "-" "Agent A")",
-      p.VisitTree);
+  vt::VisitIndex(p.VisitTree)
+      .Add(R"(10.0.0.1 - - [20/Dec/2026:10:00:00 +0000] "GET / HTTP/1.1" 200 5 "-" "Agent A")");
 }
 
 std::string Snapshot(const vt::Project& p) {
@@ -161,7 +161,7 @@ void CheckSeries(const vt::Project& p) {
 
 // Whether reading the tree's visits again in walk order places each one after all before it
 // without merging: then the round trip is exact.
-bool WalkIsStrict(const vt::B23Node<vt::AVisits>* tree) {
+bool WalkIsStrict(const vt::B23Tree<vt::AVisits>& tree) {
   std::vector<const vt::AVisits*> visits;
   vt::WalkInOrder(tree, [&](const vt::AVisits& v) { visits.push_back(&v); });
   for (size_t j = 0; j < visits.size(); ++j) {

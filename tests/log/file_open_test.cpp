@@ -38,8 +38,7 @@ class Folder {
 };
 
 struct Tree {
-  B23Node<AVisits>* root = nullptr;
-  ~Tree() { FreeAll(root); }
+  B23Tree<AVisits> root;
 };
 
 TEST(RegularFile, RefusesLinksToFifosAndDevicesWithoutBlocking) {
@@ -66,7 +65,7 @@ TEST(RegularFile, RefusesLinksToFifosAndDevicesWithoutBlocking) {
     } catch (const Error& e) {
       EXPECT_EQ(e.what(), c.message);
     }
-    EXPECT_EQ(tree.root, nullptr);
+    EXPECT_TRUE(tree.root.empty());
   }
 }
 
@@ -107,7 +106,7 @@ TEST(ReadLogFile, ARegularFileOfSizeZeroEndsAtOnce) {
   // Kernel files say they are regular and empty, yet some never end when read.
   Tree tree;
   EXPECT_EQ(ReadLogFile("/proc/self/pagemap", tree.root).read, 0);
-  EXPECT_EQ(tree.root, nullptr);
+  EXPECT_TRUE(tree.root.empty());
 }
 
 }  // namespace

@@ -37,11 +37,10 @@ const std::string kOther =
     R"(10.0.0.2 - - [20/Dec/2026:10:00:05 +0000] "GET /b HTTP/1.1" 404 7 "-" "Agent B")";
 
 struct Loaded {
-  B23Node<AVisits>* root = nullptr;
+  B23Tree<AVisits> root;
   LoadStats stats;
   Loaded() = default;
   Loaded(const Loaded&) = delete;
-  ~Loaded() { FreeAll(root); }
   std::string Layout() const { return b23Layout(root, DescribeVisit); }
 };
 
@@ -81,7 +80,7 @@ void ExpectSameEveryWay(const std::string& bytes, int64_t read, int64_t added) {
   }
 }
 
-size_t LongestRequest(const B23Node<AVisits>* tree) {
+size_t LongestRequest(const B23Tree<AVisits>& tree) {
   size_t longest = 0;
   WalkInOrder(tree, [&](const AVisits& v) {
     WalkInOrder(v.Hits, [&](const AHits& h) { longest = std::max(longest, h.Request.size()); });

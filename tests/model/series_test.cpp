@@ -16,7 +16,7 @@ AViews View(int32_t grouping, int32_t period, int32_t start, int32_t finish) {
 }
 
 // The bucket-by-bucket count, one probe per bucket, as the series is defined.
-std::vector<int32_t> CountPerBucket(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+std::vector<int32_t> CountPerBucket(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
   std::vector<int32_t> out;
   auto bucket = UnitSeconds(view.Grouping), unit = UnitSeconds(view.PeriodR);
   if (!view.UseTime || !view.Relative || !bucket || !unit) return out;
@@ -36,8 +36,7 @@ std::vector<int32_t> CountPerBucket(const AViews& view, const B23Node<AVisits>* 
 }
 
 struct Tree {
-  B23Node<AVisits>* root = nullptr;
-  ~Tree() { FreeAll(root); }
+  B23Tree<AVisits> root;
   void Add(const std::string& host, int64_t first) {
     auto* v = new AVisits;
     v->Host = Text(host);
@@ -47,7 +46,7 @@ struct Tree {
 };
 
 // The one row of a plain view's series, checked against the layout it reports.
-std::vector<int32_t> Counts(const AViews& view, const B23Node<AVisits>* tree, LogTime now) {
+std::vector<int32_t> Counts(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
   const Series series = ComputeSeries(view, tree, now);
   EXPECT_EQ(series.Rows(), 1);
   EXPECT_EQ(series.Caption(0), kVisitsCaption);

@@ -20,6 +20,7 @@
 #include "B23Node.h"
 #include "B23Verify.h"
 #include "LogReader.h"
+#include "VisitIndex.h"
 
 namespace vt {
 namespace {
@@ -53,7 +54,7 @@ TEST(TreeProperty, ElementsMatchAMapInEveryInsertOrder) {
       SCOPED_TRACE(std::string(p.name) + ", seed " + std::to_string(seed));
       std::mt19937 random(seed);
       std::vector<int32_t> keys = Keys(p.pattern, 2000, random);
-      B23Node<AEles>* tree = nullptr;
+      B23Tree<AEles> tree;
       std::map<int32_t, AEles*> reference;
       for (size_t i = 0; i < keys.size(); ++i) {
         auto* element = new AEles("e" + std::to_string(i), keys[i]);
@@ -78,7 +79,7 @@ TEST(TreeProperty, ElementsMatchAMapInEveryInsertOrder) {
 TEST(TreeProperty, EveryInsertOrderOfSevenKeysKeepsTheInvariants) {
   std::vector<int32_t> keys = {1, 2, 3, 4, 5, 6, 7};
   do {
-    B23Node<AEles>* tree = nullptr;
+    B23Tree<AEles> tree;
     for (size_t i = 0; i < keys.size(); ++i) {
       Insert(new AEles("", keys[i]), tree);
       B23Check check = verify(tree, B23Order::kStrict, i + 1);
@@ -107,7 +108,7 @@ TEST(TreeProperty, HitsMatchASetWithDuplicatesDropped) {
     }
     if (p.pattern == Pattern::kSorted) std::sort(hits.begin(), hits.end());
     if (p.pattern == Pattern::kReversed) std::sort(hits.rbegin(), hits.rend());
-    B23Node<AHits>* tree = nullptr;
+    B23Tree<AHits> tree;
     std::set<HitKey> reference;
     for (const auto& [time, request, bytes, status] : hits) {
       auto* hit = new AHits;
@@ -186,8 +187,7 @@ std::vector<LinePlan> Lines(VisitPattern pattern, size_t n, std::mt19937& random
 using VisitHit = std::tuple<std::string, std::string, int64_t, std::string, int32_t>;
 
 struct VisitTree {
-  B23Node<AVisits>* root = nullptr;
-  ~VisitTree() { FreeAll(root); }
+  B23Tree<AVisits> root;
   std::multiset<VisitHit> Hits() const {
     std::multiset<VisitHit> out;
     WalkInOrder(root, [&](const AVisits& v) {
@@ -206,7 +206,7 @@ std::multiset<std::set<VisitHit>> Sessions(const std::vector<LinePlan>& sorted) 
   std::map<std::pair<int, int>, int64_t> last;
   for (const LinePlan& s : sorted) {
     AVisits v(Line(s));
-    const AHits& h = *v.Hits->Key1;
+    const AHits& h = *v.Hits.Root()->Key1;
     auto key = std::make_pair(s.host, s.agent);
     if (!last.count(key) || s.offset - last[key] > SessionGap) open[key].emplace_back();
     last[key] = s.offset;
@@ -251,12 +251,12 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
         std::string line = Line(lines[i]);
         log += line + "\n";
         auto* visit = new AVisits(line);
-        const AHits& h = *visit->Hits->Key1;
+        const AHits& h = *visit->Hits.Root()->Key1;
         inserted.emplace(visit->Host.str(), visit->Agent.str(), h.Time.Seconds(), h.Request.str(),
                          h.Bytes);
         AVisits* standing = Insert(visit, plain.root);
         ASSERT_TRUE(standing->Host.view() == "10.0.0." + std::to_string(lines[i].host));
-        ASSERT_TRUE(InsertLogLine(line, loaded.root));
+        ASSERT_TRUE(VisitIndex(loaded.root).Add(line));
         if (i % 50 == 0) {
           B23Check check = verifyVisits(plain.root, true);
           ASSERT_TRUE(check.ok()) << "after insert " << i << ": " << check.fault;
@@ -290,7 +290,7 @@ TEST(TreeProperty, AbsorbCanLeaveVisitsOfOneSessionOutOfTimeOrder) {
   int steppedBack = 0;
   for (uint32_t seed = 0; seed < 3000 && steppedBack == 0; ++seed) {
     std::mt19937 random(seed);
-    B23Node<AVisits>* tree = nullptr;
+    B23Tree<AVisits> tree;
     int n = 5 + static_cast<int>(random() % 60);
     for (int i = 0; i < n; ++i) {
       auto* v = new AVisits;
@@ -314,7 +314,7 @@ TEST(TreeProperty, AbsorbCanLeaveVisitsOfOneSessionOutOfTimeOrder) {
 TEST(TreeProperty, TextOrderHoldsWhenACarriedVisitLiesInTheToleranceZone) {
   const std::pair<const char*, int> visits[] = {{"a", 4}, {"b", 3}, {"a", 6}, {"a", 5}, {"a", 2},
                                                 {"a", 4}, {"a", 3}, {"b", 1}, {"b", 8}, {"a", 0}};
-  B23Node<AVisits>* tree = nullptr;
+  B23Tree<AVisits> tree;
   for (const auto& [host, thousands] : visits) {
     auto* v = new AVisits;
     v->Host = Text(host);
@@ -350,7 +350,7 @@ TEST(TreeProperty, HeightStaysLogarithmic) {
     SCOPED_TRACE(p.name);
     std::mt19937 random(3);
     std::vector<int32_t> keys = Keys(p.pattern, 200000, random);
-    B23Node<Key>* tree = nullptr;
+    B23Tree<Key> tree;
     for (int32_t k : keys) Insert(new Key{k}, tree);
     B23Check check = verify(tree, B23Order::kStrict);
     ASSERT_TRUE(check.ok()) << check.fault;

@@ -12,14 +12,14 @@
 namespace vt {
 namespace {
 
-std::vector<int32_t> Indexes(const B23Node<AEles>* tree) {
+std::vector<int32_t> Indexes(const B23Tree<AEles>& tree) {
   std::vector<int32_t> out;
   WalkInOrder(tree, [&](const AEles& e) { out.push_back(e.Index); });
   return out;
 }
 
-B23Node<AEles>* TreeOf(std::initializer_list<int32_t> order) {
-  B23Node<AEles>* tree = nullptr;
+B23Tree<AEles> TreeOf(std::initializer_list<int32_t> order) {
+  B23Tree<AEles> tree;
   for (int32_t i : order) Insert(new AEles("e" + std::to_string(i), i), tree);
   return tree;
 }
@@ -37,7 +37,8 @@ int LeafDepth(const B23Node<AEles>* n, int depth, std::vector<int>& leaves) {
 
 TEST(B23Tree, AscendingAndDescendingInsertsGiveTheSameShape) {
   for (auto order : {std::initializer_list<int32_t>{1, 2, 3}, {3, 2, 1}}) {
-    B23Node<AEles>* tree = TreeOf(order);
+    B23Tree<AEles> owner = TreeOf(order);
+    const B23Node<AEles>* tree = owner.Root();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->Key1->Index, 2);
     EXPECT_EQ(tree->Key2, nullptr);
@@ -47,13 +48,13 @@ TEST(B23Tree, AscendingAndDescendingInsertsGiveTheSameShape) {
     EXPECT_EQ(tree->LeftChild->Key2, nullptr);
     EXPECT_EQ(tree->MiddleChild->Key1->Index, 3);
     EXPECT_EQ(tree->MiddleChild->Key2, nullptr);
-    FreeAll(tree);
-    EXPECT_EQ(tree, nullptr);
+    FreeAll(owner);
+    EXPECT_TRUE(owner.empty());
   }
 }
 
 TEST(B23Tree, InsertOfAPresentKeyKeepsTheRecordThere) {
-  B23Node<AEles>* tree = TreeOf({0, 1, 2, 3, 4});
+  B23Tree<AEles> tree = TreeOf({0, 1, 2, 3, 4});
   AEles* before = EleAt(tree, 3);
   AEles* result = Insert(new AEles("newcomer", 3), tree);
   EXPECT_EQ(result, before);
@@ -70,13 +71,13 @@ TEST(B23Tree, AnyInsertOrderWalksAscendingWithLeavesAtOneDepth) {
     std::vector<int32_t> keys(1 + round * 13);
     std::iota(keys.begin(), keys.end(), -20);
     std::shuffle(keys.begin(), keys.end(), random);
-    B23Node<AEles>* tree = nullptr;
+    B23Tree<AEles> tree;
     for (int32_t k : keys) Insert(new AEles("", k), tree);
     std::vector<int32_t> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(Indexes(tree), sorted);
     std::vector<int> leaves;
-    LeafDepth(tree, 0, leaves);
+    LeafDepth(tree.Root(), 0, leaves);
     EXPECT_EQ(std::count(leaves.begin(), leaves.end(), leaves.front()),
               static_cast<long>(leaves.size()));
     for (int32_t k : keys) EXPECT_EQ(EleAt(tree, k)->Index, k);
@@ -86,9 +87,9 @@ TEST(B23Tree, AnyInsertOrderWalksAscendingWithLeavesAtOneDepth) {
 }
 
 TEST(B23Tree, EmptyTreeOperations) {
-  B23Node<AEles>* tree = nullptr;
+  B23Tree<AEles> tree;
   FreeAll(tree);
-  EXPECT_EQ(tree, nullptr);
+  EXPECT_TRUE(tree.empty());
   EXPECT_TRUE(Indexes(tree).empty());
   EXPECT_EQ(EleAt(tree, 0), nullptr);
 }

@@ -90,8 +90,8 @@ TEST(AVisits, LineFillsTheVisitAndItsHit) {
   EXPECT_EQ(v.Referrer.view(), "-");
   EXPECT_EQ(v.Agent.view(), "TestAgent/1.0 (X11)");
   EXPECT_EQ(v.Agent2.view(), "TestAgent/1.0 (X11)");
-  ASSERT_NE(v.Hits, nullptr);
-  const AHits& hit = *v.Hits->Key1;
+  ASSERT_FALSE(v.Hits.empty());
+  const AHits& hit = *v.Hits.Root()->Key1;
   EXPECT_EQ(hit.Time, v.FirstTime);
   EXPECT_EQ(hit.Request.view(), "GET /index.html");
   EXPECT_EQ(hit.Status, 200);
@@ -104,7 +104,7 @@ TEST(AVisits, ShortAndOddLines) {
   EXPECT_TRUE(common.Referrer.empty());
   EXPECT_TRUE(common.Agent.empty());
   EXPECT_TRUE(common.Agent2.empty());
-  EXPECT_EQ(common.Hits->Key1->Bytes, 0);
+  EXPECT_EQ(common.Hits.Root()->Key1->Bytes, 0);
 
   AVisits emptyReferrer(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5 "" "Agent")L");
   EXPECT_EQ(emptyReferrer.Referrer.view(), "Agent");
@@ -113,8 +113,8 @@ TEST(AVisits, ShortAndOddLines) {
   AVisits empty("");
   EXPECT_TRUE(empty.Host.empty());
   EXPECT_EQ(empty.FirstTime, LogTime());
-  ASSERT_NE(empty.Hits, nullptr);
-  EXPECT_TRUE(empty.Hits->Key1->Request.empty());
+  ASSERT_FALSE(empty.Hits.empty());
+  EXPECT_TRUE(empty.Hits.Root()->Key1->Request.empty());
 
   AVisits three("a b c");
   EXPECT_EQ(three.FirstTime, LogTime());
@@ -131,8 +131,7 @@ std::string Line(const std::string& host, int second, const std::string& agent =
 }
 
 struct Visits {
-  B23Node<AVisits>* tree = nullptr;
-  ~Visits() { FreeAll(tree); }
+  B23Tree<AVisits> tree;
   AVisits* Add(const std::string& line) { return Insert(new AVisits(line), tree); }
   size_t Count() const { return RecordCount(tree); }
 };
@@ -207,7 +206,7 @@ TEST(InPeriod, ProbeBounds) {
   EXPECT_EQ(CountMatching(v.tree, probe), 1);
   probe.LastTime = Compose(2026, 1, 1, 1, 0, 0);  // both ends included
   EXPECT_EQ(CountMatching(v.tree, probe), 2);
-  EXPECT_EQ(CountMatching(nullptr, probe), 0);
+  EXPECT_EQ(CountMatching(B23Tree<AVisits>(), probe), 0);
 }
 
 // Visits read from a project file may carry any times; the order and session tests must hold.

@@ -7,13 +7,13 @@
 namespace vt {
 namespace {
 
-void Fill(B23Node<AEles>*& tree, int count) {
+void Fill(B23Tree<AEles>& tree, int count) {
   for (int i = 0; i < count; ++i) Insert(new AEles("e" + std::to_string(i), i), tree);
 }
 
 TEST(Elements, EleAtFindsEveryPositionAndNothingElse) {
   // Inserted out of order, so the positions spread over several tree levels.
-  B23Node<AEles>* tree = nullptr;
+  B23Tree<AEles> tree;
   for (int i : {5, 2, 8, 0, 9, 3, 7, 1, 6, 4}) Insert(new AEles("e" + std::to_string(i), i), tree);
   for (int i = 0; i < 10; ++i) {
     const AEles* e = EleAt(tree, i);
@@ -22,12 +22,12 @@ TEST(Elements, EleAtFindsEveryPositionAndNothingElse) {
   }
   EXPECT_EQ(EleAt(tree, 10), nullptr);
   EXPECT_EQ(EleAt(tree, -1), nullptr);
-  EXPECT_EQ(EleAt(static_cast<B23Node<AEles>*>(nullptr), 0), nullptr);
+  EXPECT_EQ(EleAt(B23Tree<AEles>(), 0), nullptr);
   FreeAll(tree);
 }
 
 TEST(Elements, APositionAlreadyPresentKeepsTheFirstElement) {
-  B23Node<AEles>* tree = nullptr;
+  B23Tree<AEles> tree;
   Fill(tree, 3);
   AEles* kept = EleAt(tree, 1);
   EXPECT_EQ(Insert(new AEles("newcomer", 1), tree), kept);

@@ -11,6 +11,7 @@
 #include "B23Verify.h"
 #include "ProjectFile.h"
 #include "ProjectFixtures.h"
+#include "VisitIndex.h"
 
 namespace vt {
 namespace {
@@ -42,7 +43,7 @@ void Build(Project& p) {
            R"(10.0.0.1 - - [20/Dec/2026:10:05:00 +0000] "GET /b HTTP/1.1" 404 7 "-" "Agent A")",
            R"(10.0.0.2 - - [20/Dec/2026:11:00:00 +0000] "GET /c HTTP/1.1" 200 1 "http://r/" "B")",
        }) {
-    ASSERT_TRUE(InsertLogLine(line, p.VisitTree));
+    ASSERT_TRUE(VisitIndex(p.VisitTree).Add(line));
   }
 }
 
@@ -53,7 +54,7 @@ void Fill(Project& p) {
   v.Name = "Old";
   v.Grouping = v.PeriodR = Days;
   AddView(p, v);
-  InsertLogLine(R"(192.0.2.9 - - [01/Jan/2026:00:00:00 +0000] "GET /old" 200 1)", p.VisitTree);
+  VisitIndex(p.VisitTree).Add(R"(192.0.2.9 - - [01/Jan/2026:00:00:00 +0000] "GET /old" 200 1)");
 }
 
 TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {

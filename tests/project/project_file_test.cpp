@@ -14,6 +14,7 @@
 
 #include "ProjectFixtures.h"
 #include "Series.h"
+#include "VisitIndex.h"
 
 namespace vt::testing {
 namespace {
@@ -60,8 +61,8 @@ void FillProject(Project& p) {
     for (int i = 0; i < 3; ++i) Insert(new AEles("e" + std::to_string(i), i), p.Cats[c].Elements);
   }
   p.CatCount = 2;
-  InsertLogLine(Line("10.0.0.1", "22/Dec/2026:09:00:00", "GET /", "A"), p.VisitTree);
-  InsertLogLine(Line("10.0.0.2", "22/Dec/2026:10:00:00", "GET /b", "B"), p.VisitTree);
+  VisitIndex(p.VisitTree).Add(Line("10.0.0.1", "22/Dec/2026:09:00:00", "GET /", "A"));
+  VisitIndex(p.VisitTree).Add(Line("10.0.0.2", "22/Dec/2026:10:00:00", "GET /b", "B"));
 }
 
 TEST(OpenProject, ReplacesTheProjectAndKeepsUnusedSlots) {
@@ -87,7 +88,7 @@ TEST(OpenProject, ReplacesTheProjectAndKeepsUnusedSlots) {
   EXPECT_EQ(RecordCount(p.Cats[0].Elements), 1u);
   EXPECT_EQ(EleAt(p.Cats[0].Elements, 0)->Text, "crawler");
   EXPECT_EQ(p.Cats[1].Name, "") << "a category that was in use loses its name";
-  EXPECT_EQ(p.Cats[1].Elements, nullptr) << "and its elements";
+  EXPECT_TRUE(p.Cats[1].Elements.empty()) << "and its elements";
   VisitTally t = TallyVisits(p.VisitTree);
   EXPECT_EQ(t.visits, 1);
   EXPECT_EQ(t.hits, 1);
@@ -125,8 +126,8 @@ TEST(OpenProject, HitsFollowTheVisitTheirVisitMergedInto) {
   VisitTally t = TallyVisits(p.VisitTree);
   EXPECT_EQ(t.visits, 1);
   EXPECT_EQ(t.hits, 2);
-  EXPECT_EQ(p.VisitTree->Key1->FirstTime, LogTime::FromSeconds(1000));
-  EXPECT_EQ(p.VisitTree->Key1->LastTime, LogTime::FromSeconds(1600));
+  EXPECT_EQ(p.VisitTree.Root()->Key1->FirstTime, LogTime::FromSeconds(1000));
+  EXPECT_EQ(p.VisitTree.Root()->Key1->LastTime, LogTime::FromSeconds(1600));
 }
 
 TEST(AppendProject, AddsOnlyVisitsAndMergesSessions) {
@@ -173,8 +174,8 @@ class LogProject : public ::testing::Test {
     p.LogFileName = log_;
     RefreshLog(p, {2026, 12, 20, 18, 0, 0});
     // An agent stored twice makes a visit payload beyond the old 1023-byte limit.
-    InsertLogLine(Line("10.9.9.9", "20/Dec/2026:10:00:00", "GET /", std::string(1200, 'L')),
-                  p.VisitTree);
+    VisitIndex(p.VisitTree)
+        .Add(Line("10.9.9.9", "20/Dec/2026:10:00:00", "GET /", std::string(1200, 'L')));
     for (int k = 0; k < 3; ++k) {
       AViews v;
       v.Name = "View " + std::to_string(k);
@@ -342,7 +343,7 @@ TEST(DamagedFile, AZeroedTailIsRefused) {
                                 ": zero bytes where a record should begin");
       }
     }
-    EXPECT_EQ(p.VisitTree, nullptr);
+    EXPECT_TRUE(p.VisitTree.empty());
   }
 }
 
@@ -479,9 +480,9 @@ TEST(SaveProject, ShortWriteLeavesTheOldFile) {
   std::string path = dir.Write("p.vtq", "old contents");
   Project big;
   for (int i = 0; i < 3000; ++i) {
-    InsertLogLine(Line("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250),
-                       "22/Dec/2026:09:00:00", "GET /" + std::string(100, 'x'), "Agent"),
-                  big.VisitTree);
+    VisitIndex(big.VisitTree)
+        .Add(Line("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250),
+                  "22/Dec/2026:09:00:00", "GET /" + std::string(100, 'x'), "Agent"));
   }
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);

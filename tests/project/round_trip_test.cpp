@@ -9,6 +9,7 @@
 #include "B23Verify.h"
 #include "ProjectFile.h"
 #include "ProjectFixtures.h"
+#include "VisitIndex.h"
 
 namespace vt {
 namespace {
@@ -26,7 +27,7 @@ TEST(ProjectRoundTrip, SplitSessionsComeBackMergedWithEveryHit) {
   // A at 10:00:00, B at 10:30:01 (1801 s later: a visit of its own), then C at 10:15:00 joins A;
   // A now ends 901 s before B starts, yet the two stay apart.
   for (const auto& line : {At("10:00:00", "/a"), At("10:30:01", "/b"), At("10:15:00", "/c")})
-    ASSERT_TRUE(InsertLogLine(line, p.VisitTree));
+    ASSERT_TRUE(VisitIndex(p.VisitTree).Add(line));
   VisitTally loaded = TallyVisits(p.VisitTree);
   ASSERT_EQ(loaded.visits, 2);
   ASSERT_EQ(loaded.hits, 3);

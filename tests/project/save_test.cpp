@@ -14,6 +14,7 @@
 
 #include "LogReader.h"
 #include "ProjectFixtures.h"
+#include "VisitIndex.h"
 
 namespace vt::testing {
 namespace {
@@ -38,9 +39,9 @@ void FillWithVisits(Project& p) {
   p.LogFileName = "/var/log/access.log";
   for (int i = 0; i < 3000; ++i) {
     std::string host = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-    InsertLogLine(host + " - - [22/Dec/2026:09:00:00 +0000] \"GET /" + std::string(100, 'x') +
-                      " HTTP/1.1\" 200 5 \"-\" \"Agent\"",
-                  p.VisitTree);
+    VisitIndex(p.VisitTree)
+        .Add(host + " - - [22/Dec/2026:09:00:00 +0000] \"GET /" + std::string(100, 'x') +
+             " HTTP/1.1\" 200 5 \"-\" \"Agent\"");
   }
 }
 

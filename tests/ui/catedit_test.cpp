@@ -48,14 +48,14 @@ void Fill(ACats& category, const std::string& name, int32_t base, int32_t others
 }
 
 // The elements of a tree from position 0 up to the first gap.
-std::vector<Ele> ElementsOf(const B23Node<AEles>* tree) {
+std::vector<Ele> ElementsOf(const B23Tree<AEles>& tree) {
   std::vector<Ele> out;
   for (int32_t i = 0; const AEles* e = EleAt(tree, i); ++i)
     out.push_back({e->Text, e->Where, e->Bytes});
   return out;
 }
 
-void ExpectElements(const B23Node<AEles>* tree, const std::vector<Ele>& expected) {
+void ExpectElements(const B23Tree<AEles>& tree, const std::vector<Ele>& expected) {
   const std::vector<Ele> actual = ElementsOf(tree);
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -155,7 +155,7 @@ TEST_F(CatEditTest, NewCategoryWithoutLoadingStoresEmptyValues) {
   EXPECT_EQ(slot.Name, "");
   EXPECT_EQ(slot.Base, -1);
   EXPECT_EQ(slot.Others, 0);
-  EXPECT_EQ(slot.Elements, nullptr);
+  EXPECT_TRUE(slot.Elements.empty());
 }
 
 TEST_F(CatEditTest, EnterAddsElementsInOrderAndPressesNoButton) {

@@ -144,7 +144,7 @@ TEST_F(FileCommandsTest, OpenReplacesViewsCategoriesAndCaption) {
   ASSERT_NE(EleAt(project().Cats[0].Elements, 0), nullptr);
   EXPECT_EQ(EleAt(project().Cats[0].Elements, 0)->Text, "Only-element");
   EXPECT_EQ(project().Cats[1].Name, "") << "the first project's categories are gone";
-  EXPECT_EQ(project().Cats[1].Elements, nullptr);
+  EXPECT_TRUE(project().Cats[1].Elements.empty());
   EXPECT_EQ(project().ProjectFileName, second);
   EXPECT_EQ(main_.windowTitle(), Caption(second));
   EXPECT_EQ(project().LogFileName, "/var/log/10.0.0.2.log");

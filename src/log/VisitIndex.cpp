@@ -1,0 +1,192 @@
+#include "VisitIndex.h"
+
+#include "HostInterner.h"
+
+namespace vt {
+namespace {
+
+// A log line offered to the hit tree of a visit: it becomes an AHits only when placed.
+struct LineHit {
+  LogTime time;
+  std::string_view request;
+  int32_t status, bytes;
+  TextPool& pool;
+  AHits* Materialize() const {
+    auto* hit = new AHits;
+    hit->Time = time;
+    hit->Request = pool.Intern(request);
+    hit->Status = status;
+    hit->Bytes = bytes;
+    return hit;
+  }
+};
+int Compare(const LineHit& c, const AHits& h) {
+  return CompareHit(c.time, c.request, c.bytes, c.status, h);
+}
+bool Before(const LineHit& c, const AHits& h) {
+  return Compare(c, h) < 0;
+}
+bool Same(const LineHit& c, const AHits& h) {
+  return Compare(c, h) == 0;
+}
+void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
+
+// A log line offered to the visit tree: it becomes an AVisits only when placed. It refers to its
+// interned host and agent without holding them: a line that merges leaves no trace on them.
+struct LineVisit {
+  const Text &host, &agent;
+  uint64_t hostHint;  // for the node hints of the visit tree
+  VisitKey key;
+  std::string_view referrer;
+  LineHit hit;
+  AVisits* Materialize() {
+    auto* v = new AVisits;
+    v->Host = host;
+    v->FirstTime = v->LastTime = key.first;
+    v->Referrer = hit.pool.Intern(referrer);
+    v->Agent = agent;
+    v->Agent2 = agent;
+    v->Hits.InsertWith(hit);
+    return v;
+  }
+};
+int QuickOrder(const LineVisit& c, uint64_t hint) {
+  return vt::QuickOrder(c.hostHint, hint);
+}
+bool Before(const LineVisit& c, const AVisits& v) {
+  return VisitBefore(c.key, KeyOf(v));
+}
+bool Same(const LineVisit& c, const AVisits& v) {
+  return SameVisit(c.key, KeyOf(v));
+}
+// What Absorb does with a one-hit visit: widen the span, add the hit unless it is there.
+void Merge(AVisits& existing, LineVisit& c) {
+  WidenSpan(existing, c.key.first, c.key.last);
+  existing.Hits.InsertWith(c.hit);
+}
+
+// What the visits of a visitor's own texts on its path said of the time of its last line: the
+// line was after some (more than the session gap past their last hits) and before others. A line
+// whose time gets the same answers takes the same steps along the path; visits of other texts
+// answer by their texts alone.
+class TimeNotes {
+ public:
+  void Clear() { after_ = before_ = false; }
+  bool Allow(LogTime time) const {
+    if (after_ && !(time > afterFirst_ && MoreThanApart(time, afterLast_, SessionGap)))
+      return false;
+    return !before_ || MoreThanApart(beforeFirst_, time, SessionGap);
+  }
+  void NoteAfter(const AVisits& v) {
+    if (!after_ || v.FirstTime > afterFirst_) afterFirst_ = v.FirstTime;
+    if (!after_ || v.LastTime > afterLast_) afterLast_ = v.LastTime;
+    after_ = true;
+  }
+  void NoteBefore(const AVisits& v) {
+    if (!before_ || v.FirstTime < beforeFirst_) beforeFirst_ = v.FirstTime;
+    before_ = true;
+  }
+
+ private:
+  bool after_ = false, before_ = false;
+  LogTime afterFirst_, afterLast_;  // the latest first and last times of visits it was after
+  LogTime beforeFirst_;             // the earliest first time of visits it was before
+};
+
+// What the index keeps in a host's entry: where the host's latest visitor is in the tree.
+struct VisitorPlace {
+  B23Finger<AVisits> finger;
+  Text agent;             // the finger is for this host with this agent
+  B23Path<AVisits> path;  // below the finger
+  TimeNotes notes;
+  // Where the host's latest line went: its visit and that visit's hit tree. Only fetched ahead,
+  // never followed, so they need not be current.
+  const void* lastVisit = nullptr;
+  const void* lastHits = nullptr;
+};
+using Hosts = HostInterner<VisitorPlace>;
+static_assert(sizeof(Hosts::Entry) == 128, "two cache lines a host");
+
+// Hands what a descent passed to the notes: only keys of the line's own host can have its texts.
+struct NoteTaker {
+  TimeNotes& notes;
+  const LineVisit& line;
+  void Restarted() { notes.Clear(); }
+  void Passed(const AVisits* key, uint64_t hint, bool before) {
+    if (hint != line.hostHint || CompareVisitTexts(line.key, KeyOf(*key)) != 0) return;
+    if (before)
+      notes.NoteBefore(*key);
+    else
+      notes.NoteAfter(*key);
+  }
+};
+
+}  // namespace
+
+struct VisitIndex::Impl {
+  explicit Impl(B23Tree<AVisits>& t) : tree(t) {}
+
+  bool Add(const ParsedLine& line) {
+    if (!line.request) return false;
+    const LineFields& f = line.fields;
+    Hosts::Entry& host = hosts.Find(f.host);
+    VisitorPlace& place = host.slot;
+    // Their misses overlap one another and the rest of the line's reading.
+    __builtin_prefetch(place.finger.Address());
+    __builtin_prefetch(place.lastVisit);
+    __builtin_prefetch(place.lastHits);
+    LineVisit visit{
+        host.host,  AgentOf(place, f.agent),
+        host.hint,  {},
+        f.referrer, {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
+    visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
+    if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
+      bool resume = place.notes.Allow(line.time);
+      if (AVisits* merged = tree.MergeFrom(visit, place.finger, place.path, resume,
+                                           NoteTaker{place.notes, visit})) {
+        Remember(place, merged);
+        return true;
+      }
+    }
+    Remember(place, tree.InsertWith(visit));
+    PointFinger(place, visit);
+    return true;
+  }
+
+  static void Remember(VisitorPlace& place, const AVisits* visit) {
+    place.lastVisit = visit;
+    place.lastHits = visit->Hits.Root();
+  }
+
+  // The agent text: most lines have the agent of the line before or of the host's last visitor.
+  const Text& AgentOf(const VisitorPlace& place, std::string_view bytes) {
+    if (lastAgent.view() == bytes) return lastAgent;
+    if (!place.finger.empty() && place.agent.view() == bytes) return lastAgent = place.agent;
+    return lastAgent = pool.Intern(bytes);
+  }
+
+  // The finger for the line's visitor, taken by the texts alone just after an insertion from the
+  // root, while those nodes are in the cache.
+  void PointFinger(VisitorPlace& place, const LineVisit& visit) {
+    place.finger = tree.FingerAt([&](const AVisits* v, uint64_t hint) {
+      int q = vt::QuickOrder(visit.hostHint, hint);
+      return q != 0 ? q : CompareVisitTexts(visit.key, KeyOf(*v));
+    });
+    place.agent = visit.agent;
+    place.path.Drop();
+  }
+
+  B23Tree<AVisits>& tree;
+  TextPool pool;
+  Hosts hosts;
+  Text lastAgent;
+};
+
+VisitIndex::VisitIndex(B23Tree<AVisits>& tree) : impl_(std::make_unique<Impl>(tree)) {}
+VisitIndex::~VisitIndex() = default;
+
+bool VisitIndex::Add(const ParsedLine& line) {
+  return impl_->Add(line);
+}
+
+}  // namespace vt

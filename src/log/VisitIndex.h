@@ -1,0 +1,48 @@
+// VisitIndex: the one fast way of inserting log lines into a visit tree. Its contract: the tree
+// it leaves is exactly the tree that plain inserts of AVisits(line), line by line in the same
+// order, would leave, node for node; only the time and memory it takes differ. The differential
+// tests hold it to that.
+//
+// What makes it fast, each kept because switching it off costs a big load measurably:
+//  - a line becomes a visit or a hit only when it is placed; a line that merges allocates nothing,
+//    and its host and agent are interned, so visits share those texts and compare them by pointer;
+//  - a host's entry keeps a finger into the tree, the first node that holds a visit of its latest
+//    visitor (host and agent): above it the texts alone decide every turn, so a returning visitor
+//    starts its descent there while the tree says the finger holds;
+//  - and the path that visitor's last line took below the finger, with what the visits on it said
+//    of that line's time: the next line resumes at the end of the path while no node on it has
+//    changed and its time gets the same answers from those visits.
+// A descent that would place the line as a new visit starts over from the root, so that the
+// splits it causes run up the whole path.
+//
+// The index refers to the tree it was made for and keeps fingers into it; the tree must outlive it
+// and change only through it while it is in use.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "AVisits.h"
+#include "B23Node.h"
+#include "LogLine.h"
+
+namespace vt {
+
+class VisitIndex {
+ public:
+  explicit VisitIndex(B23Tree<AVisits>& tree);
+  ~VisitIndex();
+  VisitIndex(const VisitIndex&) = delete;
+  VisitIndex& operator=(const VisitIndex&) = delete;
+
+  // Inserts a line (without its line end) as Insert(new AVisits(line)) would; false, leaving the
+  // tree alone, when the line is not a request (see ParsedLine).
+  bool Add(std::string_view line) { return Add(ParseLine(line)); }
+  bool Add(const ParsedLine& line);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt
