@@ -6,12 +6,13 @@
 
 #include <exception>
 
+#include "AppSettings.h"
 #include "Platform.h"
 #include "VTMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Quorvane Vantrel");
+  vt::NameApplication();
   try {
     vt::TfrmVTMain window(vt::QtPlatform());
     window.show();

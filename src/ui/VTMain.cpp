@@ -75,6 +75,8 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   resize(719, menuBar()->sizeHint().height() + 289 + 19);
   move(199, 110);
   LayOutPanels();
+  setAcceptDrops(true);
+  RestoreWindowGeometry();
 }
 
 TfrmVTMain::~TfrmVTMain() = default;
@@ -83,6 +85,7 @@ void TfrmVTMain::BuildMenu() {
   QMenu* file = menuBar()->addMenu("File");
   newFile_ = file->addAction("&New");
   open_ = file->addAction("&Open...");
+  AddRecentMenu(file);
   append_ = file->addAction("Append...");
   file->addSeparator();
   save_ = file->addAction("&Save");
@@ -261,6 +264,7 @@ void TfrmVTMain::OpenProjectFile(const QString& path) {
   OpenProject(project_, QFile::encodeName(path).toStdString());
   FillViewList();
   ShowCaption();
+  RememberProjectFile();
 }
 
 int TfrmVTMain::SelectedView() const {
@@ -430,6 +434,7 @@ void TfrmVTMain::GeneralClick() {
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     project_.LogFileName = QFile::encodeName(dialog.logFile()->text()).toStdString();
+    RememberLogFolder(dialog.logFile()->text());
   });
 }
 
@@ -437,6 +442,7 @@ void TfrmVTMain::closeEvent(QCloseEvent* event) {
   bool mayClose = false;
   Guarded([&] { mayClose = FormCloseQuery(); });
   if (mayClose) {
+    SaveWindowGeometry();
     event->accept();
   } else {
     event->ignore();

@@ -17,9 +17,12 @@
 #include "Project.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QScrollArea;
 class QTimer;
 
@@ -80,6 +83,15 @@ class TfrmVTMain : public QMainWindow {
   // The status bar's current message.
   QString statusText() const;
 
+  // The desktop's side (VTMainDesktop.cpp): settings kept between runs, recent files, drops.
+  QMenu* recentMenu() const { return recentMenu_; }
+  // File > Open Recent's item: a file no longer there leaves the list with a message; otherwise
+  // the close question, then the file opens.
+  void OpenRecentFile(const QString& path);
+  // A file dropped on the window: a project (.vtq) opens after the close question; any other file
+  // becomes the log, which is then read.
+  void OpenDroppedFile(const QString& path);
+
  public slots:
   void RefreshClick();
   void ViewListClick();
@@ -106,6 +118,8 @@ class TfrmVTMain : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
@@ -122,6 +136,14 @@ class TfrmVTMain : public QMainWindow {
   void Navigate(NavSide side, NavStep step);
   void ComputeSelected(int index);
   void ShowSpan(int index);
+  void AddRecentMenu(QMenu* file);
+  void FillRecentMenu();
+  // The project file's name goes first in the recent list and its folder is kept.
+  void RememberProjectFile();
+  void UseLogFile(const QString& path);
+  void RememberLogFolder(const QString& logPath);
+  void RestoreWindowGeometry();
+  void SaveWindowGeometry();
 
   Platform& platform_;
   Project project_;
@@ -159,6 +181,7 @@ class TfrmVTMain : public QMainWindow {
   QAction* print_ = nullptr;
   QAction* exit_ = nullptr;
   QAction* general_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
 };
 
 }  // namespace vt

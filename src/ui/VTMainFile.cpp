@@ -66,6 +66,7 @@ void TfrmVTMain::SaveAsClick() {
   // The name changes only once the file is written, so a failed save keeps the old one.
   project_.ProjectFileName = path;
   ShowCaption();
+  RememberProjectFile();
 }
 
 bool TfrmVTMain::FormCloseQuery() {

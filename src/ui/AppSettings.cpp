@@ -1,0 +1,64 @@
+#include "AppSettings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+namespace vt {
+namespace {
+
+const char* const kGeometryKey = "window/geometry";
+const char* const kRecentKey = "recent/projects";
+
+QString FolderKey(FileKind kind) {
+  return kind == FileKind::Project ? "folders/project" : "folders/log";
+}
+
+}  // namespace
+
+void NameApplication() {
+  QApplication::setOrganizationName("Quorvane");
+  QApplication::setOrganizationDomain("quorvane.org");
+  QApplication::setApplicationName("Vantrel");
+  QApplication::setApplicationVersion(VANTREL_VERSION);
+  QGuiApplication::setDesktopFileName(kDesktopId);
+  QApplication::setWindowIcon(QIcon::fromTheme(kDesktopId));
+}
+
+QByteArray AppSettings::WindowGeometry() const {
+  return store_.value(kGeometryKey).toByteArray();
+}
+
+void AppSettings::SetWindowGeometry(const QByteArray& geometry) {
+  store_.setValue(kGeometryKey, geometry);
+}
+
+QString AppSettings::LastFolder(FileKind kind) const {
+  return store_.value(FolderKey(kind)).toString();
+}
+
+void AppSettings::SetLastFolderOf(FileKind kind, const QString& filePath) {
+  store_.setValue(FolderKey(kind), QFileInfo(filePath).absolutePath());
+}
+
+QStringList AppSettings::RecentFiles() const {
+  QStringList files = store_.value(kRecentKey).toStringList();
+  files.removeAll(QString());
+  files.removeDuplicates();
+  return files.mid(0, kMaxRecentFiles);
+}
+
+void AppSettings::AddRecentFile(const QString& path) {
+  QStringList files = RecentFiles();
+  files.removeAll(path);
+  files.prepend(path);
+  store_.setValue(kRecentKey, files.mid(0, kMaxRecentFiles));
+}
+
+void AppSettings::RemoveRecentFile(const QString& path) {
+  QStringList files = RecentFiles();
+  files.removeAll(path);
+  store_.setValue(kRecentKey, files);
+}
+
+}  // namespace vt
