@@ -1,0 +1,224 @@
+#include "Breakdown.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+
+#include "Pattern.h"
+#include "TextMemo.h"
+
+namespace vt {
+namespace {
+
+constexpr int32_t kNoRow = -1;
+
+struct Element {
+  Pattern pattern;
+  int32_t bytes = 0;
+  std::string caption;
+};
+
+// One count: a visit (of its first time's bucket) in a row.
+struct Event {
+  int32_t row;
+  int32_t bucket;
+};
+
+std::optional<int32_t> BucketOf(const BucketLayout& b, int64_t t) {
+  if (b.count <= 0) return std::nullopt;
+  int64_t low = b.step > 0 ? b.first : b.Start(b.count - 1);
+  int64_t high = (b.step > 0 ? b.Start(b.count - 1) : b.first) + b.size - 1;
+  if (t < low || t > high) return std::nullopt;
+  int64_t k = b.step > 0 ? (t - b.first) / b.size : (b.first + b.size - 1 - t) / b.size;
+  return static_cast<int32_t>(k);
+}
+
+MatchRule RuleOf(int32_t base) {
+  switch (base) {
+    case DomainBase:
+      return MatchRule::Host;
+    case AgentBase:
+      return MatchRule::TextNoCase;
+    default:
+      return MatchRule::Text;
+  }
+}
+
+// Rows are numbered while counting: the elements first, then the others in the order met.
+class RowCounter {
+ public:
+  RowCounter(const ACats& cat, const std::vector<std::string>& ownDomains)
+      : base_(cat.Base), others_(cat.Others), ownDomains_(ownDomains) {
+    for (int32_t i = 0;; ++i) {
+      const AEles* e = EleAt(cat.Elements, i);
+      if (!e) break;
+      const std::string& text = e->Where.empty() ? e->Text : e->Where;
+      elements_.push_back({Pattern(text, RuleOf(base_)), e->Bytes, e->Text});
+    }
+  }
+
+  void Count(const AVisits& v, int32_t bucket) {
+    if (base_ == FileBase) {
+      CountFiles(v, bucket);
+      return;
+    }
+    const Text& text = base_ == DomainBase ? v.Host : base_ == RefererBase ? v.Referrer : v.Agent;
+    int32_t row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
+    if (row != kNoRow) events_.push_back({row, bucket});
+  }
+
+  std::vector<BreakdownRow> Rows(RowChoice choice, int32_t buckets) const;
+
+ private:
+  int32_t Elements() const { return static_cast<int32_t>(elements_.size()); }
+
+  // The first element whose pattern matches, else the others row of the value.
+  int32_t Classify(std::string_view value) {
+    std::string site;
+    if (base_ == RefererBase && FromOwnDomain(value, ownDomains_)) value = "-";
+    for (int32_t i = 0; i < Elements(); ++i) {
+      if (elements_[i].pattern.Matches(value)) return i;
+    }
+    if (base_ == RefererBase) {
+      site = ReferrerSite(value);
+      value = site;
+    }
+    return OthersRow(value);
+  }
+
+  int32_t OthersRow(std::string_view value) {
+    if (others_ == GroupOthers) return Elements();
+    if (others_ != SeparateOthers) return kNoRow;
+    std::string caption(value.empty() ? std::string_view(kNoneCaption) : value);
+    auto [it, added] = separate_.try_emplace(caption, Elements() + 1 + int32_t(values_.size()));
+    if (added) values_.push_back(caption);
+    return it->second;
+  }
+
+  // A visit counts once in each row that one of its hits falls in.
+  void CountFiles(const AVisits& v, int32_t bucket) {
+    ++visit_;
+    WalkInOrder(v.Hits, [&](const AHits& h) {
+      int32_t at = requestMemo_.Get(h.Request, [&](const Text& r) { return FileEntry(r.view()); });
+      const FileMatch& m = files_[at];
+      bool matched = false;
+      for (int32_t e : m.elements) {
+        if (elements_[e].bytes > 0 && h.Bytes < elements_[e].bytes) continue;
+        matched = true;
+        Mark(e, bucket);
+      }
+      if (!matched && m.othersRow != kNoRow) Mark(m.othersRow, bucket);
+    });
+  }
+
+  void Mark(int32_t row, int32_t bucket) {
+    if (static_cast<size_t>(row) >= stamps_.size()) stamps_.resize(row + 1, 0);
+    if (stamps_[row] == visit_) return;
+    stamps_[row] = visit_;
+    events_.push_back({row, bucket});
+  }
+
+  // Which elements a request's path matches whatever the bytes, and its others row.
+  struct FileMatch {
+    std::vector<int32_t> elements;
+    int32_t othersRow = kNoRow;
+  };
+  int32_t FileEntry(std::string_view request) {
+    std::string_view path = RequestPath(request);
+    FileMatch m;
+    bool always = false;
+    for (int32_t i = 0; i < Elements(); ++i) {
+      if (!elements_[i].pattern.Matches(path)) continue;
+      m.elements.push_back(i);
+      always = always || elements_[i].bytes <= 0;
+    }
+    if (!always) m.othersRow = OthersRow(path);
+    files_.push_back(std::move(m));
+    return static_cast<int32_t>(files_.size() - 1);
+  }
+
+  int32_t base_, others_;
+  const std::vector<std::string>& ownDomains_;
+  std::vector<Element> elements_;
+  std::unordered_map<std::string, int32_t> separate_;
+  std::vector<std::string> values_;  // the Separate values, by row - elements - 1
+  std::vector<FileMatch> files_;
+  std::vector<Event> events_;
+  std::vector<uint32_t> stamps_;
+  uint32_t visit_ = 0;
+  TextMemo memo_, requestMemo_;
+};
+
+std::vector<BreakdownRow> RowCounter::Rows(RowChoice choice, int32_t buckets) const {
+  // Row numbers: elements 0..E-1, Group E, Separate value j at E+1+j.
+  size_t numbered = elements_.size() + 1 + values_.size();
+  std::vector<int64_t> totals(numbered, 0);
+  for (const Event& e : events_) ++totals[e.row];
+
+  std::vector<int32_t> listed(elements_.size());
+  std::iota(listed.begin(), listed.end(), 0);
+  if (totals[Elements()] > 0) listed.push_back(Elements());
+  std::vector<int32_t> byText(values_.size());
+  std::iota(byText.begin(), byText.end(), 0);
+  std::sort(byText.begin(), byText.end(),
+            [&](int32_t a, int32_t b) { return CompareText(values_[a], values_[b]) < 0; });
+  for (int32_t j : byText) {
+    if (totals[Elements() + 1 + j] > 0) listed.push_back(Elements() + 1 + j);
+  }
+
+  std::vector<int64_t> listedTotals;
+  for (int32_t row : listed) listedTotals.push_back(totals[row]);
+  std::vector<BreakdownRow> rows;
+  std::vector<int32_t> slot(numbered, kNoRow);
+  for (size_t at : ChooseRows(listedTotals, choice)) {
+    int32_t row = listed[at];
+    slot[row] = static_cast<int32_t>(rows.size());
+    std::string caption = row < Elements()    ? elements_[row].caption
+                          : row == Elements() ? std::string(kOthersCaption)
+                                              : values_[row - Elements() - 1];
+    rows.push_back({std::move(caption), std::vector<int32_t>(buckets, 0), totals[row]});
+  }
+  for (const Event& e : events_) {
+    if (slot[e.row] != kNoRow) ++rows[slot[e.row]].counts[e.bucket];
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool CanBreakDown(const ACats& cat) {
+  return cat.Base >= DomainBase && cat.Base <= FileBase;
+}
+
+std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice choice) {
+  std::vector<size_t> order(totals.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (choice.which != TopRows && choice.which != BottomRows) return order;
+  if (choice.howMany < 1) return {};
+  if (choice.which == TopRows) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return totals[a] > totals[b]; });
+  } else {
+    std::erase_if(order, [&](size_t i) { return totals[i] == 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return totals[a] < totals[b]; });
+  }
+  if (order.size() > static_cast<size_t>(choice.howMany)) order.resize(choice.howMany);
+  return order;
+}
+
+std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
+                                         const BucketLayout& layout, const B23Node<AVisits>* tree,
+                                         VisitFilter& filter,
+                                         const std::vector<std::string>& ownDomains) {
+  if (!CanBreakDown(cat) || layout.count <= 0) return {};
+  RowCounter counter(cat, ownDomains);
+  WalkInOrder(tree, [&](const AVisits& v) {
+    std::optional<int32_t> k = BucketOf(layout, v.FirstTime.Seconds());
+    if (k && filter.Counts(v)) counter.Count(v, *k);
+  });
+  return counter.Rows(choice, layout.count);
+}
+
+}  // namespace vt

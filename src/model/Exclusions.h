@@ -1,0 +1,49 @@
+// Exclusions: the visits that are not people, left out of every count (the counters, series and
+// breakdowns) but never out of the tree: turning an exclusion off brings its visits back at the
+// next count. Also the site's own domains, whose referrers count as no referrer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AVisits.h"
+#include "Pattern.h"
+#include "TextMemo.h"
+
+namespace vt {
+
+// The agent markers a new project starts with: texts that crawlers put in their agents.
+const std::vector<std::string>& DefaultRobotAgents();
+
+struct Exclusions {
+  std::vector<std::string> OwnDomains;
+  std::vector<std::string> ExcludedHosts;  // host patterns
+  bool LeaveOutRobots = false;
+  std::vector<std::string> RobotAgents = DefaultRobotAgents();  // agent patterns
+
+  bool operator==(const Exclusions&) const = default;
+};
+
+// Whether a referrer comes from one of the site's own domains.
+bool FromOwnDomain(std::string_view referrer, const std::vector<std::string>& ownDomains);
+
+// Decides, visit by visit, whether a visit counts: not when its host matches an excluded host
+// pattern, nor, with robots left out, when its agent matches a robot pattern or every request
+// of the visit is for /robots.txt. Hosts, agents and requests are matched once per distinct text
+// of one walk; make a filter per count.
+class VisitFilter {
+ public:
+  VisitFilter() = default;
+  explicit VisitFilter(const Exclusions& exclusions);
+  bool Counts(const AVisits& visit);
+
+ private:
+  bool HostExcluded(const Text& host);
+
+  std::vector<Pattern> hosts_;
+  bool robots_ = false;
+  std::vector<Pattern> agents_;
+  TextMemo hostMemo_, agentMemo_, requestMemo_;
+};
+
+}  // namespace vt

@@ -1,0 +1,152 @@
+#include "Pattern.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace vt {
+namespace {
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameByte(char a, char b, bool ignoreCase) {
+  return a == b || (ignoreCase && Lower(a) == Lower(b));
+}
+
+bool EndsWithNoCase(std::string_view value, std::string_view end) {
+  return value.size() >= end.size() && EqualNoCase(value.substr(value.size() - end.size()), end);
+}
+
+// Parses an IPv4 or IPv6 address; false when the text is neither.
+bool ParseAddress(std::string_view text, bool& v6, std::array<uint8_t, 16>& out) {
+  if (text.empty() || text.size() > 45) return false;
+  std::string z(text);
+  out.fill(0);
+  if (inet_pton(AF_INET, z.c_str(), out.data()) == 1) {
+    v6 = false;
+    return true;
+  }
+  if (inet_pton(AF_INET6, z.c_str(), out.data()) == 1) {
+    v6 = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!SameByte(a[i], b[i], true)) return false;
+  }
+  return true;
+}
+
+bool ContainsNoCase(std::string_view value, std::string_view part) {
+  auto hit = std::search(value.begin(), value.end(), part.begin(), part.end(),
+                         [](char a, char b) { return Lower(a) == Lower(b); });
+  return hit != value.end() || part.empty();
+}
+
+// Greedy matching that returns to the last '*' on a mismatch: linear in the common case and
+// never worse than pattern x value.
+bool WildcardMatch(std::string_view pattern, std::string_view value, bool ignoreCase) {
+  size_t p = 0, v = 0;
+  size_t starP = std::string_view::npos, starV = 0;
+  while (v < value.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starV = v;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || SameByte(pattern[p], value[v], ignoreCase))) {
+      ++p;
+      ++v;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      v = ++starV;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool InDomain(std::string_view host, std::string_view name) {
+  if (name.empty()) return false;
+  if (EqualNoCase(host, name)) return true;
+  return host.size() > name.size() && host[host.size() - name.size() - 1] == '.' &&
+         EndsWithNoCase(host, name);
+}
+
+Pattern::Pattern(std::string_view text, MatchRule rule) : text_(text) {
+  if (text.empty()) return;
+  ignoreCase_ = rule != MatchRule::Text;
+  if (text.find_first_of("*?") != std::string_view::npos) {
+    kind_ = Kind::Wildcard;
+  } else if (rule != MatchRule::Host) {
+    kind_ = Kind::Contains;
+  } else if (size_t slash = text.find('/'); slash != std::string_view::npos) {
+    std::string_view length = text.substr(slash + 1);
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), bits_);
+    bool ok = ec == std::errc() && end == length.data() + length.size() && !length.empty() &&
+              ParseAddress(text.substr(0, slash), v6_, address_);
+    if (ok && bits_ >= 0 && bits_ <= (v6_ ? 128 : 32)) kind_ = Kind::Block;
+  } else if (text.back() == '.' || text.back() == ':') {
+    kind_ = Kind::Prefix;
+  } else {
+    kind_ = Kind::Domain;
+  }
+}
+
+bool Pattern::InBlock(std::string_view host) const {
+  bool v6 = false;
+  std::array<uint8_t, 16> a;
+  if (!ParseAddress(host, v6, a) || v6 != v6_) return false;
+  int whole = bits_ / 8, rest = bits_ % 8;
+  if (!std::equal(a.begin(), a.begin() + whole, address_.begin())) return false;
+  if (rest == 0) return true;
+  uint8_t mask = static_cast<uint8_t>(0xFF << (8 - rest));
+  return (a[whole] & mask) == (address_[whole] & mask);
+}
+
+bool Pattern::Matches(std::string_view value) const {
+  switch (kind_) {
+    case Kind::Nothing:
+      return false;
+    case Kind::Wildcard:
+      return WildcardMatch(text_, value, ignoreCase_);
+    case Kind::Block:
+      return InBlock(value);
+    case Kind::Prefix:
+      return value.size() >= text_.size() && EqualNoCase(value.substr(0, text_.size()), text_);
+    case Kind::Domain:
+      return InDomain(value, text_);
+    case Kind::Contains:
+      return ignoreCase_ ? ContainsNoCase(value, text_)
+                         : value.find(text_) != std::string_view::npos;
+  }
+  return false;
+}
+
+std::string_view RequestPath(std::string_view request) {
+  size_t blank = request.find(' ');
+  if (blank == std::string_view::npos) return {};
+  std::string_view rest = request.substr(blank + 1);
+  return rest.substr(0, rest.find_first_of("? "));
+}
+
+std::string ReferrerSite(std::string_view referrer) {
+  size_t scheme = referrer.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view rest = referrer.substr(scheme + 3);
+  std::string site(rest.substr(0, rest.find_first_of("/?#:")));
+  for (char& c : site) c = Lower(c);
+  return site;
+}
+
+}  // namespace vt

@@ -1,0 +1,225 @@
+#include "Breakdown.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "VisitBuilder.h"
+
+namespace vt {
+namespace {
+
+using testing::HitSpec;
+using testing::VisitBuilder;
+
+const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
+// Three day buckets: Dec 20, 21, 22.
+const BucketLayout kDays = LayBuckets(RelativeView("", Days, Days, 2, 0), kNow);
+LogTime Day(int day, int hour = 10) {
+  return Compose(2026, 12, day, hour, 0, 0);
+}
+
+struct Cat {
+  ACats cat;
+  Cat(int32_t base, int32_t others, std::vector<std::vector<std::string>> elements) {
+    cat.Base = base;
+    cat.Others = others;
+    int32_t i = 0;
+    for (const auto& e : elements) {
+      auto* ele = new AEles(e[0], i++);
+      if (e.size() > 1) ele->Where = e[1];
+      if (e.size() > 2) ele->Bytes = std::stoi(e[2]);
+      Insert(ele, cat.Elements);
+    }
+  }
+};
+
+// caption -> counts per bucket, in the order the rows come.
+using Rows = std::vector<std::pair<std::string, std::vector<int32_t>>>;
+
+Rows Count(const Cat& c, const B23Node<AVisits>* tree, RowChoice choice = {},
+           const Exclusions& ex = {}) {
+  VisitFilter filter(ex);
+  Rows out;
+  for (BreakdownRow& r : CountBreakdown(c.cat, choice, kDays, tree, filter, ex.OwnDomains)) {
+    int64_t sum = 0;
+    for (int32_t n : r.counts) sum += n;
+    EXPECT_EQ(sum, r.total) << r.caption;
+    out.emplace_back(r.caption, r.counts);
+  }
+  return out;
+}
+
+TEST(Breakdown, DomainRowsWithEachTreatmentOfOthers) {
+  VisitBuilder v;
+  v.Add("www.example.com", Day(20))
+      .Add("example.com", Day(21))
+      .Add("10.0.0.7", Day(22))
+      .Add("10.0.0.7", Day(21))
+      .Add("zeta.net", Day(22))
+      .Add("alpha.org", Day(22))
+      .Add("alpha.org", Day(10))  // before the span: counts nowhere, makes no row
+      .Add("old.net", Day(11));
+  std::vector<std::vector<std::string>> elements = {{"Example", "example.com"},
+                                                    {"Office", "10.0.0.0/8"},
+                                                    {"Also example", "*.com"},
+                                                    {"Nobody", "nobody.invalid"}};
+  struct Case {
+    int32_t others;
+    Rows want;
+  } cases[] = {
+      {SeparateOthers,
+       {{"Example", {1, 1, 0}},
+        {"Office", {0, 1, 1}},
+        {"Also example", {0, 0, 0}},
+        {"Nobody", {0, 0, 0}},
+        {"alpha.org", {0, 0, 1}},
+        {"zeta.net", {0, 0, 1}}}},
+      {GroupOthers,
+       {{"Example", {1, 1, 0}},
+        {"Office", {0, 1, 1}},
+        {"Also example", {0, 0, 0}},
+        {"Nobody", {0, 0, 0}},
+        {"Others", {0, 0, 2}}}},
+      {IgnoreOthers,
+       {{"Example", {1, 1, 0}},
+        {"Office", {0, 1, 1}},
+        {"Also example", {0, 0, 0}},
+        {"Nobody", {0, 0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Count(Cat(DomainBase, c.others, elements), v.Tree()), c.want) << c.others;
+  }
+}
+
+TEST(Breakdown, ReferrersBySiteWithOwnDomainsAsNone) {
+  VisitBuilder v;
+  v.Add("a", Day(20), "B", "http://www.Google.com/search?q=x")
+      .Add("b", Day(20), "B", "https://google.com/")
+      .Add("c", Day(21), "B", "-")
+      .Add("d", Day(21), "B", "http://blog.mysite.org/post")
+      .Add("e", Day(22), "B", "http://mysite.org/")
+      .Add("f", Day(22), "B", "not a url")
+      .Add("g", Day(22), "B", "http://news.site.net:8080/x");
+  Exclusions ex;
+  ex.OwnDomains = {"mysite.org"};
+  Rows want = {{"(none)", {0, 2, 2}},
+               {"google.com", {1, 0, 0}},
+               {"news.site.net", {0, 0, 1}},
+               {"www.google.com", {1, 0, 0}}};
+  EXPECT_EQ(Count(Cat(RefererBase, SeparateOthers, {}), v.Tree(), {}, ex), want);
+  // Elements see the whole referrer, byte for byte; an own domain's referrer is none.
+  Rows byElement = {
+      {"Search", {1, 0, 0}}, {"Google", {1, 0, 0}}, {"Mine", {0, 0, 0}}, {"Others", {0, 2, 3}}};
+  Cat c(RefererBase, GroupOthers,
+        {{"Search", "/search"}, {"Google", "google"}, {"Mine", "mysite"}});
+  EXPECT_EQ(Count(c, v.Tree(), {}, ex), byElement);
+}
+
+TEST(Breakdown, AgentsMatchWithoutCaseFirstElementWins) {
+  VisitBuilder v;
+  v.Add("a", Day(20), "Mozilla/5.0 (compatible; Googlebot/2.1)")
+      .Add("b", Day(21), "Mozilla/5.0 (X11; Linux) Firefox/120")
+      .Add("c", Day(22), "Mozilla/5.0 (X11; Linux) Firefox/120")
+      .Add("d", Day(22), "curl/8.0");
+  Cat c(AgentBase, SeparateOthers, {{"Robots", "BOT"}, {"Firefox"}, {"Any mozilla", "mozilla*"}});
+  Rows want = {{"Robots", {1, 0, 0}},
+               {"Firefox", {0, 1, 1}},
+               {"Any mozilla", {0, 0, 0}},
+               {"curl/8.0", {0, 0, 1}}};
+  EXPECT_EQ(Count(c, v.Tree()), want);
+}
+
+TEST(Breakdown, FileCountsAVisitOnceInEveryElementItsHitsMatch) {
+  VisitBuilder v;
+  // Both hits match "Pages", one also "Downloads" in full; the cut download and the query
+  // string do not make more rows.
+  v.Add("a", Day(20), "B", "-",
+        {{"GET /index.html HTTP/1.1"},
+         {"GET /dl/app.zip HTTP/1.1", 5000},
+         {"GET /index.html?lang=de HTTP/1.1"}})
+      .Add("b", Day(21), "B", "-", {{"GET /dl/app.zip HTTP/1.1", 10}})  // cut short
+      .Add("c", Day(22), "B", "-", {{"GET /about HTTP/1.1"}, {"GET /about?x HTTP/1.1"}})
+      .Add("d", Day(22), "B", "-", {{"GET /index.html HTTP/1.1"}, {"GET /about HTTP/1.1"}});
+  Cat c(FileBase, SeparateOthers,
+        {{"Pages", ".html"}, {"Downloads", "/dl/*.zip", "4000"}, {"Zips", ".zip"}});
+  Rows separate = {
+      {"Pages", {1, 0, 1}}, {"Downloads", {1, 0, 0}}, {"Zips", {1, 1, 0}}, {"/about", {0, 0, 2}}};
+  EXPECT_EQ(Count(c, v.Tree()), separate);
+
+  // A download cut short matches no element when it is the only one that could take it.
+  Cat strict(FileBase, GroupOthers, {{"Pages", ".html"}, {"Downloads", "/dl/", "4000"}});
+  Rows grouped = {{"Pages", {1, 0, 1}}, {"Downloads", {1, 0, 0}}, {"Others", {0, 1, 2}}};
+  EXPECT_EQ(Count(strict, v.Tree()), grouped);
+  Cat separateStrict(FileBase, SeparateOthers, {{"Pages", ".html"}, {"Downloads", "/dl/", "4000"}});
+  Rows cut = {{"Pages", {1, 0, 1}},
+              {"Downloads", {1, 0, 0}},
+              {"/about", {0, 0, 2}},
+              {"/dl/app.zip", {0, 1, 0}}};
+  EXPECT_EQ(Count(separateStrict, v.Tree()), cut);
+}
+
+TEST(Breakdown, TopAndBottomChooseByTotalTiesToTheEarlierRow) {
+  // Totals of the rows as listed: elements a..d, then others.
+  std::vector<int64_t> totals = {3, 0, 5, 3, 1, 5, 0};
+  using V = std::vector<size_t>;
+  struct Case {
+    RowChoice choice;
+    V want;
+  } cases[] = {
+      {{AllRows, 0}, {0, 1, 2, 3, 4, 5, 6}},
+      {{TopRows, 3}, {2, 5, 0}},
+      {{TopRows, 4}, {2, 5, 0, 3}},
+      {{TopRows, 10}, {2, 5, 0, 3, 4, 1, 6}},  // rows of 0 may fill a Top
+      {{BottomRows, 2}, {4, 0}},
+      {{BottomRows, 10}, {4, 0, 3, 2, 5}},  // never rows of 0
+      {{TopRows, 0}, {}},
+      {{BottomRows, -1}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseRows(totals, c.choice), c.want) << c.choice.which << " " << c.choice.howMany;
+  }
+}
+
+TEST(Breakdown, TopRowsOfACountListedLargestFirst) {
+  VisitBuilder v;
+  for (int i = 0; i < 3; ++i) v.Add("h" + std::to_string(i), Day(20 + i), "Curl");
+  for (int i = 0; i < 3; ++i) v.Add("g" + std::to_string(i), Day(20 + i), "Wget");
+  v.Add("x", Day(22), "Lynx");
+  Cat c(AgentBase, SeparateOthers, {{"Text browsers", "lynx"}});
+  Rows top = {{"Curl", {1, 1, 1}}, {"Wget", {1, 1, 1}}};
+  EXPECT_EQ(Count(c, v.Tree(), {TopRows, 2}), top);
+  Rows bottom = {{"Text browsers", {0, 0, 1}}, {"Curl", {1, 1, 1}}};
+  EXPECT_EQ(Count(c, v.Tree(), {BottomRows, 2}), bottom);
+}
+
+TEST(Breakdown, LeftOutVisitsCountNowhereAndComeBack) {
+  VisitBuilder v;
+  v.Add("66.249.1.1", Day(20), "Googlebot/2.1")
+      .Add("192.168.1.5", Day(20), "Firefox")
+      .Add("203.0.113.9", Day(21), "Firefox", "-", {{"GET /robots.txt HTTP/1.1"}})
+      .Add("203.0.113.10", Day(21), "Firefox", "-",
+           {{"GET /robots.txt HTTP/1.1"}, {"GET / HTTP/1.1"}})
+      .Add("203.0.113.11", Day(22), "Firefox");
+  Cat c(AgentBase, GroupOthers, {});
+  EXPECT_EQ(Count(c, v.Tree()), (Rows{{"Others", {2, 2, 1}}}));
+  Exclusions ex;
+  ex.LeaveOutRobots = true;
+  ex.ExcludedHosts = {"192.168.0.0/16"};
+  EXPECT_EQ(Count(c, v.Tree(), {}, ex), (Rows{{"Others", {0, 1, 1}}}));
+}
+
+TEST(Breakdown, NoRowsWithoutABaseOrBuckets) {
+  VisitBuilder v;
+  v.Add("a", Day(20));
+  Cat none(-1, SeparateOthers, {{"x"}});
+  EXPECT_TRUE(Count(none, v.Tree()).empty());
+  VisitFilter filter;
+  Cat c(DomainBase, SeparateOthers, {{"x"}});
+  EXPECT_TRUE(CountBreakdown(c.cat, {}, BucketLayout{}, v.Tree(), filter, {}).empty());
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,82 @@
+#include "Exclusions.h"
+
+#include <gtest/gtest.h>
+
+#include "VisitBuilder.h"
+
+namespace vt {
+namespace {
+
+using testing::VisitBuilder;
+
+// The hosts of the visits that count, in tree order.
+std::string Counted(const B23Node<AVisits>* tree, const Exclusions& ex) {
+  VisitFilter filter(ex);
+  std::string out;
+  WalkInOrder(tree, [&](const AVisits& v) {
+    if (filter.Counts(v)) out += v.Host.str() + " ";
+  });
+  return out;
+}
+
+TEST(Exclusions, LeaveOutHostsAndRobotsOnlyWhileAsked) {
+  const LogTime t = Compose(2026, 12, 22, 10, 0, 0);
+  VisitBuilder v;
+  v.Add("a.crawler.net", t, "Mozilla/5.0 (compatible; YandexBot/3.0)")
+      .Add("b.example.com", t, "Firefox")
+      .Add("c.example.com", t, "Firefox", "-", {{"GET /robots.txt HTTP/1.0"}})
+      .Add("d.example.com", t, "Firefox", "-",
+           {{"GET /robots.txt HTTP/1.0"}, {"GET /robots.txt?x HTTP/1.0"}})
+      .Add("e.office.lan", t, "Firefox")
+      .Add("f.example.com", t, "Feedly SPIDER");
+  Exclusions robots;
+  robots.LeaveOutRobots = true;
+  Exclusions custom = robots;
+  custom.RobotAgents = {"yandex*"};  // a wildcard: the whole agent must match
+  Exclusions hosts;
+  hosts.ExcludedHosts = {"office.lan", "a."};
+  Exclusions noAgents = robots;
+  noAgents.RobotAgents.clear();
+  struct Case {
+    const char* name;
+    const Exclusions& ex;
+    const char* want;
+  } cases[] = {
+      {"nothing left out", Exclusions{},
+       "a.crawler.net b.example.com c.example.com d.example.com e.office.lan f.example.com "},
+      {"robots", robots, "b.example.com e.office.lan "},
+      {"own robot list", custom, "a.crawler.net b.example.com e.office.lan f.example.com "},
+      {"robots.txt visits even without markers", noAgents,
+       "a.crawler.net b.example.com e.office.lan f.example.com "},
+      {"hosts", hosts, "b.example.com c.example.com d.example.com f.example.com "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Counted(v.Tree(), c.ex), c.want) << c.name;
+}
+
+TEST(Exclusions, EqualAgentsThatAreSeparateCopiesMatchAlike) {
+  // Visits read outside a pool hold copies of their own; each copy is matched on its own.
+  B23Node<AVisits>* tree = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    auto* v = new AVisits;
+    v->Host = Text("h" + std::to_string(i));
+    v->Agent = v->Agent2 = Text(i % 2 ? "Firefox" : "Googlebot");
+    v->FirstTime = v->LastTime = LogTime::FromSeconds(1000);
+    Insert(v, tree);
+  }
+  Exclusions robots;
+  robots.LeaveOutRobots = true;
+  EXPECT_EQ(Counted(tree, robots), "h1 h3 ");
+  FreeAll(tree);
+}
+
+TEST(Exclusions, OwnDomainsTakeTheirSubdomains) {
+  std::vector<std::string> own = {"mysite.org"};
+  EXPECT_TRUE(FromOwnDomain("http://mysite.org/", own));
+  EXPECT_TRUE(FromOwnDomain("https://WWW.MySite.org/a?b", own));
+  EXPECT_FALSE(FromOwnDomain("http://notmysite.org/", own));
+  EXPECT_FALSE(FromOwnDomain("http://google.com/?q=mysite.org", own));
+  EXPECT_FALSE(FromOwnDomain("-", own));
+}
+
+}  // namespace
+}  // namespace vt
