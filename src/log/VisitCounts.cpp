@@ -3,10 +3,17 @@
 namespace vt {
 
 VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today) {
+  return CountVisits(tree, today, Exclusions{{}, {}, false, {}});
+}
+
+VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today,
+                        const Exclusions& exclusions) {
+  VisitFilter filter(exclusions);
   LogTime first = Compose(today.year, today.month, today.day, 0, 0, 0);
   LogTime last = Compose(today.year, today.month, today.day, 23, 59, 59);
   VisitCounts counts;
   WalkInOrder(tree, [&](const AVisits& v) {
+    if (!filter.Counts(v)) return;
     ++counts.total;
     if (InSpan(v.FirstTime, first, last)) ++counts.today;
   });

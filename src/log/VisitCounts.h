@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "AVisits.h"
+#include "Exclusions.h"
 #include "LogTime.h"
 
 namespace vt {
@@ -15,5 +16,8 @@ struct VisitCounts {
 };
 
 VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today);
+// The same, counting only the visits the exclusions leave in.
+VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today,
+                        const Exclusions& exclusions);
 
 }  // namespace vt

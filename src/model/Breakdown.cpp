@@ -25,15 +25,6 @@ struct Event {
   int32_t bucket;
 };
 
-std::optional<int32_t> BucketOf(const BucketLayout& b, int64_t t) {
-  if (b.count <= 0) return std::nullopt;
-  int64_t low = b.step > 0 ? b.first : b.Start(b.count - 1);
-  int64_t high = (b.step > 0 ? b.Start(b.count - 1) : b.first) + b.size - 1;
-  if (t < low || t > high) return std::nullopt;
-  int64_t k = b.step > 0 ? (t - b.first) / b.size : (b.first + b.size - 1 - t) / b.size;
-  return static_cast<int32_t>(k);
-}
-
 MatchRule RuleOf(int32_t base) {
   switch (base) {
     case DomainBase:
@@ -209,16 +200,35 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
 }
 
 std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
-                                         const BucketLayout& layout, const B23Node<AVisits>* tree,
+                                         const BucketLayout& layout, const B23Tree<AVisits>& tree,
                                          VisitFilter& filter,
                                          const std::vector<std::string>& ownDomains) {
   if (!CanBreakDown(cat) || layout.count <= 0) return {};
   RowCounter counter(cat, ownDomains);
   WalkInOrder(tree, [&](const AVisits& v) {
-    std::optional<int32_t> k = BucketOf(layout, v.FirstTime.Seconds());
+    std::optional<int32_t> k = layout.IndexOf(v.FirstTime.Seconds());
     if (k && filter.Counts(v)) counter.Count(v, *k);
   });
   return counter.Rows(choice, layout.count);
+}
+
+}  // namespace vt
+
+namespace vt {
+
+Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
+                       LogTime now, const Exclusions& exclusions) {
+  BucketLayout layout = LayBuckets(view, now);
+  VisitFilter filter(exclusions);
+  std::vector<BreakdownRow> rows = CountBreakdown(cat, {view.WhichEles, view.HowMany}, layout, tree,
+                                                  filter, exclusions.OwnDomains);
+  std::vector<std::string> captions;
+  for (BreakdownRow& r : rows) captions.push_back(std::move(r.caption));
+  Series series(layout, std::move(captions));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int32_t k = 0; k < layout.count; ++k) series.At(int32_t(r), k) = rows[r].counts[k];
+  }
+  return series;
 }
 
 }  // namespace vt

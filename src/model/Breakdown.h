@@ -50,9 +50,14 @@ bool CanBreakDown(const ACats& cat);
 // The chosen rows over the layout's buckets, each visit placed by its first time. Visits the
 // filter leaves out count nowhere; referrers from the own domains count as none.
 std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
-                                         const BucketLayout& layout, const B23Node<AVisits>* tree,
+                                         const BucketLayout& layout, const B23Tree<AVisits>& tree,
                                          VisitFilter& filter,
                                          const std::vector<std::string>& ownDomains);
+
+// The series of a view broken down by the category (CanBreakDown), rows chosen by the view's
+// WhichEles and HowMany.
+Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
+                       LogTime now, const Exclusions& exclusions);
 
 // The rows that All, Top or Bottom keeps of the rows listed with these totals: their positions
 // in the order they are shown.

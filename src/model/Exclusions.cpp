@@ -48,7 +48,7 @@ bool VisitFilter::Counts(const AVisits& visit) {
   }) != 0;
   if (robot) return false;
   // A visit that asked for nothing but the robots file is a crawler whatever its agent says.
-  bool only = visit.Hits != nullptr;
+  bool only = !visit.Hits.empty();
   WalkInOrder(visit.Hits, [&](const AHits& h) {
     only = only && requestMemo_.Get(h.Request, [](const Text& r) {
       return RequestPath(r.view()) == "/robots.txt" ? 1 : 0;

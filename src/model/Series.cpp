@@ -43,12 +43,17 @@ std::span<const int32_t> Series::Row(int32_t row) const {
 }
 
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
+  VisitFilter everything;
+  return ComputeSeries(view, tree, now, everything);
+}
+
+Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
+                     VisitFilter& filter) {
   Series series(LayBuckets(view, now), {kVisitsCaption});
   if (series.Buckets() == 0) return series;
   WalkInOrder(tree, [&](const AVisits& v) {
-    if (std::optional<int32_t> k = series.Layout().IndexOf(v.FirstTime.Seconds())) {
-      ++series.At(0, *k);
-    }
+    std::optional<int32_t> k = series.Layout().IndexOf(v.FirstTime.Seconds());
+    if (k && filter.Counts(v)) ++series.At(0, *k);
   });
   return series;
 }

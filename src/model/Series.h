@@ -13,6 +13,7 @@
 #include "AViews.h"
 #include "AVisits.h"
 #include "B23Node.h"
+#include "Exclusions.h"
 
 namespace vt {
 
@@ -75,5 +76,8 @@ inline constexpr const char* kVisitsCaption = "Visits";
 // A view without periods (no time dimension, an absolute span, unknown units) gives one row of
 // no buckets.
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now);
+// The same, counting only the visits the filter lets through.
+Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
+                     VisitFilter& filter);
 
 }  // namespace vt

@@ -10,7 +10,9 @@
 #include "ACats.h"
 #include "AViews.h"
 #include "AVisits.h"
+#include "Exclusions.h"
 #include "LogReader.h"
+#include "Series.h"
 #include "VisitCounts.h"
 
 namespace vt {
@@ -30,6 +32,7 @@ struct Project {
   int16_t ViewCount = 0;
   std::array<ACats, kMaxCats> Cats;
   std::array<AViews, kMaxViews> Views;
+  Exclusions Exclude;
   B23Tree<AVisits> VisitTree;
 };
 
@@ -42,6 +45,22 @@ struct RefreshOutcome {
 // Throws vt::Error when no log is set or the log cannot be read; the tree is then unchanged.
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
                           const LoadProgress& progress = {});
+
+// The counters of the project's visits, without those its exclusions leave out.
+VisitCounts CountProjectVisits(const Project& project, const CivilTime& now);
+
+// Whether the view breaks down by a category: UseCat on, naming a category in use that has a
+// base.
+bool BreaksDown(const Project& project, const AViews& view);
+
+// The series of a view of the project: broken down by its category when UseCat is on and names a
+// category in use that has a base, else one row; visits the exclusions leave out count nowhere.
+Series ViewSeries(const Project& project, const AViews& view, LogTime now);
+
+// Adds a category at CatCount; throws vt::Error when all 15 slots are in use.
+void AddCategory(Project& project, const ACats& cat);
+// The position of the category in use with this name, or -1.
+int32_t FindCategory(const Project& project, const std::string& name);
 
 // Adds a view at ViewCount; throws vt::Error when all 15 slots are in use.
 void AddView(Project& project, const AViews& view);

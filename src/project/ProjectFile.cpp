@@ -30,6 +30,21 @@ class ChunkedWriter {
   std::string out_;
 };
 
+void WriteTexts(const std::vector<std::string>& texts, uint8_t type, ChunkedWriter& out) {
+  for (const std::string& t : texts) out.Write(type, std::string_view(t).substr(0, t.find('\0')));
+}
+
+// Nothing for the settings a new project has, so that such a project's file stays as it was.
+void WriteExclusions(const Exclusions& ex, ChunkedWriter& out) {
+  std::string payload;
+  WriteTexts(ex.OwnDomains, kOwnDomainRecord, out);
+  WriteTexts(ex.ExcludedHosts, kExcludedHostRecord, out);
+  if (!ex.LeaveOutRobots && ex.RobotAgents == DefaultRobotAgents()) return;
+  PackRobots(ex.LeaveOutRobots, payload);
+  out.Write(kRobotsRecord, payload);
+  WriteTexts(ex.RobotAgents, kRobotAgentRecord, out);
+}
+
 int InUse(int16_t count, int16_t slots) {
   return std::clamp<int>(count, 0, slots);
 }
@@ -64,6 +79,18 @@ class ContentsReader {
       case kEleRecord:
         Element(r);
         break;
+      case kOwnDomainRecord:
+        if (!visitsOnly_) c_.Exclude.OwnDomains.push_back(UnpackText(r));
+        break;
+      case kExcludedHostRecord:
+        if (!visitsOnly_) c_.Exclude.ExcludedHosts.push_back(UnpackText(r));
+        break;
+      case kRobotsRecord:
+        Robots(r);
+        break;
+      case kRobotAgentRecord:
+        if (!visitsOnly_) c_.Exclude.RobotAgents.push_back(UnpackText(r));
+        break;
       default:
         break;  // unknown kinds are skipped whole
     }
@@ -89,6 +116,13 @@ class ContentsReader {
     auto element = std::make_unique<AEles>();
     UnpackEle(r, *element);
     if (!visitsOnly_) Insert(element.release(), c_.Cats[c_.CatCount - 1].Elements);
+  }
+  // The robot agents that follow replace the default list.
+  void Robots(const Record& r) {
+    bool leaveOut = UnpackRobots(r);
+    if (visitsOnly_) return;
+    c_.Exclude.LeaveOutRobots = leaveOut;
+    c_.Exclude.RobotAgents.clear();
   }
   void Visit(const Record& r) {
     auto visit = std::make_unique<AVisits>();
@@ -134,6 +168,7 @@ void WriteProject(const Project& project, const ByteSink& sink) {
       out.Write(kEleRecord, payload);
     });
   }
+  WriteExclusions(project.Exclude, out);
   WalkInOrder(project.VisitTree, [&](const AVisits& v) {
     PackVisit(v, payload);
     out.Write(kVisitRecord, payload);
@@ -189,6 +224,7 @@ void OpenProject(Project& project, const std::string& path) {
     DrainInOrder(c.Cats[i].Elements, [&slot](AEles* e) { Insert(e, slot.Elements); });
   }
   project.CatCount = c.CatCount;
+  project.Exclude = std::move(c.Exclude);
   project.VisitTree = std::move(visits);
 }
 

@@ -2,7 +2,8 @@
 // and Open, Append and Save on top of it.
 //
 // Order of a file: one log path record; the views in use; each category in use followed by its
-// elements in Index order; each visit in tree order followed by its hits in tree order.
+// elements in Index order; the own domains, the excluded hosts, the robots flag and the robot
+// agents; each visit in tree order followed by its hits in tree order.
 //
 // Open and Append read and check the whole file into a staging value before they change
 // anything: a file that cannot be read or is damaged leaves the project, its name and everything
@@ -37,6 +38,7 @@ struct ProjectFileContents {
   std::array<AViews, kMaxViews> Views;
   int16_t CatCount = 0;
   std::array<ACats, kMaxCats> Cats;
+  Exclusions Exclude;
   // In file order, each with the hits whose records followed it; not merged with each other yet.
   std::vector<std::unique_ptr<AVisits>> Visits;
 };

@@ -60,6 +60,8 @@ const char* KindName(uint8_t type) {
       return "a category";
     case kEleRecord:
       return "an element";
+    case kRobotsRecord:
+      return "a robots";
     default:
       return "a";
   }
@@ -228,8 +230,23 @@ size_t PackEle(const AEles& e, std::string& payload) {
   return payload.size();
 }
 
+size_t PackRobots(bool leaveOut, std::string& payload) {
+  StartPayload(payload, kRobotsFixed);
+  Put32(payload, 0, leaveOut ? 1 : 0);
+  return payload.size();
+}
+
 std::string UnpackLogPath(const Record& r) {
+  return UnpackText(r);
+}
+
+std::string UnpackText(const Record& r) {
   return std::string(UpToZero(r.payload));
+}
+
+bool UnpackRobots(const Record& r) {
+  RequireFixed(r, kRobotsFixed);
+  return (Get32(r.payload, 0) & 1) != 0;
 }
 
 void UnpackView(const Record& r, AViews& v) {

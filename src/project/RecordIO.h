@@ -31,6 +31,13 @@ enum RecordType : uint8_t {
   kHitRecord = 4,
   kCatRecord = 5,
   kEleRecord = 6,
+  // What counts as a person's visit: one record per own domain, per excluded host pattern and
+  // per robot agent pattern; the robots record (a flag) opens the robot agent list, so a file
+  // without it keeps the default list.
+  kOwnDomainRecord = 10,
+  kExcludedHostRecord = 11,
+  kRobotsRecord = 12,
+  kRobotAgentRecord = 13,
 };
 
 inline constexpr size_t kRecordHeader = 5;
@@ -46,6 +53,7 @@ inline constexpr size_t kVisitFixed = 32;
 inline constexpr size_t kHitFixed = 20;
 inline constexpr size_t kCatFixed = 12;
 inline constexpr size_t kEleFixed = 16;
+inline constexpr size_t kRobotsFixed = 4;
 
 // A record that breaks the format. The message reads "damaged at byte N: REASON"; file readers
 // put the file's name in front.
@@ -111,10 +119,15 @@ size_t PackVisit(const AVisits& visit, std::string& payload);  // not its hits
 size_t PackHit(const AHits& hit, std::string& payload);
 size_t PackCat(const ACats& cat, std::string& payload);  // not its elements
 size_t PackEle(const AEles& ele, std::string& payload);
+size_t PackRobots(bool leaveOut, std::string& payload);
 
 // Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
 // by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
 std::string UnpackLogPath(const Record& record);
+// The text of a record that is nothing but one text (own domain, host or agent pattern).
+std::string UnpackText(const Record& record);
+// Whether robots are left out.
+bool UnpackRobots(const Record& record);
 void UnpackView(const Record& record, AViews& view);  // sets Start, Finish, Length too
 void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr);  // not Hits
 void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);

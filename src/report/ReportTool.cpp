@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "Breakdown.h"
+#include "CategorySpec.h"
 #include "Navigation.h"
 #include "ProjectFile.h"
 #include "Series.h"
@@ -13,17 +15,19 @@
 namespace vt {
 namespace {
 
-// A decimal integer as the view editor accepts it: optional sign, digits, 32-bit range.
-int32_t ParseInt(const std::string& text, const std::string& what) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || first == last) {
-    throw Error("'" + text + "' is not a valid integer value for " + what);
+// Bytes below 0x20 and 0x7f as \xNN, so that a caption cannot steer the terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
-  return value;
+  return out;
 }
 
 bool IsRealLeapYear(int64_t y) {
@@ -50,6 +54,18 @@ int32_t UnitCode(const std::string& word) {
 }
 
 }  // namespace
+
+int32_t ParseInt(const std::string& text, const std::string& what) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == last) {
+    throw Error("'" + text + "' is not a valid integer value for " + what);
+  }
+  return value;
+}
 
 CivilTime ParseMoment(const std::string& text) {
   // The year may have 1 to 4 digits; the rest is fixed: -MM-DDTHH:MM:SS.
@@ -109,6 +125,15 @@ std::string ReportTool::Usage() {
          "  --refresh                  reads the log and prints the counters\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
+         "                             a sixth field cat=CAT:all, cat=CAT:top:N or\n"
+         "                             cat=CAT:bottom:N breaks it down by category CAT\n"
+         "  --cat NAME;BASE;OTHERS;ELEMENT;...\n"
+         "                             adds a category (BASE: domain, referer, agent, file;\n"
+         "                             OTHERS: separate, group, ignore; ELEMENT: TEXT,\n"
+         "                             TEXT=WHERE or TEXT=WHERE=BYTES)\n"
+         "  --exclude-robots           leaves robots out of every later count\n"
+         "  --exclude-host PATTERN     leaves the hosts matching PATTERN out\n"
+         "  --own-domain NAME          referrers from NAME and its subdomains count as none\n"
          "  --series                   prints the series of every view\n"
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
@@ -121,13 +146,43 @@ void ReportTool::PrintSeries() {
   for (int i = 0; i < project_.ViewCount; ++i) {
     AViews& view = project_.Views[i];
     RestoreEnteredSpan(view);
-    const Series series = ComputeSeries(view, project_.VisitTree, now);
-    out_ << "view " << view.Name << ": " << series.Buckets() << " periods\n";
+    const Series series = ViewSeries(project_, view, now);
+    const bool rows = BreaksDown(project_, view);
+    out_ << "view " << view.Name << ": " << series.Buckets() << " periods";
+    if (rows) {
+      out_ << ", " << series.Rows() << " rows\nrows";
+      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << Printable(series.Caption(r));
+    }
+    out_ << '\n';
     for (int32_t k = 0; k < series.Buckets(); ++k) {
-      out_ << FormatMoment(LogTime::FromSeconds(series.Layout().Start(k))) << '\t'
-           << series.At(0, k) << '\n';
+      out_ << FormatMoment(LogTime::FromSeconds(series.Layout().Start(k)));
+      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << series.At(r, k);
+      out_ << '\n';
     }
   }
+}
+
+void ReportTool::AddViewSpec(std::string text) {
+  std::optional<CategoryChoice> choice = TakeCategoryChoice(text);
+  AViews view = ParseViewSpec(text);
+  if (choice) {
+    int32_t cat = FindCategory(project_, choice->name);
+    if (cat < 0) throw Error("there is no category named '" + choice->name + "'");
+    view.UseCat = true;
+    view.Category = cat;
+    view.WhichEles = choice->which;
+    view.HowMany = choice->howMany;
+  }
+  AddView(project_, view);
+}
+
+void ReportTool::AddCategorySpec(const std::string& text) {
+  ACats cat;
+  ParseCategorySpec(text, cat);
+  if (FindCategory(project_, cat.Name) >= 0) {
+    throw Error("a category named '" + cat.Name + "' is already defined");
+  }
+  AddCategory(project_, cat);
 }
 
 int ReportTool::Run(const std::vector<std::string>& args) {
@@ -150,7 +205,15 @@ int ReportTool::Run(const std::vector<std::string>& args) {
            << "Visits Total: " << r.counts.total << "\n"
            << "Visits Today: " << r.counts.today << "\n";
     } else if (a == "--view") {
-      AddView(project_, ParseViewSpec(value()));
+      AddViewSpec(value());
+    } else if (a == "--cat") {
+      AddCategorySpec(value());
+    } else if (a == "--exclude-robots") {
+      project_.Exclude.LeaveOutRobots = true;
+    } else if (a == "--exclude-host") {
+      project_.Exclude.ExcludedHosts.push_back(value());
+    } else if (a == "--own-domain") {
+      project_.Exclude.OwnDomains.push_back(value());
     } else if (a == "--series") {
       PrintSeries();
     } else if (a == "--open") {

@@ -16,6 +16,9 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// A decimal integer as the view editor accepts it: optional sign, digits, 32-bit range; the
+// error names the field (`what`).
+int32_t ParseInt(const std::string& text, const std::string& what);
 // Parses "YYYY-MM-DDTHH:MM:SS", a real calendar moment of the years 1 to 9999.
 CivilTime ParseMoment(const std::string& text);
 // Parses "NAME;GROUP;PERIOD;FROM;TO" into a view as the view editor's New and OK would store it.
@@ -32,6 +35,8 @@ class ReportTool {
 
  private:
   void PrintSeries();
+  void AddViewSpec(std::string text);
+  void AddCategorySpec(const std::string& text);
 
   std::ostream& out_;
   CivilTime now_;

@@ -313,7 +313,7 @@ void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
 
 void TfrmVTMain::ComputeSelected(int index) {
   view_->SetSeries(
-      ComputeSeries(project_.Views[index], project_.VisitTree, Compose(platform_.Now())));
+      ViewSeries(project_, project_.Views[index], Compose(platform_.Now())));
 }
 
 void TfrmVTMain::ShowSpan(int index) {

@@ -19,7 +19,6 @@ class VisitBuilder {
   VisitBuilder() = default;
   VisitBuilder(const VisitBuilder&) = delete;
   VisitBuilder& operator=(const VisitBuilder&) = delete;
-  ~VisitBuilder() { FreeAll(root_); }
 
   // A visit of the texts, first hit at `first`, its hits a second apart.
   VisitBuilder& Add(const std::string& host, LogTime first, const std::string& agent = "Browser",
@@ -43,11 +42,11 @@ class VisitBuilder {
     Insert(v, root_);
     return *this;
   }
-  const B23Node<AVisits>* Tree() const { return root_; }
+  const B23Tree<AVisits>& Tree() const { return root_; }
 
  private:
   TextPool pool_;
-  B23Node<AVisits>* root_ = nullptr;
+  B23Tree<AVisits> root_;
 };
 
 }  // namespace vt::testing

@@ -39,7 +39,7 @@ struct Cat {
 // caption -> counts per bucket, in the order the rows come.
 using Rows = std::vector<std::pair<std::string, std::vector<int32_t>>>;
 
-Rows Count(const Cat& c, const B23Node<AVisits>* tree, RowChoice choice = {},
+Rows Count(const Cat& c, const B23Tree<AVisits>& tree, RowChoice choice = {},
            const Exclusions& ex = {}) {
   VisitFilter filter(ex);
   Rows out;

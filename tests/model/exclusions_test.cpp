@@ -10,7 +10,7 @@ namespace {
 using testing::VisitBuilder;
 
 // The hosts of the visits that count, in tree order.
-std::string Counted(const B23Node<AVisits>* tree, const Exclusions& ex) {
+std::string Counted(const B23Tree<AVisits>& tree, const Exclusions& ex) {
   VisitFilter filter(ex);
   std::string out;
   WalkInOrder(tree, [&](const AVisits& v) {
@@ -55,7 +55,7 @@ TEST(Exclusions, LeaveOutHostsAndRobotsOnlyWhileAsked) {
 
 TEST(Exclusions, EqualAgentsThatAreSeparateCopiesMatchAlike) {
   // Visits read outside a pool hold copies of their own; each copy is matched on its own.
-  B23Node<AVisits>* tree = nullptr;
+  B23Tree<AVisits> tree;
   for (int i = 0; i < 4; ++i) {
     auto* v = new AVisits;
     v->Host = Text("h" + std::to_string(i));
@@ -66,7 +66,6 @@ TEST(Exclusions, EqualAgentsThatAreSeparateCopiesMatchAlike) {
   Exclusions robots;
   robots.LeaveOutRobots = true;
   EXPECT_EQ(Counted(tree, robots), "h1 h3 ");
-  FreeAll(tree);
 }
 
 TEST(Exclusions, OwnDomainsTakeTheirSubdomains) {
