@@ -32,6 +32,15 @@ std::optional<int32_t> BucketLayout::IndexOf(int64_t seconds) const {
   return static_cast<int32_t>(k);
 }
 
+int32_t BucketLayout::Nearest(int64_t seconds) const {
+  if (count <= 0) return -1;
+  if (std::optional<int32_t> k = IndexOf(seconds)) return *k;
+  const int64_t low = step > 0 ? first : Start(count - 1);
+  const bool early = seconds < low;
+  // Forward buckets start early; backward ones start late.
+  return (early == (step > 0)) ? 0 : count - 1;
+}
+
 Series::Series(const BucketLayout& layout, std::vector<std::string> captions)
     : layout_(layout),
       captions_(std::move(captions)),

@@ -18,7 +18,7 @@
 namespace vt {
 
 // The most buckets a series holds; a longer span stops after its first kMaxBuckets buckets.
-inline constexpr int32_t kMaxBuckets = 1000;
+inline constexpr int32_t kMaxBuckets = 100000;
 
 // The buckets of a view: `count` buckets of `size` seconds (the view's `grouping` unit), the first
 // starting at `first`, each next one `step` (+size or -size) seconds on. `wanted` is how many the
@@ -35,6 +35,9 @@ struct BucketLayout {
   bool Truncated() const { return wanted > count; }
   // The bucket holding the moment `seconds`, or nothing when it lies outside every bucket.
   std::optional<int32_t> IndexOf(int64_t seconds) const;
+  // The bucket holding the moment, or the one at the end of the span nearer to it; -1 when
+  // there are no buckets.
+  int32_t Nearest(int64_t seconds) const;
   bool operator==(const BucketLayout&) const = default;
 };
 BucketLayout LayBuckets(const AViews& view, LogTime now);

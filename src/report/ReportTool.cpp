@@ -1,7 +1,10 @@
 #include "ReportTool.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <limits>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "Navigation.h"
 #include "ProjectFile.h"
 #include "Series.h"
+#include "SeriesText.h"
 
 namespace vt {
 namespace {
@@ -109,14 +113,6 @@ AViews ParseViewSpec(const std::string& text) {
   return RelativeView(text.substr(0, end), grouping, period, from, to);
 }
 
-std::string FormatMoment(LogTime t) {
-  CivilTime c = Decompose(t);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
-                static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
-  return text;
-}
-
 std::string ReportTool::Usage() {
   return "usage: vantrel-report [COMMAND]...\n"
          "Runs the commands in the order given:\n"
@@ -135,31 +131,45 @@ std::string ReportTool::Usage() {
          "  --exclude-host PATTERN     leaves the hosts matching PATTERN out\n"
          "  --own-domain NAME          referrers from NAME and its subdomains count as none\n"
          "  --series                   prints the series of every view\n"
+         "  --csv FILE                 writes the series of every view to FILE as CSV\n"
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
          "  --help                     prints this text\n";
 }
 
+Series ReportTool::EnteredSeries(int i) {
+  AViews& view = project_.Views[i];
+  RestoreEnteredSpan(view);
+  Series series = ViewSeries(project_, view, Compose(now_));
+  if (series.Layout().Truncated()) {
+    err_ << "vantrel-report: view " << view.Name << ": first " << series.Buckets() << " of "
+         << series.Layout().wanted << " periods\n";
+  }
+  return series;
+}
+
 void ReportTool::PrintSeries() {
-  LogTime now = Compose(now_);
   for (int i = 0; i < project_.ViewCount; ++i) {
-    AViews& view = project_.Views[i];
-    RestoreEnteredSpan(view);
-    const Series series = ViewSeries(project_, view, now);
-    const bool rows = BreaksDown(project_, view);
+    const Series series = EnteredSeries(i);
+    const AViews& view = project_.Views[i];
     out_ << "view " << view.Name << ": " << series.Buckets() << " periods";
-    if (rows) {
+    if (BreaksDown(project_, view)) {
       out_ << ", " << series.Rows() << " rows\nrows";
       for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << Printable(series.Caption(r));
     }
-    out_ << '\n';
-    for (int32_t k = 0; k < series.Buckets(); ++k) {
-      out_ << FormatMoment(LogTime::FromSeconds(series.Layout().Start(k)));
-      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << series.At(r, k);
-      out_ << '\n';
-    }
+    out_ << '\n' << SeriesLines(series);
   }
+}
+
+void ReportTool::WriteCsv(const std::string& file) {
+  std::string text = CsvHeader();
+  for (int i = 0; i < project_.ViewCount; ++i)
+    text += CsvLines(project_.Views[i].Name, EnteredSeries(i));
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream << text;
+  stream.close();
+  if (!stream) throw Error("cannot write " + file + ": " + std::strerror(errno));
 }
 
 void ReportTool::AddViewSpec(std::string text) {
@@ -216,6 +226,10 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       project_.Exclude.OwnDomains.push_back(value());
     } else if (a == "--series") {
       PrintSeries();
+    } else if (a == "--csv") {
+      const std::string& file = value();
+      WriteCsv(file);
+      out_ << "wrote " << file << "\n";
     } else if (a == "--open") {
       const std::string& file = value();
       OpenProject(project_, file);

@@ -7,6 +7,7 @@
 
 #include "Error.h"
 #include "Project.h"
+#include "Series.h"
 
 namespace vt {
 
@@ -23,22 +24,25 @@ int32_t ParseInt(const std::string& text, const std::string& what);
 CivilTime ParseMoment(const std::string& text);
 // Parses "NAME;GROUP;PERIOD;FROM;TO" into a view as the view editor's New and OK would store it.
 AViews ParseViewSpec(const std::string& text);
-// A bucket start as "YYYY-MM-DD HH:MM:SS" on the program's calendar.
-std::string FormatMoment(LogTime t);
-
 class ReportTool {
  public:
-  ReportTool(std::ostream& out, const CivilTime& now) : out_(out), now_(now) {}
+  // Results go to `out`; notes that leave the results' format alone (a series cut short) to `err`.
+  ReportTool(std::ostream& out, const CivilTime& now, std::ostream& err)
+      : out_(out), err_(err), now_(now) {}
   // Runs every command; returns the exit status. Throws Error (exit 1) or UsageError (exit 2).
   int Run(const std::vector<std::string>& args);
   static std::string Usage();
 
  private:
+  // The series of view i over its entered span; says on err_ when the span was cut short.
+  Series EnteredSeries(int i);
   void PrintSeries();
   void AddViewSpec(std::string text);
   void AddCategorySpec(const std::string& text);
+  void WriteCsv(const std::string& file);
 
   std::ostream& out_;
+  std::ostream& err_;
   CivilTime now_;
   Project project_;
 };

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // Freeing millions of records at exit would only delay the end of the process, which hands all
   // its memory back at once; so the tool is not destroyed, except where a leak checker watches.
-  auto* tool = new vt::ReportTool(std::cout, LocalNow());
+  auto* tool = new vt::ReportTool(std::cout, LocalNow(), std::cerr);
 #ifdef VT_PLAIN_ALLOCATION
   std::unique_ptr<vt::ReportTool> owner(tool);
 #endif

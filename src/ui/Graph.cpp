@@ -2,21 +2,24 @@
 // following of the parent's size when aligned to it.
 #include "Graph.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
+
+#include "SeriesText.h"
 
 namespace vt {
 namespace {
-
-const QColor kBody(34, 123, 101);
-const QColor kBottom(4, 93, 71);
-const QColor kTop(64, 153, 131);
 
 struct StripeSpec {
   double from;
@@ -30,8 +33,9 @@ constexpr int kLabelHeight = 12;
 // Bars beyond this distance from the picture are invisible; keeping them there avoids
 // overflowing painter coordinates for huge steps or values.
 constexpr int kOffPicture = 64;
-// Tallest list the control sizes itself to; the raster painter's coordinates stop near here.
-constexpr int64_t kTallestList = 32767;
+// How many buckets' texts are measured for the widest caption or period name: the texts of one
+// grouping differ only in their digits, so a spread sample finds the widest.
+constexpr int32_t kMeasured = 64;
 
 // Rectangle with a one-pixel outline inside its box; right and bottom edges exclusive.
 void OutlinedRect(QPainter& p, QRect box, const QColor& pen, const QColor& brush) {
@@ -41,13 +45,15 @@ void OutlinedRect(QPainter& p, QRect box, const QColor& pen, const QColor& brush
   p.fillRect(box.adjusted(1, 1, -1, -1), brush);
 }
 
-// Ellipse filling its box; right and bottom edges exclusive.
+// Ellipse filling its box; right and bottom edges exclusive. The raster engine's aliased ellipse
+// with a cosmetic pen reaches past the sides of a wide box (2 pixels at 78 wide, 13 at 494),
+// clipping or not; a one-pixel pen on the pixel centres of the box's edges stays inside.
 void OutlinedEllipse(QPainter& p, QRect box, const QColor& pen, const QColor& brush) {
   box = box.normalized();
   if (box.isEmpty()) return;
-  p.setPen(QPen(pen, 0));
+  p.setPen(QPen(pen, 1));
   p.setBrush(brush);
-  p.drawEllipse(box.adjusted(0, 0, -1, -1));
+  p.drawEllipse(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 // Boxes from (left, top, right, bottom) with exclusive right and bottom edges.
@@ -68,6 +74,28 @@ void PaintLabel(QImage& label, const QString& text) {
   DrawTextAt(p, 0, 0, text);
 }
 
+// Floor division, for columns and lines left of or above the origin.
+int64_t FloorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The widest of the texts of a spread sample of the buckets.
+template <class Text>
+int WidestText(const QFontMetrics& metrics, int32_t count, Text text) {
+  int widest = 0;
+  const int32_t stride = std::max<int32_t>(1, count / kMeasured);
+  for (int32_t k = 0; k < count; k += stride) {
+    widest = std::max(widest, metrics.horizontalAdvance(text(k)));
+  }
+  if (count > 0) widest = std::max(widest, metrics.horizontalAdvance(text(count - 1)));
+  return widest;
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
 }  // namespace
 
 GraphGeometry GraphGeometry::For(int width, int height, int count, int64_t step) {
@@ -79,6 +107,34 @@ GraphGeometry GraphGeometry::For(int width, int height, int count, int64_t step)
   g.baseLine = height - 30;
   g.span = int64_t{height - 60} * step / 100;
   return g;
+}
+
+int GraphGeometry::MinimumWidth(int count) {
+  if (count <= 0) return 0;
+  const int64_t gap = 60 / count;
+  const int64_t width = gap * (int64_t{count} + 1) + int64_t{kMinBarWidth} * count;
+  return static_cast<int>(std::min<int64_t>(width, QWIDGETSIZE_MAX));
+}
+
+std::pair<int, int> GraphGeometry::ColumnsIn(int left, int right) const {
+  if (!HasBars() || right <= left) return {0, 0};
+  // Column c covers [Left(c), Left(c) + barWidth).
+  const int64_t first = FloorDiv(int64_t{left} - gap - barWidth, Pitch()) + 1;
+  const int64_t last = FloorDiv(int64_t{right} - 1 - gap, Pitch()) + 1;
+  return {static_cast<int>(std::clamp<int64_t>(first, 0, count)),
+          static_cast<int>(std::clamp<int64_t>(last, 0, count))};
+}
+
+int GraphGeometry::ColumnAt(int x) const {
+  if (!HasBars() || x < gap) return -1;
+  const int64_t column = (int64_t{x} - gap) / Pitch();
+  if (column >= count || x - Left(static_cast<int>(column)) >= barWidth) return -1;
+  return static_cast<int>(column);
+}
+
+int GraphGeometry::CaptionStride(int textWidth) const {
+  if (Pitch() <= 0) return 1;
+  return std::max(1, (textWidth + 4 + Pitch() - 1) / Pitch());
 }
 
 int GraphGeometry::Top(int64_t value, int64_t max) const {
@@ -116,6 +172,31 @@ int ScaleMax(std::span<const int32_t> values) {
   return static_cast<int>(std::min<int64_t>(max, std::numeric_limits<int>::max()));
 }
 
+int ListGeometry::CountRight(int row) const {
+  const int first = std::max(180, 10 + periodWidth + 14 + countWidth);
+  return first + row * (countWidth + 14);
+}
+
+std::pair<int, int> ListGeometry::LinesIn(int64_t top, int64_t bottom) const {
+  if (bottom <= top) return {0, 0};
+  const int64_t first = FloorDiv(top - 55, 15) + 1;
+  const int64_t last = FloorDiv(bottom - 1 - 40, 15) + 1;
+  return {static_cast<int>(std::clamp<int64_t>(first, 0, lines)),
+          static_cast<int>(std::clamp<int64_t>(last, 0, lines))};
+}
+
+BarColours RowColours(int row) {
+  BarColours c{QColor(34, 123, 101), QColor(4, 93, 71), QColor(64, 153, 131)};
+  if (row == 0) return c;
+  // Turning the hue by a step unrelated to the circle keeps any number of rows apart.
+  const int turn = (row * 67) % 360;
+  for (QColor* colour : {&c.body, &c.bottom, &c.top}) {
+    const QColor hsv = colour->toHsv();
+    *colour = QColor::fromHsv((hsv.hsvHue() + turn) % 360, hsv.hsvSaturation(), hsv.value());
+  }
+  return c;
+}
+
 TvtGraph::TvtGraph(QWidget* parent) : QWidget(parent) {}
 
 QFont TvtGraph::LabelFont() {
@@ -138,10 +219,26 @@ QFont TvtGraph::ListFont(bool heading) {
   return font;
 }
 
+void TvtGraph::SetSeries(Series series) {
+  series_ = std::move(series);
+  max_ = ScaleMax(series_.Counts());
+  const BucketLayout& layout = series_.Layout();
+  const int32_t count = series_.Buckets();
+  captionWidth_ = WidestText(QFontMetrics(LabelFont()), count,
+                             [&](int32_t k) { return Q(PeriodCaption(layout, k)); });
+  periodWidth_ = WidestText(QFontMetrics(ListFont(false)), count,
+                            [&](int32_t k) { return Q(PeriodName(layout, k)); });
+  FitToSeries();
+}
+
+void TvtGraph::FitToSeries() {
+  setMinimumWidth(mode_ == 0 ? GraphGeometry::MinimumWidth(series_.Buckets()) : 0);
+}
+
 void TvtGraph::Redraw() {
   if (mode_ == 1) {
-    const int64_t height = int64_t{15} * series_.Buckets() + 55;
-    resize(210, static_cast<int>(std::clamp<int64_t>(height, 0, kTallestList)));
+    const ListGeometry list = List();
+    resize(list.Width(), static_cast<int>(std::min<int64_t>(list.Height(), QWIDGETSIZE_MAX)));
   }
   Render();
   repaint();
@@ -154,6 +251,7 @@ void TvtGraph::SetStep(long value) {
 
 void TvtGraph::SetMode(int value) {
   mode_ = value;
+  FitToSeries();
   Redraw();
 }
 
@@ -162,47 +260,107 @@ void TvtGraph::SetAlign(Align a) {
   FollowParent();
 }
 
-void TvtGraph::Render() {
-  stale_ = false;
-  image_ = QImage(size(), QImage::Format_RGB32);
-  if (image_.isNull()) return;
-  image_.fill(palette().color(QPalette::Base));
-  if (mode_ == 0) {
-    DrawChart(image_);
-  } else {
-    DrawList(image_);
-  }
+GraphGeometry TvtGraph::Chart() const {
+  return GraphGeometry::For(width(), height(), series_.Buckets(), step_);
 }
 
-void TvtGraph::DrawChart(QImage& target) const {
-  const int32_t buckets = series_.Buckets();
-  const GraphGeometry g = GraphGeometry::For(target.width(), target.height(), buckets, step_);
-  // No values gives no layout: the background alone, rather than a division by zero.
-  if (!g.HasBars() || series_.Rows() <= 0) return;
-  const int max = GetMax();
-  QPainter p(&target);
-  QImage label(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
-  const QFontMetrics metrics(LabelFont());
-  for (int32_t r = 0; r < series_.Rows(); ++r) {
-    for (int32_t c = 0; c < buckets; ++c) {
-      const int32_t v = series_.At(r, c);
-      DrawBar(p, label, metrics, g.Bar(c, v, max), v);
+ListGeometry TvtGraph::List() const {
+  ListGeometry list;
+  list.lines = series_.Buckets();
+  list.rows = std::max(1, series_.Rows());
+  list.periodWidth = periodWidth_;
+  const QFontMetrics numbers(ListFont(false));
+  int widest = numbers.horizontalAdvance(QString::number(max_));
+  if (series_.Rows() > 1) {
+    const QFontMetrics headings(ListFont(true));
+    for (int32_t r = 0; r < series_.Rows(); ++r) {
+      widest = std::max(widest, headings.horizontalAdvance(Q(series_.Caption(r))));
     }
   }
+  list.countWidth = widest;
+  return list;
 }
 
-void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const BarBox& bar,
+QRect TvtGraph::AreaInSight() const {
+  const QWidget* parent = parentWidget();
+  const auto* area = qobject_cast<const QScrollArea*>(parent ? parent->parentWidget() : nullptr);
+  if (!area || area->widget() != this) return rect();
+  return rect() & QRect(-pos(), parent->size());
+}
+
+void TvtGraph::Render() {
+  stale_ = false;
+  imageArea_ = AreaInSight();
+  image_ = Picture(imageArea_, devicePixelRatioF());
+}
+
+QImage TvtGraph::Picture(const QRect& area, qreal ratio) const {
+  const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)),
+                     static_cast<int>(std::ceil(area.height() * ratio)));
+  QImage image(pixels, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.setDevicePixelRatio(ratio);
+  image.fill(palette().color(QPalette::Base));
+  QPainter p(&image);
+  p.translate(-area.topLeft());
+  if (mode_ == 0) {
+    DrawChart(p, area, ratio);
+  } else {
+    DrawList(p, area);
+  }
+  return image;
+}
+
+void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
+  const GraphGeometry g = Chart();
+  // No values gives no layout: the background alone, rather than a division by zero.
+  if (!g.HasBars() || series_.Rows() <= 0) return;
+  const auto [first, last] = g.ColumnsIn(area.left(), area.right() + 1);
+  QImage label(QSize(kLabelWidth, kLabelHeight) * ratio, QImage::Format_RGB32);
+  label.setDevicePixelRatio(ratio);
+  const QFontMetrics metrics(LabelFont());
+  for (int32_t r = 0; r < series_.Rows(); ++r) {
+    const BarColours colours = RowColours(r);
+    for (int32_t c = first; c < last; ++c) {
+      const int32_t v = series_.At(r, c);
+      DrawBar(p, label, metrics, g, g.Bar(c, v, max_), colours, v);
+    }
+  }
+  // Captions may reach past their bar, so those of bars just out of sight are drawn too.
+  const int reach = g.Pitch() > 0 ? captionWidth_ / g.Pitch() + 1 : 0;
+  DrawCaptions(p, g, std::max(0, first - reach), std::min(g.count, last + reach));
+}
+
+void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const {
+  const int stride = g.CaptionStride(captionWidth_);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setFont(LabelFont());
+  p.setPen(palette().color(QPalette::Text));
+  const QFontMetrics metrics(LabelFont());
+  for (int c = (first + stride - 1) / stride * stride; c < last; c += stride) {
+    const QString text = Q(PeriodCaption(series_.Layout(), c));
+    const int width = metrics.horizontalAdvance(text);
+    const int left = g.CaptionLeft(c, width);
+    if (left < 0 || left + width > this->width()) continue;
+    DrawTextAt(p, left, g.CaptionTop(), text);
+  }
+}
+
+void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
+                       const GraphGeometry& g, const BarBox& bar, const BarColours& colours,
                        int32_t value) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, kBody);
-  OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, kBottom);
+  OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, colours.body);
+  OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, colours.bottom);
   for (const StripeBox& s : bar.stripes) {
     p.fillRect(Box(s.left, s.top, s.right, s.bottom).normalized(), Qt::white);
   }
-  OutlinedEllipse(p, Box(bar.x1, bar.top - 10, bar.x2, bar.top + 10), Qt::black, kTop);
+  OutlinedEllipse(p, Box(bar.x1, bar.top - 10, bar.x2, bar.top + 10), Qt::black, colours.top);
 
   const QString text = QString::number(value);
   const int width = metrics.horizontalAdvance(text);
+  // A label wider than its share of the chart would run into its neighbours: the tooltip has it.
+  if (!g.LabelFits(std::min(width, kLabelWidth))) return;
   const int left = bar.x1 + (bar.x2 - bar.x1) / 2 - width / 2;
   // Black text ANDed twice gives the shadow; white text ORed on top gives the number.
   PaintLabel(label, text);
@@ -214,26 +372,85 @@ void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, 
   p.drawImage(left - 1, bar.top - 9, label);
 }
 
-void TvtGraph::DrawList(QImage& target) const {
-  QPainter p(&target);
+void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
+  const ListGeometry list = List();
   p.setPen(palette().color(QPalette::Text));
   p.setFont(ListFont(true));
   DrawTextAt(p, 10, 10, QStringLiteral("Time Period"));
-  DrawTextAt(p, 140, 10, QStringLiteral("Visits"));
+  if (series_.Rows() <= 1) {
+    DrawTextAt(p, list.CountRight(0) - 40, 10, QStringLiteral("Visits"));
+  } else {
+    for (int32_t r = 0; r < series_.Rows(); ++r) {
+      const QString caption = Q(series_.Caption(r));
+      DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(caption), 10, caption);
+    }
+  }
   p.setFont(ListFont(false));
-  const int lines = std::min<int64_t>(series_.Buckets(), (target.height() - 40) / 15 + 1);
-  for (int32_t r = 0; r < series_.Rows(); ++r) {
-    for (int32_t c = 0; c < lines; ++c) {
+  const auto [first, last] = list.LinesIn(area.top(), int64_t{area.bottom()} + 1);
+  for (int32_t c = first; c < last; ++c) {
+    const int y = static_cast<int>(list.LineTop(c));
+    DrawTextAt(p, 10, y, Q(PeriodName(series_.Layout(), c)));
+    for (int32_t r = 0; r < series_.Rows(); ++r) {
       const QString text = QString::number(series_.At(r, c));
-      DrawTextAt(p, 180 - p.fontMetrics().horizontalAdvance(text), 40 + 15 * c, text);
+      DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(text), y, text);
     }
   }
 }
 
+QString TvtGraph::ToolTipAt(const QPoint& point) const {
+  int32_t k = -1;
+  if (mode_ == 0) {
+    k = Chart().ColumnAt(point.x());
+  } else if (point.y() >= 40) {
+    const auto [first, last] = List().LinesIn(point.y(), int64_t{point.y()} + 1);
+    if (first < last) k = first;
+  }
+  if (k < 0 || k >= series_.Buckets()) return {};
+  QString text = Q(PeriodName(series_.Layout(), k));
+  for (int32_t r = 0; r < series_.Rows(); ++r) {
+    const int32_t n = series_.At(r, k);
+    if (series_.Rows() == 1) {
+      text += QStringLiteral("\n%1 %2").arg(n).arg(n == 1 ? "visit" : "visits");
+    } else {
+      text += QStringLiteral("\n%1: %2").arg(Q(series_.Caption(r))).arg(n);
+    }
+  }
+  return text;
+}
+
+void TvtGraph::ScrollToBucket(int32_t k) {
+  QWidget* parent = parentWidget();
+  auto* area = qobject_cast<QScrollArea*>(parent ? parent->parentWidget() : nullptr);
+  if (!area || area->widget() != this || k < 0 || k >= series_.Buckets()) return;
+  // A new minimum width reaches the box through a posted layout request: handle it now, so that
+  // the control has its width and the box its scroll range.
+  QCoreApplication::sendPostedEvents(parent, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
+  const GraphGeometry g = Chart();
+  if (!g.HasBars()) return;
+  // Centred where the chart allows; the ends of the chart stop at the ends of the box.
+  area->ensureVisible(g.Left(k) + g.barWidth / 2, height() / 2, area->viewport()->width() / 2, 0);
+}
+
+bool TvtGraph::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = ToolTipAt(help->pos());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, this);
+  }
+  return true;
+}
+
 void TvtGraph::paintEvent(QPaintEvent*) {
-  if (stale_ || image_.size() != size()) Render();
+  if (stale_ || AreaInSight() != imageArea_ || image_.devicePixelRatio() != devicePixelRatioF()) {
+    Render();
+  }
   QPainter p(this);
-  p.drawImage(0, 0, image_);
+  p.drawImage(imageArea_.topLeft(), image_);
 }
 
 void TvtGraph::changeEvent(QEvent* event) {

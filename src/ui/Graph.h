@@ -1,13 +1,20 @@
-// The graph control: one row (or several overlaid rows) of counts shown either as a bar chart of
-// shaded cylinders that grow with Step (0..100 percent), or as a plain list of the numbers.
+// The graph control: the rows of a series shown either as a bar chart of shaded cylinders that
+// grow with Step (0..100 percent), or as a list of the periods and their counts.
 // The control keeps its own copy of the series it shows (SetSeries), so nothing it paints from can
-// go away under it. Every Redraw renders the whole picture into an off-screen image that
-// paintEvent copies to the screen in one piece; paint events reuse it unless the size or palette
-// changed. SetSeries does not redraw: callers set the series, then the step or mode, or Redraw.
-// Colours: the background is the palette's Base, the list's text its Text.
-// GraphGeometry holds the chart's integer layout so it can be checked without painting.
+// go away under it. SetSeries does not redraw: callers set the series, then the step or mode, or
+// Redraw. Each Redraw renders the part of the control in sight (all of it outside a scroll box)
+// into an off-screen image at the screen's device pixel ratio, which paintEvent copies to the
+// screen in one piece; paint events reuse it unless the part in sight, the size, the ratio or the
+// palette changed.
+// A chart of many periods never draws bars narrower than kMinBarWidth: it asks for the width
+// that needs (its minimum width), and the scroll box around it scrolls sideways. The list is as
+// tall as its lines; only the lines in sight are drawn.
+// Colours: the background is the palette's Base, texts its Text; the cylinders and their value
+// labels keep their fixed colours. The plain structs below hold the integer layout, so it can be
+// checked without painting.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -40,6 +47,9 @@ struct BarBox {
   std::array<StripeBox, 3> stripes{};
 };
 
+// The narrowest bar a chart draws; more periods than fit make the chart wider than its box.
+inline constexpr int kMinBarWidth = 5;
+
 // The chart layout of n values in a W x H control at a growth step. All arithmetic is integer
 // (truncating) except the stripe fractions, as the picture depends on exact pixels.
 struct GraphGeometry {
@@ -51,19 +61,58 @@ struct GraphGeometry {
 
   // count 0 gives an empty layout (HasBars false); nothing divides by zero.
   static GraphGeometry For(int width, int height, int count, int64_t step);
+  // The width at which n values get bars of kMinBarWidth.
+  static int MinimumWidth(int count);
   bool HasBars() const { return count > 0 && barWidth > 0; }
+  int Pitch() const { return barWidth + gap; }
   int Left(int column) const { return gap + column * (barWidth + gap); }
+  // The columns whose bars reach into the x range [left, right): [first, last).
+  std::pair<int, int> ColumnsIn(int left, int right) const;
+  // The column whose bar covers x, or -1 (a gap, or beyond the bars).
+  int ColumnAt(int x) const;
   // The top of a bar of value v on the scale max (> 0), kept within [-limit, +limit] so huge
   // steps or values never reach the painter as overflowing coordinates.
   int Top(int64_t value, int64_t max) const;
   BarBox Bar(int column, int64_t value, int64_t max) const;
   // Left edge of a label of the given text width centred on the bar at x1.
   int LabelLeft(int x1, int textWidth) const { return x1 + barWidth / 2 - textWidth / 2; }
+  // A value label of this width fits beside its neighbours' (with its one-pixel shadow).
+  bool LabelFits(int textWidth) const { return textWidth + 2 <= Pitch(); }
+  // Captions under the bars: every stride-th column gets one, so that captions up to textWidth
+  // wide keep 4 pixels apart. Column c's caption starts at CaptionLeft(c, its width) and is drawn
+  // only where it lies wholly inside [0, width).
+  int CaptionStride(int textWidth) const;
+  int CaptionLeft(int column, int textWidth) const { return LabelLeft(Left(column), textWidth); }
+  int CaptionTop() const { return baseLine + 11; }
+};
+
+// The list layout: the period at x 10, each row's counts right-aligned in its own column (the
+// first ending at x 180 unless the periods need more room), one line of 15 pixels per bucket
+// from y 40.
+struct ListGeometry {
+  int lines = 0;
+  int rows = 1;
+  int periodWidth = 0;  // the widest period name
+  int countWidth = 0;   // the widest count column (heading or number)
+
+  int CountRight(int row) const;
+  int Width() const { return CountRight(rows - 1) + 30; }
+  int64_t Height() const { return int64_t{15} * lines + 55; }
+  int64_t LineTop(int line) const { return 40 + int64_t{15} * line; }
+  // The lines that reach into the y range [top, bottom): [first, last).
+  std::pair<int, int> LinesIn(int64_t top, int64_t bottom) const;
 };
 
 // The scale maximum: the smallest multiple of the leading power of ten of the largest value that
 // lies above it (0 -> 10, 37 -> 40, 100 -> 200). Always positive.
 int ScaleMax(std::span<const int32_t> values);
+
+// The fills of one row's cylinders: the first row's are the design's greens; later rows (a
+// breakdown) turn the hue so that they stay apart.
+struct BarColours {
+  QColor body, bottom, top;
+};
+BarColours RowColours(int row);
 
 class TvtGraph : public QWidget {
   Q_OBJECT
@@ -72,8 +121,10 @@ class TvtGraph : public QWidget {
 
   explicit TvtGraph(QWidget* parent = nullptr);
 
-  void SetSeries(Series series) { series_ = std::move(series); }
+  // Takes the series to show and sizes the control for it; draws nothing by itself.
+  void SetSeries(Series series);
   const Series& GetSeries() const { return series_; }
+
   int32_t Step() const { return step_; }
   int32_t Mode() const { return mode_; }
   void Redraw();
@@ -83,8 +134,18 @@ class TvtGraph : public QWidget {
   // None: it keeps its own size. Draws nothing by itself.
   void SetAlign(Align a);
   Align GetAlign() const { return align_; }
-  int GetMax() const { return ScaleMax(series_.Counts()); }
+  int GetMax() const { return max_; }
+  // The last rendered picture, of the part of the control in sight, and where that part lies.
   const QImage& Image() const { return image_; }
+  QRect ImageArea() const { return imageArea_; }
+  // The given part of the control drawn afresh at a device pixel ratio (for export and checks).
+  QImage Picture(const QRect& area, qreal ratio) const;
+  // The part of the control a scroll box around it shows; all of it without one.
+  QRect AreaInSight() const;
+  // Scrolls the box around the control so that bucket k is in sight (chart mode).
+  void ScrollToBucket(int32_t k);
+  // The tooltip at a point of the control: the bar's or line's period and counts, or nothing.
+  QString ToolTipAt(const QPoint& point) const;
 
   // The face of the numbers on the bars: small, crisp (no antialiasing), digits fit 12 pixels.
   static QFont LabelFont();
@@ -95,24 +156,33 @@ class TvtGraph : public QWidget {
   QSize minimumSizeHint() const override { return {0, 0}; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Render();
-  void DrawChart(QImage& target) const;
-  void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const BarBox& bar,
-               int32_t value) const;
-  void DrawList(QImage& target) const;
+  GraphGeometry Chart() const;
+  ListGeometry List() const;
+  void DrawChart(QPainter& p, const QRect& area, qreal ratio) const;
+  void DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const;
+  void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
+               const BarBox& bar, const BarColours& colours, int32_t value) const;
+  void DrawList(QPainter& p, const QRect& area) const;
   void FollowParent();
+  void FitToSeries();
 
   Series series_;
+  int max_ = 10;
+  int captionWidth_ = 0;  // the widest caption under the bars
+  int periodWidth_ = 0;   // the widest period name in the list
   int32_t step_ = 0;
   int32_t mode_ = 0;
   Align align_ = Align::None;
   bool stale_ = true;
   QImage image_;
+  QRect imageArea_;
 };
 
 }  // namespace vt

@@ -312,8 +312,10 @@ void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
-  view_->SetSeries(
-      ViewSeries(project_, project_.Views[index], Compose(platform_.Now())));
+  const LogTime now = Compose(platform_.Now());
+  view_->SetSeries(ViewSeries(project_, project_.Views[index], now));
+  // A chart wider than its box opens at the period nearest now.
+  view_->ScrollToBucket(view_->GetSeries().Layout().Nearest(now.Seconds()));
 }
 
 void TfrmVTMain::ShowSpan(int index) {

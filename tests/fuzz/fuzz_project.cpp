@@ -8,6 +8,7 @@
 // otherwise the records other than visits and the hits must survive the round trip.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -146,12 +147,16 @@ void CheckSeries(const vt::Project& p) {
     if (series.Rows() != 1 || count < 0 || count > vt::kMaxBuckets) Fail("a series of a bad size");
     const vt::BucketLayout& b = series.Layout();
     if (b != vt::LayBuckets(p.Views[i], now)) Fail("the series and its buckets disagree");
+    // Each bucket counted on its own, over the sorted first times so that long series stay quick.
+    std::vector<int64_t> times;
+    vt::WalkInOrder(p.VisitTree,
+                    [&](const vt::AVisits& v) { times.push_back(v.FirstTime.Seconds()); });
+    std::sort(times.begin(), times.end());
     int64_t sum = 0;
     for (int32_t k = 0; k < count; ++k) {
-      int64_t low = b.Start(k), high = low + b.size - 1, n = 0;
-      vt::WalkInOrder(p.VisitTree, [&](const vt::AVisits& v) {
-        n += low <= v.FirstTime.Seconds() && v.FirstTime.Seconds() <= high ? 1 : 0;
-      });
+      const int64_t low = b.Start(k), high = low + b.size - 1;
+      const int64_t n = std::upper_bound(times.begin(), times.end(), high) -
+                        std::lower_bound(times.begin(), times.end(), low);
       if (series.At(0, k) != n) Fail("bucket " + std::to_string(k) + " of a series miscounts");
       sum += n;
     }

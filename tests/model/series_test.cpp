@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -15,22 +16,24 @@ AViews View(int32_t grouping, int32_t period, int32_t start, int32_t finish) {
   return RelativeView("", grouping, period, start, finish);
 }
 
-// The bucket-by-bucket count, one probe per bucket, as the series is defined.
+// The bucket-by-bucket count, one probe per bucket, as the series is defined. The probe counts
+// the sorted first times within the bucket, so that long series stay quick to check.
 std::vector<int32_t> CountPerBucket(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
   std::vector<int32_t> out;
+  std::vector<int64_t> times;
+  WalkInOrder(tree, [&](const AVisits& v) { times.push_back(v.FirstTime.Seconds()); });
+  std::sort(times.begin(), times.end());
   auto bucket = UnitSeconds(view.Grouping), unit = UnitSeconds(view.PeriodR);
   if (!view.UseTime || !view.Relative || !bucket || !unit) return out;
   int64_t dir = view.Start == view.Finish ? 1 : (view.Start > view.Finish ? 1 : -1);
   int64_t base = now.Seconds() / *unit * *unit;
   int64_t first = base - int64_t{view.Start} * *unit;
   int64_t last = first + (int64_t{view.Start} - view.Finish) * *unit;
-  for (int64_t cur = first; dir * cur < dir * last + *unit && out.size() < 1000;
+  for (int64_t cur = first; dir * cur < dir * last + *unit && out.size() < size_t{kMaxBuckets};
        cur += dir * *bucket) {
-    int32_t n = 0;
-    WalkInOrder(tree, [&](const AVisits& v) {
-      n += InSpan(v.FirstTime, LogTime::FromSeconds(cur), LogTime::FromSeconds(cur + *bucket - 1));
-    });
-    out.push_back(n);
+    const auto from = std::lower_bound(times.begin(), times.end(), cur);
+    const auto to = std::upper_bound(times.begin(), times.end(), cur + *bucket - 1);
+    out.push_back(static_cast<int32_t>(to - from));
   }
   return out;
 }
@@ -163,19 +166,32 @@ TEST(Series, IndexOfFindsTheBucketOfAMoment) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LayBuckets(c.view, kNow).IndexOf(c.moment), c.bucket);
   }
+  // Nearest: the bucket of the moment, else the end of the span nearer to it.
+  const BucketLayout forward = LayBuckets(View(Days, Days, 2, 0), kNow);
+  const BucketLayout backward = LayBuckets(View(Days, Days, 0, 2), kNow);
+  const BucketLayout past = LayBuckets(View(Days, Days, 9, 5), kNow);
+  EXPECT_EQ(forward.Nearest(kNow.Seconds()), 2);
+  EXPECT_EQ(backward.Nearest(kNow.Seconds()), 0);
+  EXPECT_EQ(past.Nearest(kNow.Seconds()), 4);
+  EXPECT_EQ(past.Nearest(today - 30 * kDay), 0);
+  EXPECT_EQ(LayBuckets(View(Days, Days, 0, 4), kNow).Nearest(today + 30 * kDay), 0);
+  EXPECT_EQ(LayBuckets(View(Days, Days, 0, 4), kNow).Nearest(today - 30 * kDay), 4);
+  EXPECT_EQ(LayBuckets(View(Days, 0, 2, 0), kNow).Nearest(today), -1);
 }
 
-TEST(Series, StopsAtAThousandBuckets) {
-  AViews hours = View(Hours, Days, 60, 0);  // 61 days of hours: 1464 buckets wanted
+TEST(Series, StopsAtTheBucketLimit) {
+  AViews hours = View(Hours, Days, 4200, 0);  // 4201 days of hours: 100824 buckets wanted
   BucketLayout b = LayBuckets(hours, kNow);
-  EXPECT_EQ(b.wanted, 61 * 24);
-  EXPECT_EQ(b.count, 1000);
+  EXPECT_EQ(b.wanted, 4201 * 24);
+  EXPECT_EQ(b.count, kMaxBuckets);
+  EXPECT_TRUE(b.Truncated());
   Tree t;
-  t.Add("a", b.Start(999));
-  t.Add("b", b.Start(999) + kHour);  // the 1001st bucket is not counted
+  t.Add("a", b.Start(kMaxBuckets - 1));
+  t.Add("b", b.Start(kMaxBuckets - 1) + kHour);  // the first bucket past the limit is not counted
   std::vector<int32_t> s = Counts(hours, t.root, kNow);
-  ASSERT_EQ(s.size(), 1000u);
-  EXPECT_EQ(s[999], 1);
+  ASSERT_EQ(s.size(), size_t{kMaxBuckets});
+  EXPECT_EQ(s.back(), 1);
+  EXPECT_FALSE(LayBuckets(View(Hours, Days, 60, 0), kNow).Truncated());  // 60 days by hour fit
 }
 
 // A bucket that starts at time 0 counts its own visits only: the all-time probe rule is the

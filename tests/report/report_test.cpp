@@ -182,3 +182,58 @@ TEST(ReportTool, ErrorsAndUsage) {
 
 }  // namespace
 }  // namespace vt::testing
+
+namespace vt::testing {
+namespace {
+
+// Spans around the old and the new bucket limit: every period is printed up to the limit, and a
+// longer span is cut there with a note on standard error, standard output keeping its format.
+TEST(ReportTool, SeriesAroundTheBucketLimit) {
+  struct Case {
+    int hours;
+    int printed;
+    const char* note;
+  } cases[] = {
+      {999, 999, ""},
+      {1000, 1000, ""},
+      {1001, 1001, ""},
+      {100001, 100000, "vantrel-report: view v: first 100000 of 100001 periods\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hours);
+    const std::string spec = "v;hours;hours;" + std::to_string(c.hours - 1) + ";0";
+    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--view", spec, "--series"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.note);
+    const std::string head = "view v: " + std::to_string(c.printed) + " periods\n";
+    ASSERT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.printed + 1);
+    // The newest period is the hour of now, unless the span was cut before it.
+    const bool reachesNow = c.printed == c.hours;
+    EXPECT_EQ(r.out.ends_with("2026-12-22 12:00:00\t0\n"), reachesNow);
+  }
+}
+
+TEST(ReportTool, CsvQuotesViewNamesAndCountsEveryPeriod) {
+  TempDir dir;
+  std::string log = dir.Write("access.log", Log("\n"));
+  std::string csv = dir.Path("out.csv");
+  ToolResult r =
+      RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--refresh", "--view",
+               "Days, \"recent\";days;days;1;0", "--view", "Plain;days;days;0;0", "--csv", csv});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote " + csv + "\n"), std::string::npos);
+  std::ifstream in(csv, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "view,period,row,count\r\n"
+            "\"Days, \"\"recent\"\"\",2026-12-21 00:00:00,Visits,1\r\n"
+            "\"Days, \"\"recent\"\"\",2026-12-22 00:00:00,Visits,1\r\n"
+            "Plain,2026-12-22 00:00:00,Visits,1\r\n");
+  ToolResult bad = RunTool({"--view", "v;days;days;0;0", "--csv", dir.Path("no/such/dir.csv")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no/such/dir.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::testing

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -149,8 +150,10 @@ TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
       {"today by hour", MakeView("h", Hours, Days, 0, 0),
        "22 Dec 2026 00:00 \u2013 22 Dec 2026 23:00, 24 hours"},
       {"one day", MakeView("d", Days, Days, 1, 1), "21 Dec 2026 \u2013 21 Dec 2026, 1 day"},
-      {"more than 1000 periods", MakeView("long", Hours, Days, 60, 0),
-       "23 Oct 2026 00:00 \u2013 3 Dec 2026 15:00, first 1000 of 1464 hours shown"},
+      {"60 days by hour", MakeView("long", Hours, Days, 60, 0),
+       "23 Oct 2026 00:00 \u2013 22 Dec 2026 23:00, 1464 hours"},
+      {"more periods than a series holds", MakeView("longer", Hours, Days, 4200, 0),
+       "23 Jun 2015 00:00 \u2013 18 Nov 2026 15:00, first 100000 of 100824 hours shown"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +394,38 @@ TEST_F(AppWindowTest, OpeningAProjectFileShowsItsViewsAndName) {
   EXPECT_THROW(window_.OpenProjectFile(QString::fromStdString(damaged)), Error);
   EXPECT_EQ(List()->count(), 2);
   EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path));
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// A chart of more periods than its box holds scrolls, and opens at the end nearest now.
+TEST_F(AppWindowTest, LongChartOpensAtTheEndNearestNow) {
+  struct Case {
+    const char* name;
+    AViews view;
+    bool atRight;
+  } cases[] = {
+      {"forward days", MakeView("f", Days, Days, 999, 0), true},
+      {"backward days", MakeView("b", Days, Days, 0, 999), false},
+      {"a year of hours", MakeView("h", Hours, Days, 365, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.project().ViewCount = 0;
+    AddViews({c.view});
+    ClickLine(0);
+    const QScrollBar* bar = window_.scrollBox()->horizontalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), c.atRight ? bar->maximum() : 0);
+    const TvtGraph* graph = window_.graph();
+    const GraphGeometry g =
+        GraphGeometry::For(graph->width(), graph->height(), graph->GetSeries().Buckets(), 100);
+    EXPECT_EQ(g.barWidth, kMinBarWidth);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Glyphs.h"
 #include "Graph.h"
 #include "ModeBtn.h"
+#include "Series.h"
 #include "SeriesOf.h"
 
 #include <QDir>
@@ -107,6 +108,28 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
     graph.SetMode(1);
     graph.Image().save(QStringLiteral("/tmp/vt-shots/list-%1.png").arg(theme));
     GlyphSheet(Theme(dark)).save(QStringLiteral("/tmp/vt-shots/glyphs-%1.png").arg(theme));
+  }
+  // Charts of real periods, at ratios 1 and 2.
+  const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
+  for (bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    for (int days : {7, 61, 365}) {
+      Series s(LayBuckets(RelativeView("", Days, Days, days - 1, 0), now), {kVisitsCaption});
+      for (int k = 0; k < days; ++k) s.At(0, k) = (k * 37) % 50;
+      TvtGraph graph;
+      graph.setPalette(Theme(dark));
+      graph.resize(610, 155);
+      graph.SetSeries(s);
+      graph.SetStep(100);
+      for (int ratio : {1, 2}) {
+        graph.Picture(graph.rect(), ratio)
+            .save(
+                QStringLiteral("/tmp/vt-shots/days%1-%2-x%3.png").arg(days).arg(theme).arg(ratio));
+      }
+      graph.SetMode(1);
+      graph.Picture(QRect(0, 0, graph.width(), 200), 2)
+          .save(QStringLiteral("/tmp/vt-shots/daylist%1-%2-x2.png").arg(days).arg(theme));
+    }
   }
   // The pressed look of a real picture, released beside pressed, at three times the size.
   QWidget window;

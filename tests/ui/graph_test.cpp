@@ -3,9 +3,11 @@
 
 #include "SeriesOf.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <climits>
 #include <vector>
@@ -229,15 +231,8 @@ TEST_F(GraphTest, MoreThanSixtyValuesTouch) {
 }
 
 TEST_F(GraphTest, PicturesWithNothingToDrawShowTheBackground) {
-  struct Case {
-    const char* name;
-    int count;
-  } cases[] = {{"more values than pixels", 700}, {"no values", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Show(std::vector<int32_t>(c.count, 3), 100);
-    EXPECT_TRUE(OnlyBackground());
-  }
+  Show({}, 100);
+  EXPECT_TRUE(OnlyBackground());
   graph_.SetSeries(Series());
   graph_.Redraw();
   EXPECT_TRUE(OnlyBackground());
@@ -344,6 +339,282 @@ TEST(GraphAlign, ClientFollowsAPlainParent) {
   graph->SetAlign(TvtGraph::Align::None);
   parent.resize(100, 100);
   EXPECT_EQ(graph->size(), QSize(500, 250));
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(GraphGeometry, ColumnsCaptionsAndMinimumWidth) {
+  const GraphGeometry seven = GraphGeometry::For(610, 155, 7, 100);  // gap 8, bars 78, pitch 86
+  EXPECT_EQ(seven.ColumnAt(7), -1);
+  EXPECT_EQ(seven.ColumnAt(8), 0);
+  EXPECT_EQ(seven.ColumnAt(85), 0);
+  EXPECT_EQ(seven.ColumnAt(86), -1);  // the gap after bar 0
+  EXPECT_EQ(seven.ColumnAt(94), 1);
+  EXPECT_EQ(seven.ColumnAt(609), -1);
+  EXPECT_EQ(seven.ColumnsIn(0, 610), std::make_pair(0, 7));
+  EXPECT_EQ(seven.ColumnsIn(86, 94), std::make_pair(1, 1));  // only the gap
+  EXPECT_EQ(seven.ColumnsIn(85, 95), std::make_pair(0, 2));
+  EXPECT_EQ(seven.ColumnsIn(-500, 0), std::make_pair(0, 0));
+  struct Case {
+    const char* name;
+    int count, captionWidth, stride;
+  } cases[] = {
+      {"wide bars caption each", 7, 40, 1},
+      {"61 bars, short text", 61, 30, 4},
+      {"61 bars, exact fit", 61, 36, 4},
+      {"61 bars, a pixel more", 61, 37, 5},
+      {"one bar", 1, 400, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GraphGeometry::For(610, 155, c.count, 100).CaptionStride(c.captionWidth), c.stride);
+  }
+  // Many values: the minimum width gives every bar kMinBarWidth pixels.
+  for (int count : {1, 7, 61, 1000, 100000}) {
+    SCOPED_TRACE(count);
+    const GraphGeometry g = GraphGeometry::For(GraphGeometry::MinimumWidth(count), 155, count, 100);
+    EXPECT_EQ(g.barWidth, count == 1 ? kMinBarWidth : kMinBarWidth);
+  }
+}
+
+TEST(ListGeometry, LinesInSightAndColumns) {
+  ListGeometry list;
+  list.lines = 100000;
+  EXPECT_EQ(list.Height(), 1500055);
+  EXPECT_EQ(list.LinesIn(0, 40), std::make_pair(0, 0));
+  EXPECT_EQ(list.LinesIn(0, 41), std::make_pair(0, 1));
+  EXPECT_EQ(list.LinesIn(54, 56), std::make_pair(0, 2));
+  EXPECT_EQ(list.LinesIn(55, 70), std::make_pair(1, 2));
+  EXPECT_EQ(list.LinesIn(1500000, 1600000), std::make_pair(99997, 100000));
+  EXPECT_EQ(list.CountRight(0), 180);
+  EXPECT_EQ(list.Width(), 210);
+  list.periodWidth = 150;  // "28 days from 23 Nov 2026" pushes the counts right
+  list.countWidth = 40;
+  list.rows = 2;
+  EXPECT_EQ(list.CountRight(0), 214);
+  EXPECT_EQ(list.CountRight(1), 268);
+  EXPECT_EQ(list.Width(), 298);
+}
+
+// A daily series of n buckets ending with today, as a view of days shows it.
+Series Days(int32_t n, int32_t value = 3) {
+  Series s(
+      LayBuckets(RelativeView("", vt::Days, vt::Days, n - 1, 0), Compose(2026, 12, 22, 12, 0, 0)),
+      {kVisitsCaption});
+  for (int32_t k = 0; k < n; ++k) s.At(0, k) = value;
+  return s;
+}
+
+// Whether any pixel of the colour lies in the box.
+bool Inked(const QImage& image, const QRect& box, QRgb colour) {
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      if (image.pixel(x, y) == colour) return true;
+  return false;
+}
+
+// The captions in the caption row: runs of inked columns, a run ending at 6 blank columns (more
+// than the space within "22 Dec"), as (first, last) x.
+std::vector<std::pair<int, int>> CaptionRuns(const QImage& image, int top, QRgb ink) {
+  std::vector<std::pair<int, int>> runs;
+  int blank = 6;
+  for (int x = 0; x < image.width(); ++x) {
+    if (!Inked(image, QRect(x, top, 1, 12), ink)) {
+      ++blank;
+      continue;
+    }
+    if (blank >= 6) runs.push_back({x, x});
+    runs.back().second = x;
+    blank = 0;
+  }
+  return runs;
+}
+
+TEST_F(GraphTest, CaptionsUnderEveryKthBarNeverOverlapping) {
+  const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
+  // A week of days: wide bars, every one captioned within its own columns.
+  Show({}, 100);
+  graph_.SetSeries(Days(7));
+  graph_.SetStep(100);
+  GraphGeometry g = GraphGeometry::For(610, 155, 7, 100);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_TRUE(
+        Inked(graph_.Image(), QRect(g.Left(k), g.CaptionTop(), g.barWidth, 12), kInk.rgb()));
+    EXPECT_FALSE(
+        Inked(graph_.Image(), QRect(g.Left(k) - g.gap, g.CaptionTop(), g.gap, 12), kInk.rgb()));
+  }
+  EXPECT_FALSE(Inked(graph_.Image(), QRect(0, 0, 610, g.CaptionTop()), kInk.rgb()));
+  // Hours from 22:00 ("HH:00" captions, none at midnight): narrow bars, every k-th captioned.
+  struct Case {
+    const char* name;
+    int hours;
+  } cases[] = {{"63 hours", 63}, {"183 hours", 183}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Series hours(LayBuckets(RelativeView("", vt::Hours, vt::Hours, c.hours - 1, 0), now),
+                 {kVisitsCaption});
+    graph_.SetSeries(hours);
+    graph_.SetStep(100);
+    g = GraphGeometry::For(graph_.width(), 155, c.hours, 100);
+    const auto runs = CaptionRuns(graph_.Image(), g.CaptionTop(), kInk.rgb());
+    ASSERT_GE(runs.size(), 3u);
+    std::vector<int> bars;
+    for (const auto& [first, last] : runs) {
+      const int centre = (first + last + 1) / 2;
+      const int column = (centre - g.gap) / g.Pitch();
+      EXPECT_LE(std::abs(centre - (g.Left(column) + g.barWidth / 2)), 2) << column;
+      EXPECT_GE(first, 0);
+      EXPECT_LT(last, graph_.width());
+      bars.push_back(column);
+    }
+    const int stride = bars[1] - bars[0];
+    EXPECT_GT(stride, 1);
+    for (int column : bars) EXPECT_EQ(column % stride, 0) << column;
+    for (size_t i = 1; i < bars.size(); ++i) EXPECT_EQ(bars[i] - bars[i - 1], stride) << i;
+    // The captions fill the chart: no stretch of two strides without one.
+    EXPECT_LE(bars.front(), 2 * stride);
+    EXPECT_GE(bars.back(), c.hours - 1 - 2 * stride);
+  }
+}
+
+TEST_F(GraphTest, ToolTipsNameThePeriodAndCount) {
+  Show({}, 100);
+  Series s = Days(7);
+  s.At(0, 5) = 1;
+  graph_.SetSeries(s);
+  graph_.SetStep(100);
+  EXPECT_EQ(graph_.ToolTipAt({8, 100}), "Wed 16 Dec 2026\n3 visits");
+  EXPECT_EQ(graph_.ToolTipAt({6 * 86 + 8 - 86 + 40, 20}), "Mon 21 Dec 2026\n1 visit");
+  EXPECT_EQ(graph_.ToolTipAt({90, 100}), "");  // a gap
+  graph_.SetMode(1);
+  EXPECT_EQ(graph_.ToolTipAt({20, 10}), "");  // the headings
+  EXPECT_EQ(graph_.ToolTipAt({20, 40 + 15 * 5}), "Mon 21 Dec 2026\n1 visit");
+}
+
+TEST_F(GraphTest, ListNamesEachPeriod) {
+  Show({}, 100);
+  graph_.SetSeries(Days(3));
+  graph_.SetMode(1);
+  const QImage& image = graph_.Image();
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_TRUE(Inked(image, QRect(10, 40 + 15 * line, 60, 14), kInk.rgb())) << line;
+  }
+  EXPECT_EQ(graph_.width(), 210);  // day names leave the counts at x 180
+}
+
+TEST_F(GraphTest, LabelsThatWouldRunIntoEachOtherAreLeftOut) {
+  Show(std::vector<int32_t>(61, 7), 100);  // pitch 10: one digit fits
+  EXPECT_TRUE(Inked(graph_.Image(), QRect(0, 0, 610, 120), kWhite));
+  Show(std::vector<int32_t>(61, 70000), 100);  // five digits do not
+  const QImage& image = graph_.Image();
+  for (int c = 0; c < 61; ++c) {
+    // Only the stripes are white; the label would be white right of them.
+    ASSERT_FALSE(Inked(image, QRect(10 * c + 6, 0, 3, 40), kWhite)) << c;
+  }
+}
+
+TEST_F(GraphTest, EllipsesStayWithinTheirBar) {
+  struct Case {
+    int count, width;
+  } cases[] = {{7, 610}, {1, 614}};  // bars of 78 and 494 pixels
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    Show(std::vector<int32_t>(c.count, 30), 100, c.width);
+    const GraphGeometry g = GraphGeometry::For(c.width, 155, c.count, 100);
+    const QImage& image = graph_.Image();
+    for (int k = 0; k < c.count; ++k) {
+      const int x1 = g.Left(k), x2 = x1 + g.barWidth;
+      for (int y = 0; y < image.height(); ++y) {
+        ASSERT_EQ(image.pixel(x1 - 1, y), kBackground.rgb()) << "left of bar " << k << " y " << y;
+        ASSERT_EQ(image.pixel(x2, y), kBackground.rgb()) << "right of bar " << k << " y " << y;
+      }
+      // The bottom ellipse still reaches both sides of its box near its middle rows.
+      EXPECT_TRUE(Inked(image, QRect(x1, g.baseLine - 3, 1, 6), kBlack)) << k;
+      EXPECT_TRUE(Inked(image, QRect(x2 - 1, g.baseLine - 3, 1, 6), kBlack)) << k;
+    }
+  }
+}
+
+TEST_F(GraphTest, RatioTwoDrawsTheSameLayoutAtTwiceThePixels) {
+  Show({30, 37, 5, 0, 12, 20, 8}, 100);
+  const QImage one = graph_.Picture(graph_.rect(), 1);
+  const QImage two = graph_.Picture(graph_.rect(), 2);
+  EXPECT_EQ(one, graph_.Image());
+  ASSERT_EQ(two.size(), QSize(1220, 310));
+  EXPECT_EQ(two.devicePixelRatio(), 2);
+  // The worked example's bar 0, x 8 to 86 and top 54, doubled.
+  EXPECT_EQ(two.pixel(15, 200), kBackground.rgb());
+  EXPECT_EQ(two.pixel(16, 200), kBlack);
+  EXPECT_EQ(two.pixel(171, 200), kBlack);
+  EXPECT_EQ(two.pixel(172, 200), kBackground.rgb());
+  EXPECT_EQ(two.pixel(50, 200), kBody);
+  EXPECT_EQ(two.pixel(50, 260), kBottom);
+  EXPECT_EQ(two.pixel(50, 116), kTop);
+  EXPECT_EQ(two.pixel(50, 86), kBackground.rgb());
+  for (int x : {36, 41, 62, 73})
+    EXPECT_EQ(two.pixel(x, 200), kWhite) << x;  // stripes 18..21, 31..37
+  // The label's text is drawn at the finer pixels: more white text pixels than at ratio 1.
+  const QRect labelOne(20, 40, 60, 14), labelTwo(40, 80, 120, 28);
+  int inkOne = 0, inkTwo = 0;
+  for (int y = labelOne.top(); y <= labelOne.bottom(); ++y)
+    for (int x = labelOne.left(); x <= labelOne.right(); ++x) inkOne += one.pixel(x, y) == kWhite;
+  for (int y = labelTwo.top(); y <= labelTwo.bottom(); ++y)
+    for (int x = labelTwo.left(); x <= labelTwo.right(); ++x) inkTwo += two.pixel(x, y) == kWhite;
+  EXPECT_GT(inkTwo, 2 * inkOne);
+}
+
+TEST(GraphScroll, LongChartScrollsAndOpensAtTheBucketAsked) {
+  QScrollArea area;
+  area.resize(614, 159);
+  auto* graph = new TvtGraph;
+  area.setWidget(graph);
+  graph->SetAlign(TvtGraph::Align::Client);
+  area.show();
+  graph->SetSeries(Days(1000));
+  graph->SetStep(100);
+  graph->ScrollToBucket(999);  // at once, before any event of the new size is handled
+  EXPECT_EQ(area.horizontalScrollBar()->value(), area.horizontalScrollBar()->maximum());
+  EXPECT_EQ(graph->width(), GraphGeometry::MinimumWidth(1000));
+  const GraphGeometry g = GraphGeometry::For(graph->width(), graph->height(), 1000, 100);
+  EXPECT_EQ(g.barWidth, kMinBarWidth);
+  graph->ScrollToBucket(999);
+  EXPECT_EQ(area.horizontalScrollBar()->value(), area.horizontalScrollBar()->maximum());
+  EXPECT_GT(area.horizontalScrollBar()->maximum(), 0);
+  // Only the part in sight is drawn, and the last bar is in it.
+  QApplication::processEvents();
+  graph->repaint();
+  EXPECT_EQ(graph->ImageArea().width(), area.viewport()->width());
+  EXPECT_EQ(graph->ImageArea().right(), graph->width() - 1);
+  graph->ScrollToBucket(0);
+  EXPECT_EQ(area.horizontalScrollBar()->value(), 0);
+}
+
+TEST(GraphScroll, LongListDrawsOnlyTheLinesInSight) {
+  QScrollArea area;
+  area.resize(614, 159);
+  auto* graph = new TvtGraph;
+  area.setWidget(graph);
+  area.show();
+  graph->SetSeries(Days(100000 / 24 * 24));
+  graph->SetMode(1);
+  QApplication::processEvents();
+  EXPECT_EQ(graph->height(), 15 * (100000 / 24 * 24) + 55);
+  EXPECT_LE(graph->Image().height(), area.viewport()->height());
+  area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  graph->repaint();
+  EXPECT_EQ(graph->ImageArea().bottom(), graph->height() - 1);
+  // The last line, in sight, is drawn.
+  const QImage& image = graph->Image();
+  const int lastLine = 40 + 15 * (100000 / 24 * 24 - 1) - graph->ImageArea().top();
+  bool ink = false;
+  for (int y = lastLine; y < lastLine + 14 && y < image.height(); ++y)
+    for (int x = 10; x < 80; ++x) ink |= image.pixel(x, y) != image.pixel(0, 0);
+  EXPECT_TRUE(ink);
 }
 
 }  // namespace

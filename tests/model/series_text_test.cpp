@@ -1,0 +1,65 @@
+// Tests of the series in words: period names and captions for each grouping, the tab lines and
+// the CSV fields.
+#include "SeriesText.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
+
+TEST(SeriesText, PeriodNamesAndCaptionsByGrouping) {
+  struct Case {
+    const char* name;
+    AViews view;
+    int32_t bucket;
+    const char* period;
+    const char* caption;
+  } cases[] = {
+      {"hour", RelativeView("", Hours, Days, 1, 0), 38, "22 Dec 2026 14:00", "14:00"},
+      {"first hour of a day", RelativeView("", Hours, Days, 1, 0), 24, "22 Dec 2026 00:00",
+       "22 Dec"},
+      {"day", RelativeView("", Days, Days, 6, 0), 5, "Mon 21 Dec 2026", "21 Dec"},
+      {"day a year back", RelativeView("", Days, Days, 366, 0), 0, "Sun 21 Dec 2025", "21 Dec"},
+      {"day counted backwards", RelativeView("", Days, Days, 0, 6), 0, "Tue 22 Dec 2026", "22 Dec"},
+      {"week", RelativeView("", Weeks, Weeks, 1, 0), 0, "week from 14 Dec 2026", "14 Dec"},
+      {"28 days", RelativeView("", Months, Months, 1, 0), 0, "28 days from 9 Nov 2026", "9 Nov"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BucketLayout layout = LayBuckets(c.view, kNow);
+    ASSERT_LT(c.bucket, layout.count);
+    EXPECT_EQ(PeriodName(layout, c.bucket), c.period);
+    EXPECT_EQ(PeriodCaption(layout, c.bucket), c.caption);
+  }
+}
+
+TEST(SeriesText, LinesHoldEachRowsCount) {
+  Series s(LayBuckets(RelativeView("", Days, Days, 1, 0), kNow), {"a", "b"});
+  s.At(0, 0) = 3;
+  s.At(1, 1) = 4;
+  EXPECT_EQ(SeriesLines(s), "2026-12-21 00:00:00\t3\t0\n2026-12-22 00:00:00\t0\t4\n");
+  EXPECT_EQ(CsvLines("v", s),
+            "v,2026-12-21 00:00:00,a,3\r\nv,2026-12-22 00:00:00,a,0\r\n"
+            "v,2026-12-21 00:00:00,b,0\r\nv,2026-12-22 00:00:00,b,4\r\n");
+}
+
+TEST(SeriesText, CsvFieldsAreQuotedOnlyWhereNeeded) {
+  struct Case {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"plain name", "plain name"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"; and ' stay", "; and ' stay"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+}  // namespace
+}  // namespace vt
