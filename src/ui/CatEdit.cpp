@@ -65,7 +65,7 @@ TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       platform_(platform) {
   setObjectName("frmCatEdit");
-  setWindowTitle("Category Editor");
+  setWindowTitle(tr("Category Editor"));
   setFont(FormFont(13));
   setFixedSize(408, 215);
   BuildTopRow();
@@ -76,34 +76,35 @@ TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
 TfrmCatEdit::~TfrmCatEdit() = default;
 
 void TfrmCatEdit::BuildTopRow() {
-  Heading(this, {8, 16, 43, 19}, "Name");
+  Heading(this, {8, 16, 43, 19}, tr("Name"));
   name_ = MakeEdit("Name", this, {64, 16, 145, 23});
 
-  Heading(this, {16, 48, 38, 19}, "Base");
+  Heading(this, {16, 48, 38, 19}, tr("Base"));
   base_ = new QComboBox(this);
   base_->setObjectName("Base");
   base_->setEditable(false);
   base_->setGeometry(64, 48, 113, 23);
-  for (const char* item : {"Domain", "Referer", "Agent", "File"}) {
-    base_->addItem(item);
+  for (const char* item :
+       {QT_TR_NOOP("Domain"), QT_TR_NOOP("Referer"), QT_TR_NOOP("Agent"), QT_TR_NOOP("File")}) {
+    base_->addItem(tr(item));
     base_->setItemData(base_->count() - 1, QSize(0, kItemHeight), Qt::SizeHintRole);
   }
   base_->setCurrentIndex(-1);  // a new category has no base until the user picks one
 
-  others_ = new QGroupBox("Others", this);
+  others_ = new QGroupBox(tr("Others"), this);
   others_->setObjectName("Others");
   others_->setGeometry(216, 8, 89, 65);
   othersButtons_ = new QButtonGroup(others_);
   int id = 0;
-  for (const char* item : {"Separate", "Group", "Ignore"}) {
-    auto* radio = new QRadioButton(item, others_);
+  for (const char* item : {QT_TR_NOOP("Separate"), QT_TR_NOOP("Group"), QT_TR_NOOP("Ignore")}) {
+    auto* radio = new QRadioButton(tr(item), others_);
     radio->setGeometry(6, 15 + 16 * id, 81, 16);
     othersButtons_->addButton(radio, id++);
   }
   othersButtons_->button(0)->setChecked(true);
 
-  ok_ = MakeButton("&OK", "OK", this, {320, 16, 75, 25});
-  cancel_ = MakeButton("&Cancel", "Cancel", this, {320, 48, 75, 25});
+  ok_ = MakeButton(tr("&OK"), "OK", this, {320, 16, 75, 25});
+  cancel_ = MakeButton(tr("&Cancel"), "Cancel", this, {320, 48, 75, 25});
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -111,7 +112,7 @@ void TfrmCatEdit::BuildTopRow() {
 void TfrmCatEdit::BuildElementsPanel() {
   pElements_ = MakePanel(this, {8, 80, 393, 129}, Bevel::Raised);
   pElements_->setObjectName("pElements");
-  Heading(pElements_, {8, 6, 68, 19}, "Elements");
+  Heading(pElements_, {8, 6, 68, 19}, tr("Elements"));
   newElement_ = MakeEdit("NewElement", pElements_, {88, 8, 81, 23});
   newElement_->installEventFilter(this);
 
@@ -140,10 +141,10 @@ void TfrmCatEdit::BuildElementsPanel() {
 void TfrmCatEdit::BuildWherePanel() {
   pWhere_ = MakePanel(pElements_, {224, 32, 161, 89}, Bevel::Lowered);
   pWhere_->setObjectName("pWhere");
-  lWhere_ = Heading(pWhere_, {8, 6, 48, 19}, "Where");
+  lWhere_ = Heading(pWhere_, {8, 6, 48, 19}, tr("Where"));
   lWhere_->setObjectName("lWhere");
   where_ = MakeEdit("Where", pWhere_, {8, 26, 145, 23});
-  lBytes_ = Heading(pWhere_, {38, 54, 43, 19}, "Bytes");
+  lBytes_ = Heading(pWhere_, {38, 54, 43, 19}, tr("Bytes"));
   lBytes_->setObjectName("lBytes");
   bytes_ = MakeEdit("Bytes", pWhere_, {88, 56, 65, 23});
   for (QWidget* w : {static_cast<QWidget*>(lWhere_), static_cast<QWidget*>(where_),

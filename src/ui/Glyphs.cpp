@@ -2,6 +2,7 @@
 // chart's green with a light symbol and, where the button needs one, a caption.
 #include "Glyphs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -263,13 +264,13 @@ QImage Refresh() {
   return Single(72, 72, RefreshIcon);
 }
 QImage NewView() {
-  return Single(80, 20, Captioned(QStringLiteral("New"), PlusIcon));
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "New"), PlusIcon));
 }
 QImage EditView() {
-  return Single(80, 20, Captioned(QStringLiteral("Edit"), PencilIcon));
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Edit"), PencilIcon));
 }
 QImage DeleteView() {
-  return Single(80, 20, Captioned(QStringLiteral("Delete"), CrossIcon));
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Delete"), CrossIcon));
 }
 QImage NavMode() {
   return Strip(25, 25, {ShiftIcon, ExpandIcon, ContractIcon});
@@ -288,8 +289,8 @@ QImage Right() {
 }
 QImage GraphText() {
   return Strip(89, 41,
-               {IconWithCaption(QStringLiteral("Chart"), ChartIcon),
-                IconWithCaption(QStringLiteral("List"), ListIcon)});
+               {IconWithCaption(QCoreApplication::translate("vt::glyphs", "Chart"), ChartIcon),
+                IconWithCaption(QCoreApplication::translate("vt::glyphs", "List"), ListIcon)});
 }
 QImage ArrowUp() {
   return Single(25, 41, Spikes(-1));

@@ -376,9 +376,9 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
   const ListGeometry list = List();
   p.setPen(palette().color(QPalette::Text));
   p.setFont(ListFont(true));
-  DrawTextAt(p, 10, 10, QStringLiteral("Time Period"));
+  DrawTextAt(p, 10, 10, tr("Time Period"));
   if (series_.Rows() <= 1) {
-    DrawTextAt(p, list.CountRight(0) - 40, 10, QStringLiteral("Visits"));
+    DrawTextAt(p, list.CountRight(0) - 40, 10, tr("Visits"));
   } else {
     for (int32_t r = 0; r < series_.Rows(); ++r) {
       const QString caption = Q(series_.Caption(r));
@@ -410,7 +410,7 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
   for (int32_t r = 0; r < series_.Rows(); ++r) {
     const int32_t n = series_.At(r, k);
     if (series_.Rows() == 1) {
-      text += QStringLiteral("\n%1 %2").arg(n).arg(n == 1 ? "visit" : "visits");
+      text += QStringLiteral("\n%1 %2").arg(n).arg(n == 1 ? tr("visit") : tr("visits"));
     } else {
       text += QStringLiteral("\n%1: %2").arg(Q(series_.Caption(r))).arg(n);
     }

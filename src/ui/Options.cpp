@@ -24,22 +24,22 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   optionPages_->setFont(FormFont(13));
   logFilePage_ = new QWidget;
   domainPage_ = new QWidget;
-  optionPages_->addTab(logFilePage_, "Log File");
-  optionPages_->addTab(domainPage_, "Domain");
+  optionPages_->addTab(logFilePage_, tr("Log File"));
+  optionPages_->addTab(domainPage_, tr("Domain"));
   optionPages_->setCurrentWidget(logFilePage_);
 
-  label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, "Log File", FormFont(16));
+  label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, tr("Log File"), FormFont(16));
   logFile_ = new QLineEdit(logFilePage_);
   logFile_->setGeometry(72, 136, 249, 23);
-  button1_ = new QPushButton("&Browse...", logFilePage_);
+  button1_ = new QPushButton(tr("&Browse..."), logFilePage_);
   button1_->setGeometry(328, 136, 75, 25);
   button1_->setFont(FormFont(13));
   button1_->setAutoDefault(false);
 
-  ok_ = new QPushButton("&OK", this);
+  ok_ = new QPushButton(tr("&OK"), this);
   ok_->setGeometry(240, 240, 81, 25);
   ok_->setDefault(true);
-  cancel_ = new QPushButton("&Cancel", this);
+  cancel_ = new QPushButton(tr("&Cancel"), this);
   cancel_->setGeometry(328, 240, 81, 25);
   cancel_->setAutoDefault(false);
 
@@ -51,7 +51,7 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
 
 void TfrmOptions::Button1Click() {
   FileDialogSpec dialogSpec;
-  dialogSpec.title = "Select Log File";
+  dialogSpec.title = tr("Select Log File");
   dialogSpec.fileName = lastChosen_;
   const QFileInfo current(logFile_->text());
   if (!logFile_->text().isEmpty() && current.dir().exists()) {

@@ -1,6 +1,7 @@
 #include "Platform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
@@ -122,7 +123,9 @@ int32_t StrToInt(const QString& text) {
   int32_t value = 0;
   auto [end, error] = std::from_chars(first, last, value);
   if (first == last || error != std::errc() || end != last || (plus && *first == '-')) {
-    throw Error("'" + text.toStdString() + "' is not a valid integer value");
+    throw Error(QCoreApplication::translate("vt::Platform", "'%1' is not a valid integer value")
+                    .arg(text)
+                    .toStdString());
   }
   return value;
 }

@@ -33,7 +33,9 @@ namespace vt {
 namespace {
 
 const char* const kTitle = "Quorvane Vantrel";
-const char* const kModeHints[3] = {"Shift", "Expand", "Contract"};
+const char* const kModeHints[3] = {QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Shift"),
+                                   QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Expand"),
+                                   QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Contract")};
 
 TModeButton* MakeButton(QWidget* parent, const QRect& place, const QImage& picture,
                         const QString& hint, int glyphs = 1) {
@@ -82,30 +84,30 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
 TfrmVTMain::~TfrmVTMain() = default;
 
 void TfrmVTMain::BuildMenu() {
-  QMenu* file = menuBar()->addMenu("File");
-  newFile_ = file->addAction("&New");
-  open_ = file->addAction("&Open...");
+  QMenu* file = menuBar()->addMenu(tr("File"));
+  newFile_ = file->addAction(tr("&New"));
+  open_ = file->addAction(tr("&Open..."));
   AddRecentMenu(file);
-  append_ = file->addAction("Append...");
+  append_ = file->addAction(tr("Append..."));
   file->addSeparator();
-  save_ = file->addAction("&Save");
-  saveAs_ = file->addAction("Save &As...");
+  save_ = file->addAction(tr("&Save"));
+  saveAs_ = file->addAction(tr("Save &As..."));
   open_->setShortcut(QKeySequence("Ctrl+O"));
   save_->setShortcut(QKeySequence("Ctrl+S"));
   saveAs_->setShortcut(QKeySequence("Ctrl+Shift+S"));
   file->addSeparator();
-  print_ = file->addAction("Print");
+  print_ = file->addAction(tr("Print"));
   file->addSeparator();
-  exit_ = file->addAction("E&xit");
-  QMenu* options = menuBar()->addMenu("Options");
-  general_ = options->addAction("&General...");
+  exit_ = file->addAction(tr("E&xit"));
+  QMenu* options = menuBar()->addMenu(tr("Options"));
+  general_ = options->addAction(tr("&General..."));
 }
 
 void TfrmVTMain::BuildTopPanel() {
   panel2_ = MakePanel(body_, {0, 0, 719, 105}, Bevel::Raised);
   QFrame* panel3 = MakePanel(panel2_, {8, 8, 89, 89}, Bevel::DoubleLowered);
   UseWindowColour(panel3);
-  refresh_ = MakeButton(panel3, {8, 8, 72, 72}, glyphs::Refresh(), "Read the log");
+  refresh_ = MakeButton(panel3, {8, 8, 72, 72}, glyphs::Refresh(), tr("Read the log"));
 
   auto* image1 = new QLabel(panel2_);
   image1->setGeometry(112, 8, 33, 89);
@@ -120,21 +122,21 @@ void TfrmVTMain::BuildTopPanel() {
   viewList_->setPalette(palette);
 
   QFrame* panel4 = MakePanel(panel2_, {376, 8, 97, 89}, Bevel::Lowered);
-  new_ = MakeButton(panel4, {9, 5, 80, 20}, glyphs::NewView(), "New view");
-  edit_ = MakeButton(panel4, {9, 33, 80, 20}, glyphs::EditView(), "Edit the selected view");
-  delete_ = MakeButton(panel4, {9, 61, 80, 20}, glyphs::DeleteView(), "Delete");
+  new_ = MakeButton(panel4, {9, 5, 80, 20}, glyphs::NewView(), tr("New view"));
+  edit_ = MakeButton(panel4, {9, 33, 80, 20}, glyphs::EditView(), tr("Edit the selected view"));
+  delete_ = MakeButton(panel4, {9, 61, 80, 20}, glyphs::DeleteView(), tr("Delete"));
 }
 
 void TfrmVTMain::BuildLeftPanel() {
   panel1_ = MakePanel(body_, {0, 105, 105, 184}, Bevel::Raised);
   const QFont font = FormFont(13, true);
   QFrame* panel5 = MakePanel(panel1_, {8, 8, 89, 57}, Bevel::Groove);
-  MakeHeading(panel5, {7, 8, 74, 19}, "Visits Total", font);
+  MakeHeading(panel5, {7, 8, 74, 19}, tr("Visits Total"), font);
   visitsTotal_ = MakeLabel(panel5, {8, 30, 73, 19}, "0", font);
   QFrame* panel6 = MakePanel(panel1_, {8, 72, 89, 57}, Bevel::Groove);
-  MakeHeading(panel6, {8, 6, 73, 19}, "Visits Today", font);
+  MakeHeading(panel6, {8, 6, 73, 19}, tr("Visits Today"), font);
   visitsToday_ = MakeLabel(panel6, {8, 30, 73, 19}, "0", font);
-  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText(), "Chart or list", 2);
+  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText(), tr("Chart or list"), 2);
 }
 
 void TfrmVTMain::BuildGraphPanel() {
@@ -153,11 +155,12 @@ void TfrmVTMain::BuildGraphPanel() {
 }
 
 void TfrmVTMain::BuildNavigation(QWidget* strip) {
-  navMode_ = MakeButton(strip, {1, 0, 25, 25}, glyphs::NavMode(), kModeHints[0], 3);
-  bigLeft_ = MakeButton(strip, {28, 0, 41, 25}, glyphs::BigLeft(), "By the whole span, left");
-  bigRight_ = MakeButton(strip, {70, 0, 41, 25}, glyphs::BigRight(), "By the whole span, right");
-  left_ = MakeButton(strip, {112, 0, 41, 25}, glyphs::Left(), "By one period, left");
-  right_ = MakeButton(strip, {154, 0, 41, 25}, glyphs::Right(), "By one period, right");
+  navMode_ = MakeButton(strip, {1, 0, 25, 25}, glyphs::NavMode(), tr(kModeHints[0]), 3);
+  bigLeft_ = MakeButton(strip, {28, 0, 41, 25}, glyphs::BigLeft(), tr("By the whole span, left"));
+  bigRight_ =
+      MakeButton(strip, {70, 0, 41, 25}, glyphs::BigRight(), tr("By the whole span, right"));
+  left_ = MakeButton(strip, {112, 0, 41, 25}, glyphs::Left(), tr("By one period, left"));
+  right_ = MakeButton(strip, {154, 0, 41, 25}, glyphs::Right(), tr("By one period, right"));
 }
 
 void TfrmVTMain::WireCommands() {
@@ -297,7 +300,7 @@ void TfrmVTMain::RefreshClick() {
     visitsTotal_->setText(QString::number(outcome.counts.total));
     visitsToday_->setText(QString::number(outcome.counts.today));
     statusBar()->showMessage(
-        QString("%1 lines read, %2 skipped").arg(outcome.lines.read).arg(outcome.lines.skipped));
+        tr("%1 lines read, %2 skipped").arg(outcome.lines.read).arg(outcome.lines.skipped));
   });
 }
 
@@ -306,7 +309,7 @@ void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
       total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
   if (percent == lastPercent_) return;
   lastPercent_ = percent;
-  statusBar()->showMessage(QString("Reading the log... %1%").arg(percent));
+  statusBar()->showMessage(QString(tr("Reading the log... %1%")).arg(percent));
   // Paint now without running the event loop: the command keeps the thread until it is done.
   statusBar()->repaint();
 }
@@ -382,7 +385,7 @@ void TfrmVTMain::EditClick() {
 void TfrmVTMain::NavModeClick() {
   const int next = navMode_->CurrentGlyph() % 3 + 1;
   navMode_->SetCurrentGlyph(next);
-  navMode_->setToolTip(kModeHints[next - 1]);
+  navMode_->setToolTip(tr(kModeHints[next - 1]));
 }
 
 void TfrmVTMain::Navigate(NavSide side, NavStep step) {

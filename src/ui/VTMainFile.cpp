@@ -2,6 +2,7 @@
 // question before closing. The project file functions read and check a whole file before they
 // change anything, so a command that fails leaves the project, its name and the caption as they
 // were; the error reaches the user through Guarded().
+#include <QCoreApplication>
 #include <QFile>
 
 #include <exception>
@@ -20,7 +21,7 @@ namespace {
 
 FileDialogSpec ProjectFileDialog() {
   FileDialogSpec dialogSpec;
-  dialogSpec.filter = "Vantrel File (*.vtq)";
+  dialogSpec.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
   dialogSpec.defaultSuffix = "vtq";
   dialogSpec.initialDir = ".";
   dialogSpec.confirmOverwrite = true;  // replacing a project unasked would lose it
@@ -72,7 +73,7 @@ void TfrmVTMain::SaveAsClick() {
 bool TfrmVTMain::FormCloseQuery() {
   if (!AskToSave) return true;
   const QString text =
-      "Do you want to save changes you made to " + DisplayPath(project_.ProjectFileName);
+      tr("Do you want to save changes you made to %1").arg(DisplayPath(project_.ProjectFileName));
   switch (platform_.AskYesNoCancel(this, "Vantrel", text)) {
     case Answer::Yes:
       try {

@@ -22,7 +22,10 @@
 namespace vt {
 namespace {
 
-const char* const kUnitCaptions[4] = {"Hours", "Days", "Weeks", "Months"};
+const char* const kUnitCaptions[4] = {QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours"),
+                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days"),
+                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Weeks"),
+                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Months")};
 
 QRadioButton* MakeRadio(QWidget* parent, const QRect& place, const QString& caption) {
   auto* button = new QRadioButton(caption, parent);
@@ -85,7 +88,7 @@ void CheckUnit(QRadioButton* const* buttons, int32_t code) {
 
 TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent)
     : QDialog(parent), project_(project), platform_(platform) {
-  setWindowTitle("View Options");
+  setWindowTitle(tr("View Options"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setFixedSize(273, 391);
   setFont(FormFont(13));
@@ -100,13 +103,13 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
   BuildCategoryTab();
   pageControl_->setCurrentWidget(tsDisplay_);
 
-  ok_ = new QPushButton("OK", this);
+  ok_ = new QPushButton(tr("OK"), this);
   ok_->setGeometry(112, 360, 75, 25);
   ok_->setDefault(true);
-  cancel_ = new QPushButton("&Cancel", this);
+  cancel_ = new QPushButton(tr("&Cancel"), this);
   cancel_->setGeometry(192, 360, 75, 25);
   cancel_->setAutoDefault(false);
-  name_ = MakeEdit(this, {8, 360, 97, 23}, "Untitled1");
+  name_ = MakeEdit(this, {8, 360, 97, 23}, tr("Untitled1"));
 
   connect(ok_, &QPushButton::clicked, this, &TfrmViewEdit::OKClick);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -125,34 +128,34 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
 
 void TfrmViewEdit::BuildDisplayTab() {
   tsDisplay_ = new QWidget;
-  pageControl_->addTab(tsDisplay_, "Display");
+  pageControl_->addTab(tsDisplay_, tr("Display"));
   QButtonGroup* group = nullptr;
-  radioGroup1_ =
-      MakeRadioGroup(tsDisplay_, {8, 8, 89, 57}, "Dimensions", {"2D", "3D"}, group, dimensions_);
+  radioGroup1_ = MakeRadioGroup(tsDisplay_, {8, 8, 89, 57}, tr("Dimensions"), {"2D", "3D"}, group,
+                                dimensions_);
   dimensions_[1]->setChecked(true);
 }
 
 void TfrmViewEdit::BuildTimeTab() {
   tsTimeDimension_ = new QWidget;
-  pageControl_->addTab(tsTimeDimension_, "Time Dimension");
-  useTime_ = new QCheckBox("Use Time Dimension", tsTimeDimension_);
+  pageControl_->addTab(tsTimeDimension_, tr("Time Dimension"));
+  useTime_ = new QCheckBox(tr("Use Time Dimension"), tsTimeDimension_);
   PlaceFitting(useTime_, {8, 8, 145, 17});
   useTime_->setChecked(true);
 
-  groupings_ = new QGroupBox("Groupings", tsTimeDimension_);
+  groupings_ = new QGroupBox(tr("Groupings"), tsTimeDimension_);
   groupings_->setGeometry(8, 32, 249, 65);
   groupings_->setFont(FormFont(16));
   const QRect places[4] = {
       {32, 24, 65, 17}, {32, 40, 65, 17}, {144, 24, 65, 17}, {144, 40, 65, 17}};
   for (int i = 0; i < 4; ++i) {
-    groupingButtons_[i] = MakeRadio(groupings_, places[i], kUnitCaptions[i]);
+    groupingButtons_[i] = MakeRadio(groupings_, places[i], tr(kUnitCaptions[i]));
     groupingButtons_[i]->setFont(FormFont(13));
   }
   grouping(Days)->setChecked(true);
 
-  MakeLabel(tsTimeDimension_, {8, 104, 56, 19}, "Domain", FormFont(16));
+  MakeLabel(tsTimeDimension_, {8, 104, 56, 19}, tr("Domain"), FormFont(16));
   BuildRelativePanel(tsTimeDimension_);
-  MakeLabel(tsTimeDimension_, {8, 216, 20, 15}, "OR", FormFont(13, true));
+  MakeLabel(tsTimeDimension_, {8, 216, 20, 15}, tr("OR"), FormFont(13, true));
   BuildAbsolutePanel(tsTimeDimension_);
 
   relAbs_ = new QButtonGroup(this);
@@ -163,26 +166,27 @@ void TfrmViewEdit::BuildTimeTab() {
 
 void TfrmViewEdit::BuildRelativePanel(QWidget* tab) {
   QFrame* panel = MakePanel(tab, {8, 128, 249, 81}, Bevel::Groove);
-  relative_ = MakeBareRadio(panel, {8, 8, 17, 17}, "Relative");
+  relative_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Relative"));
   const QFont font = FormFont(13);
-  lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, "From", font, Qt::black, Qt::AlignRight);
-  lToR_ = MakeLabel(panel, {24, 34, 33, 23}, "To", font, Qt::black, Qt::AlignRight);
+  lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, tr("From"), font, Qt::black, Qt::AlignRight);
+  lToR_ = MakeLabel(panel, {24, 34, 33, 23}, tr("To"), font, Qt::black, Qt::AlignRight);
   startR_ = MakeEdit(panel, {64, 10, 49, 23}, "0");
   finishR_ = MakeEdit(panel, {64, 34, 49, 23}, "6");
   periodRPanel_ = MakePanel(panel, {120, 8, 81, 65}, Bevel::None);
   for (int i = 0; i < 4; ++i) {
-    periodButtons_[i] = MakeRadio(periodRPanel_, {8, 16 * i, 65, 17}, kUnitCaptions[i]);
+    periodButtons_[i] = MakeRadio(periodRPanel_, {8, 16 * i, 65, 17}, tr(kUnitCaptions[i]));
   }
   periodR(Days)->setChecked(true);
-  lAgoR_ = MakeLabel(panel, {218, 14, 23, 15}, "Ago", font);
+  lAgoR_ = MakeLabel(panel, {218, 14, 23, 15}, tr("Ago"), font);
 }
 
 void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
   QFrame* panel = MakePanel(tab, {8, 240, 249, 57}, Bevel::Groove);
-  absolute_ = MakeBareRadio(panel, {8, 8, 17, 17}, "Absolute");
+  absolute_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Absolute"));
   const QFont font = FormFont(13);
-  lFromA_ = MakeLabel(panel, {32, 10, 92, 15}, "From Start Date", font, Qt::black, Qt::AlignLeft);
-  lToA_ = MakeLabel(panel, {136, 10, 71, 15}, "To End Date", font, Qt::black, Qt::AlignLeft);
+  lFromA_ =
+      MakeLabel(panel, {32, 10, 92, 15}, tr("From Start Date"), font, Qt::black, Qt::AlignLeft);
+  lToA_ = MakeLabel(panel, {136, 10, 71, 15}, tr("To End Date"), font, Qt::black, Qt::AlignLeft);
   startA_ = MakeEdit(panel, {32, 26, 97, 23}, "");
   finishA_ = MakeEdit(panel, {136, 26, 97, 23}, "");
   SetAbsoluteEnabled(false);
@@ -190,8 +194,8 @@ void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
 
 void TfrmViewEdit::BuildCategoryTab() {
   tsCategory_ = new QWidget;
-  pageControl_->addTab(tsCategory_, "Category");
-  useCat_ = new QCheckBox("Use Category", tsCategory_);
+  pageControl_->addTab(tsCategory_, tr("Category"));
+  useCat_ = new QCheckBox(tr("Use Category"), tsCategory_);
   PlaceFitting(useCat_, {8, 8, 113, 17});
 
   categories_ = new QListWidget(tsCategory_);
@@ -199,16 +203,17 @@ void TfrmViewEdit::BuildCategoryTab() {
   categories_->setUniformItemSizes(true);
 
   QFrame* buttons = MakePanel(tsCategory_, {168, 40, 97, 81}, Bevel::Lowered);
-  new_ = MakeGlyphButton(buttons, {8, 5, 80, 20}, glyphs::NewView(), "New category");
-  edit_ = MakeGlyphButton(buttons, {8, 29, 80, 20}, glyphs::EditView(), "Edit category");
-  delete_ = MakeGlyphButton(buttons, {8, 53, 80, 20}, glyphs::DeleteView(), "Delete category");
+  new_ = MakeGlyphButton(buttons, {8, 5, 80, 20}, glyphs::NewView(), tr("New category"));
+  edit_ = MakeGlyphButton(buttons, {8, 29, 80, 20}, glyphs::EditView(), tr("Edit category"));
+  delete_ = MakeGlyphButton(buttons, {8, 53, 80, 20}, glyphs::DeleteView(), tr("Delete category"));
 
-  whichEles_ = MakeRadioGroup(tsCategory_, {8, 128, 113, 73}, "Which Elements",
-                              {"All", "Top", "Bottom"}, whichElesButtons_, whichEleButtons_);
+  whichEles_ =
+      MakeRadioGroup(tsCategory_, {8, 128, 113, 73}, tr("Which Elements"),
+                     {tr("All"), tr("Top"), tr("Bottom")}, whichElesButtons_, whichEleButtons_);
   whichEleButtons_[0]->setChecked(true);
   whichEles_->setEnabled(false);
-  lHowMany_ =
-      MakeLabel(tsCategory_, {8, 208, 62, 15}, "How Many", FormFont(13), Qt::black, Qt::AlignLeft);
+  lHowMany_ = MakeLabel(tsCategory_, {8, 208, 62, 15}, tr("How Many"), FormFont(13), Qt::black,
+                        Qt::AlignLeft);
   lHowMany_->setEnabled(false);
   howMany_ = MakeEdit(tsCategory_, {8, 224, 113, 23}, "10");
   howMany_->setEnabled(false);
