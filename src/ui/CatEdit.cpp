@@ -126,16 +126,14 @@ void TfrmCatEdit::BuildElementsPanel() {
   connect(elements_, &QListWidget::itemClicked, this, &TfrmCatEdit::ElementsClick);
 
   // The arrows carry no command; they only show where reordering would go.
-  const QImage up = glyphs::ArrowUp();
-  const QImage down = glyphs::ArrowDown();
   modeButton1_ = new TModeButton(pElements_);
   modeButton1_->setObjectName("ModeButton1");
   modeButton1_->setGeometry(176, 32, 25, 41);
-  modeButton1_->SetGlyph(&up);
+  modeButton1_->SetGlyphMaker(glyphs::ArrowUp);
   modeButton2_ = new TModeButton(pElements_);
   modeButton2_->setObjectName("ModeButton2");
   modeButton2_->setGeometry(176, 80, 25, 41);
-  modeButton2_->SetGlyph(&down);
+  modeButton2_->SetGlyphMaker(glyphs::ArrowDown);
 }
 
 void TfrmCatEdit::BuildWherePanel() {

@@ -66,9 +66,11 @@ QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, cons
   auto* label = new QLabel(text, parent);
   label->setFont(font);
   label->setAlignment(align | Qt::AlignVCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  if (colour.isValid()) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+  }
   QRect box = place;
   const int smallest = std::max(8, font.pixelSize() * 4 / 5);
   for (int size = font.pixelSize(); label->sizeHint().width() > box.width() && size > smallest;) {

@@ -33,9 +33,10 @@ void UseWindowColour(QWidget* widget);
 
 // A label in its box. A text too wide for the box first gets a face up to a fifth smaller (the
 // fallback face is wider than the designed one), then widens the box on the side away from its
-// alignment, so nothing is cut off.
+// alignment, so nothing is cut off. Without a colour (an invalid one) the text takes the
+// palette's WindowText, so it reads on light and dark themes.
 QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, const QFont& font,
-                  const QColor& colour = Qt::black, Qt::Alignment align = Qt::AlignCenter);
+                  const QColor& colour = QColor(), Qt::Alignment align = Qt::AlignCenter);
 // A heading: white text, as designed, on a tile of the buttons' green, so it reads on light and
 // dark desktop themes alike.
 QLabel* MakeHeading(QWidget* parent, const QRect& place, const QString& text, const QFont& font);

@@ -23,8 +23,10 @@ const QColor kInk(246, 250, 248);
 
 using Painting = std::function<void(QPainter&, const QRectF&)>;
 
-QImage Blank(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+// A transparent picture of the given size in device-independent pixels, at the pixel ratio.
+QImage Blank(int width, int height, qreal ratio) {
+  QImage image(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   return image;
 }
@@ -45,8 +47,8 @@ void DrawTile(QPainter& p, const QRectF& cell) {
 }
 
 // A strip of equally wide tiles, one painting each.
-QImage Strip(int cellWidth, int height, const std::vector<Painting>& paintings) {
-  QImage image = Blank(cellWidth * static_cast<int>(paintings.size()), height);
+QImage Strip(int cellWidth, int height, const std::vector<Painting>& paintings, qreal ratio) {
+  QImage image = Blank(cellWidth * static_cast<int>(paintings.size()), height, ratio);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   for (size_t i = 0; i < paintings.size(); ++i) {
@@ -59,8 +61,8 @@ QImage Strip(int cellWidth, int height, const std::vector<Painting>& paintings) 
   return image;
 }
 
-QImage Single(int width, int height, const Painting& painting) {
-  return Strip(width, height, {painting});
+QImage Single(int width, int height, const Painting& painting, qreal ratio) {
+  return Strip(width, height, {painting}, ratio);
 }
 
 QFont CaptionFont(int pixels) {
@@ -260,46 +262,50 @@ void LogoPainting(QPainter& p, const QRectF& cell) {
 
 }  // namespace
 
-QImage Refresh() {
-  return Single(72, 72, RefreshIcon);
+QImage Refresh(qreal ratio) {
+  return Single(72, 72, RefreshIcon, ratio);
 }
-QImage NewView() {
-  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "New"), PlusIcon));
+QImage NewView(qreal ratio) {
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "New"), PlusIcon),
+                ratio);
 }
-QImage EditView() {
-  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Edit"), PencilIcon));
+QImage EditView(qreal ratio) {
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Edit"), PencilIcon),
+                ratio);
 }
-QImage DeleteView() {
-  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Delete"), CrossIcon));
+QImage DeleteView(qreal ratio) {
+  return Single(80, 20, Captioned(QCoreApplication::translate("vt::glyphs", "Delete"), CrossIcon),
+                ratio);
 }
-QImage NavMode() {
-  return Strip(25, 25, {ShiftIcon, ExpandIcon, ContractIcon});
+QImage NavMode(qreal ratio) {
+  return Strip(25, 25, {ShiftIcon, ExpandIcon, ContractIcon}, ratio);
 }
-QImage BigLeft() {
-  return Single(41, 25, Wedges(2, -1));
+QImage BigLeft(qreal ratio) {
+  return Single(41, 25, Wedges(2, -1), ratio);
 }
-QImage BigRight() {
-  return Single(41, 25, Wedges(2, +1));
+QImage BigRight(qreal ratio) {
+  return Single(41, 25, Wedges(2, +1), ratio);
 }
-QImage Left() {
-  return Single(41, 25, Wedges(1, -1));
+QImage Left(qreal ratio) {
+  return Single(41, 25, Wedges(1, -1), ratio);
 }
-QImage Right() {
-  return Single(41, 25, Wedges(1, +1));
+QImage Right(qreal ratio) {
+  return Single(41, 25, Wedges(1, +1), ratio);
 }
-QImage GraphText() {
+QImage GraphText(qreal ratio) {
   return Strip(89, 41,
                {IconWithCaption(QCoreApplication::translate("vt::glyphs", "Chart"), ChartIcon),
-                IconWithCaption(QCoreApplication::translate("vt::glyphs", "List"), ListIcon)});
+                IconWithCaption(QCoreApplication::translate("vt::glyphs", "List"), ListIcon)},
+               ratio);
 }
-QImage ArrowUp() {
-  return Single(25, 41, Spikes(-1));
+QImage ArrowUp(qreal ratio) {
+  return Single(25, 41, Spikes(-1), ratio);
 }
-QImage ArrowDown() {
-  return Single(25, 41, Spikes(+1));
+QImage ArrowDown(qreal ratio) {
+  return Single(25, 41, Spikes(+1), ratio);
 }
-QImage Logo() {
-  return Single(33, 89, LogoPainting);
+QImage Logo(qreal ratio) {
+  return Single(33, 89, LogoPainting, ratio);
 }
 
 }  // namespace vt::glyphs

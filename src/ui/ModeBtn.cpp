@@ -23,7 +23,14 @@ TModeButton::TModeButton(QWidget* parent) : QWidget(parent) {
 
 void TModeButton::SetGlyph(const QImage* image) {
   if (!image) return;
+  maker_ = nullptr;
   glyph_ = image->copy();
+  update();
+}
+
+void TModeButton::SetGlyphMaker(GlyphMaker maker) {
+  maker_ = std::move(maker);
+  if (maker_) glyph_ = maker_(devicePixelRatioF());
   update();
 }
 
@@ -44,7 +51,8 @@ void TModeButton::SetDown(bool d) {
 
 QSize TModeButton::sizeHint() const {
   if (glyphNum_ < 1 || glyph_.isNull()) return {0, 0};
-  return {glyph_.width() / glyphNum_, glyph_.height()};
+  const QSizeF size = glyph_.deviceIndependentSize();
+  return {static_cast<int>(size.width()) / glyphNum_, static_cast<int>(size.height())};
 }
 
 // Owners expect a written value to show at once, so the button repaints synchronously.
@@ -53,6 +61,9 @@ void TModeButton::DrawGlyph() {
 }
 
 void TModeButton::paintEvent(QPaintEvent*) {
+  if (maker_ && glyph_.devicePixelRatio() != devicePixelRatioF()) {
+    glyph_ = maker_(devicePixelRatioF());
+  }
   QPainter p(this);
   const int d = down_ ? 1 : 0;
   if (down_) {
@@ -61,10 +72,15 @@ void TModeButton::paintEvent(QPaintEvent*) {
   }
   // A strip of no pictures, or a picture number outside it, shows no picture at all.
   if (glyph_.isNull() || glyphNum_ < 1 || currentGlyph_ < 1 || currentGlyph_ > glyphNum_) return;
-  const int slice = glyph_.width() / glyphNum_;
+  // Slices and the pressed shift are in device-independent pixels; the source is in the strip's.
+  const qreal ratio = glyph_.devicePixelRatio();
+  const int slice = static_cast<int>(glyph_.deviceIndependentSize().width()) / glyphNum_;
+  const int height = static_cast<int>(glyph_.deviceIndependentSize().height());
   if (slice <= d) return;
-  const QRect source(slice * (currentGlyph_ - 1), 0, slice - d, glyph_.height() - d);
-  p.drawImage(QPoint(d, d), glyph_, source);
+  const QRectF target(d, d, slice - d, height - d);
+  const QRectF source(slice * (currentGlyph_ - 1) * ratio, 0, (slice - d) * ratio,
+                      (height - d) * ratio);
+  p.drawImage(target, glyph_, source);
 }
 
 void TModeButton::mousePressEvent(QMouseEvent* event) {

@@ -3,10 +3,14 @@
 // owner changes it (the button never does). Pressed, the picture moves one pixel right and down
 // beside a black line on the top and left edges. A left press followed by a release inside emits
 // clicked() once. It takes no keyboard focus; hints go through QWidget::setToolTip.
+// A strip may come from a maker that draws it at a device pixel ratio: the button then draws it
+// again whenever its screen's ratio differs from the strip's, so the picture stays sharp.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+
+#include <functional>
 
 namespace vt {
 
@@ -15,8 +19,12 @@ class TModeButton : public QWidget {
  public:
   explicit TModeButton(QWidget* parent = nullptr);
 
+  using GlyphMaker = std::function<QImage(qreal ratio)>;
+
   // Copies the picture strip; null keeps the current one.
   void SetGlyph(const QImage* image);
+  // Takes the strip from the maker, at the button's device pixel ratio.
+  void SetGlyphMaker(GlyphMaker maker);
   const QImage& Glyph() const { return glyph_; }
   int GlyphNum() const { return glyphNum_; }
   void SetGlyphNum(int n);
@@ -46,6 +54,7 @@ class TModeButton : public QWidget {
   bool down_ = false;
   bool tracking_ = false;
   QImage glyph_;
+  GlyphMaker maker_;
 };
 
 }  // namespace vt

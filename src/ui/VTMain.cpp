@@ -37,11 +37,11 @@ const char* const kModeHints[3] = {QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Shift"),
                                    QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Expand"),
                                    QT_TRANSLATE_NOOP("vt::TfrmVTMain", "Contract")};
 
-TModeButton* MakeButton(QWidget* parent, const QRect& place, const QImage& picture,
+TModeButton* MakeButton(QWidget* parent, const QRect& place, TModeButton::GlyphMaker picture,
                         const QString& hint, int glyphs = 1) {
   auto* button = new TModeButton(parent);
   button->setGeometry(place);
-  button->SetGlyph(&picture);
+  button->SetGlyphMaker(std::move(picture));
   button->SetGlyphNum(glyphs);
   button->setToolTip(hint);
   return button;
@@ -107,24 +107,21 @@ void TfrmVTMain::BuildTopPanel() {
   panel2_ = MakePanel(body_, {0, 0, 719, 105}, Bevel::Raised);
   QFrame* panel3 = MakePanel(panel2_, {8, 8, 89, 89}, Bevel::DoubleLowered);
   UseWindowColour(panel3);
-  refresh_ = MakeButton(panel3, {8, 8, 72, 72}, glyphs::Refresh(), tr("Read the log"));
+  refresh_ = MakeButton(panel3, {8, 8, 72, 72}, glyphs::Refresh, tr("Read the log"));
 
   auto* image1 = new QLabel(panel2_);
   image1->setGeometry(112, 8, 33, 89);
-  image1->setPixmap(QPixmap::fromImage(glyphs::Logo()));
+  image1->setPixmap(QPixmap::fromImage(glyphs::Logo(devicePixelRatioF())));
 
   viewList_ = new QListWidget(panel2_);
   viewList_->setGeometry(152, 8, 217, 89);
   viewList_->setFont(FormFont(13, true));
   viewList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  QPalette palette = viewList_->palette();
-  palette.setColor(QPalette::Text, Qt::black);
-  viewList_->setPalette(palette);
 
   QFrame* panel4 = MakePanel(panel2_, {376, 8, 97, 89}, Bevel::Lowered);
-  new_ = MakeButton(panel4, {9, 5, 80, 20}, glyphs::NewView(), tr("New view"));
-  edit_ = MakeButton(panel4, {9, 33, 80, 20}, glyphs::EditView(), tr("Edit the selected view"));
-  delete_ = MakeButton(panel4, {9, 61, 80, 20}, glyphs::DeleteView(), tr("Delete"));
+  new_ = MakeButton(panel4, {9, 5, 80, 20}, glyphs::NewView, tr("New view"));
+  edit_ = MakeButton(panel4, {9, 33, 80, 20}, glyphs::EditView, tr("Edit the selected view"));
+  delete_ = MakeButton(panel4, {9, 61, 80, 20}, glyphs::DeleteView, tr("Delete"));
 }
 
 void TfrmVTMain::BuildLeftPanel() {
@@ -136,7 +133,7 @@ void TfrmVTMain::BuildLeftPanel() {
   QFrame* panel6 = MakePanel(panel1_, {8, 72, 89, 57}, Bevel::Groove);
   MakeHeading(panel6, {8, 6, 73, 19}, tr("Visits Today"), font);
   visitsToday_ = MakeLabel(panel6, {8, 30, 73, 19}, "0", font);
-  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText(), tr("Chart or list"), 2);
+  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText, tr("Chart or list"), 2);
 }
 
 void TfrmVTMain::BuildGraphPanel() {
@@ -155,12 +152,11 @@ void TfrmVTMain::BuildGraphPanel() {
 }
 
 void TfrmVTMain::BuildNavigation(QWidget* strip) {
-  navMode_ = MakeButton(strip, {1, 0, 25, 25}, glyphs::NavMode(), tr(kModeHints[0]), 3);
-  bigLeft_ = MakeButton(strip, {28, 0, 41, 25}, glyphs::BigLeft(), tr("By the whole span, left"));
-  bigRight_ =
-      MakeButton(strip, {70, 0, 41, 25}, glyphs::BigRight(), tr("By the whole span, right"));
-  left_ = MakeButton(strip, {112, 0, 41, 25}, glyphs::Left(), tr("By one period, left"));
-  right_ = MakeButton(strip, {154, 0, 41, 25}, glyphs::Right(), tr("By one period, right"));
+  navMode_ = MakeButton(strip, {1, 0, 25, 25}, glyphs::NavMode, tr(kModeHints[0]), 3);
+  bigLeft_ = MakeButton(strip, {28, 0, 41, 25}, glyphs::BigLeft, tr("By the whole span, left"));
+  bigRight_ = MakeButton(strip, {70, 0, 41, 25}, glyphs::BigRight, tr("By the whole span, right"));
+  left_ = MakeButton(strip, {112, 0, 41, 25}, glyphs::Left, tr("By one period, left"));
+  right_ = MakeButton(strip, {154, 0, 41, 25}, glyphs::Right, tr("By one period, right"));
 }
 
 void TfrmVTMain::WireCommands() {

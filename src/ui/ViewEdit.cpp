@@ -63,11 +63,11 @@ QLineEdit* MakeEdit(QWidget* parent, const QRect& place, const QString& text) {
   return edit;
 }
 
-TModeButton* MakeGlyphButton(QWidget* parent, const QRect& place, const QImage& picture,
+TModeButton* MakeGlyphButton(QWidget* parent, const QRect& place, TModeButton::GlyphMaker picture,
                              const QString& hint) {
   auto* button = new TModeButton(parent);
   button->setGeometry(place);
-  button->SetGlyph(&picture);
+  button->SetGlyphMaker(std::move(picture));
   button->setToolTip(hint);
   return button;
 }
@@ -168,8 +168,8 @@ void TfrmViewEdit::BuildRelativePanel(QWidget* tab) {
   QFrame* panel = MakePanel(tab, {8, 128, 249, 81}, Bevel::Groove);
   relative_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Relative"));
   const QFont font = FormFont(13);
-  lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, tr("From"), font, Qt::black, Qt::AlignRight);
-  lToR_ = MakeLabel(panel, {24, 34, 33, 23}, tr("To"), font, Qt::black, Qt::AlignRight);
+  lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, tr("From"), font, QColor(), Qt::AlignRight);
+  lToR_ = MakeLabel(panel, {24, 34, 33, 23}, tr("To"), font, QColor(), Qt::AlignRight);
   startR_ = MakeEdit(panel, {64, 10, 49, 23}, "0");
   finishR_ = MakeEdit(panel, {64, 34, 49, 23}, "6");
   periodRPanel_ = MakePanel(panel, {120, 8, 81, 65}, Bevel::None);
@@ -185,8 +185,8 @@ void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
   absolute_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Absolute"));
   const QFont font = FormFont(13);
   lFromA_ =
-      MakeLabel(panel, {32, 10, 92, 15}, tr("From Start Date"), font, Qt::black, Qt::AlignLeft);
-  lToA_ = MakeLabel(panel, {136, 10, 71, 15}, tr("To End Date"), font, Qt::black, Qt::AlignLeft);
+      MakeLabel(panel, {32, 10, 92, 15}, tr("From Start Date"), font, QColor(), Qt::AlignLeft);
+  lToA_ = MakeLabel(panel, {136, 10, 71, 15}, tr("To End Date"), font, QColor(), Qt::AlignLeft);
   startA_ = MakeEdit(panel, {32, 26, 97, 23}, "");
   finishA_ = MakeEdit(panel, {136, 26, 97, 23}, "");
   SetAbsoluteEnabled(false);
@@ -203,16 +203,16 @@ void TfrmViewEdit::BuildCategoryTab() {
   categories_->setUniformItemSizes(true);
 
   QFrame* buttons = MakePanel(tsCategory_, {168, 40, 97, 81}, Bevel::Lowered);
-  new_ = MakeGlyphButton(buttons, {8, 5, 80, 20}, glyphs::NewView(), tr("New category"));
-  edit_ = MakeGlyphButton(buttons, {8, 29, 80, 20}, glyphs::EditView(), tr("Edit category"));
-  delete_ = MakeGlyphButton(buttons, {8, 53, 80, 20}, glyphs::DeleteView(), tr("Delete category"));
+  new_ = MakeGlyphButton(buttons, {8, 5, 80, 20}, glyphs::NewView, tr("New category"));
+  edit_ = MakeGlyphButton(buttons, {8, 29, 80, 20}, glyphs::EditView, tr("Edit category"));
+  delete_ = MakeGlyphButton(buttons, {8, 53, 80, 20}, glyphs::DeleteView, tr("Delete category"));
 
   whichEles_ =
       MakeRadioGroup(tsCategory_, {8, 128, 113, 73}, tr("Which Elements"),
                      {tr("All"), tr("Top"), tr("Bottom")}, whichElesButtons_, whichEleButtons_);
   whichEleButtons_[0]->setChecked(true);
   whichEles_->setEnabled(false);
-  lHowMany_ = MakeLabel(tsCategory_, {8, 208, 62, 15}, tr("How Many"), FormFont(13), Qt::black,
+  lHowMany_ = MakeLabel(tsCategory_, {8, 208, 62, 15}, tr("How Many"), FormFont(13), QColor(),
                         Qt::AlignLeft);
   lHowMany_->setEnabled(false);
   howMany_ = MakeEdit(tsCategory_, {8, 224, 113, 23}, "10");

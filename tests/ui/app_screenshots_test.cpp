@@ -83,6 +83,43 @@ TEST_F(AppScreenshots, MainWindowAndDialogs) {
   Save(options, "options-domain");
 }
 
+// A dark desktop palette, as a dark theme gives it.
+QPalette DarkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(45, 45, 50));
+  p.setColor(QPalette::WindowText, QColor(225, 225, 225));
+  p.setColor(QPalette::Base, QColor(30, 30, 34));
+  p.setColor(QPalette::AlternateBase, QColor(40, 40, 45));
+  p.setColor(QPalette::Text, QColor(230, 230, 230));
+  p.setColor(QPalette::Button, QColor(55, 55, 60));
+  p.setColor(QPalette::ButtonText, QColor(225, 225, 225));
+  p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  return p;
+}
+
+// The chart and the list of a long view, and the window on a dark palette.
+TEST_F(AppScreenshots, LongViewAndDarkPalette) {
+  window_.project().LogFileName = WeekLog();
+  window_.RefreshClick();
+  AddViews(
+      {MakeView("Last 7 days", Days, Days, 6, 0), MakeView("60 days by hour", Hours, Days, 60, 0)});
+  ClickLine(1);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-long");
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  ClickLine(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-chart-dark");
+  window_.GraphTextClick();
+  ClickLine(0);
+  window_.AnimateTimer();
+  Save(window_, "main-list-dark");
+  QApplication::setPalette(light);
+  QApplication::processEvents();
+}
+
 // The demo project as the program opens it (VT_DEMO_PROJECT names its file), with the clock of
 // the fake set to the moment of the log's last line.
 TEST_F(AppScreenshots, DemoProject) {

@@ -430,3 +430,30 @@ TEST_F(AppWindowTest, LongChartOpensAtTheEndNearestNow) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// Texts follow the desktop's palette: on a dark theme nothing stays black on dark grey.
+TEST_F(AppWindowTest, TextsTakeTheirColoursFromThePalette) {
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(45, 45, 50));
+  dark.setColor(QPalette::WindowText, QColor(225, 225, 225));
+  dark.setColor(QPalette::Base, QColor(30, 30, 34));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  QApplication::processEvents();  // the change reaches the widgets through their event queues
+  EXPECT_EQ(window_.viewList()->palette().color(QPalette::Text), dark.color(QPalette::Text));
+  for (const QLabel* counter : {window_.visitsTotal(), window_.visitsToday()}) {
+    EXPECT_EQ(counter->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+  }
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->Image().pixel(2, 2), dark.color(QPalette::Base).rgb());
+  QApplication::setPalette(light);
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace vt

@@ -20,7 +20,7 @@ namespace {
 
 struct NamedGlyph {
   const char* name;
-  std::function<QImage()> make;
+  std::function<QImage(qreal)> make;
   QSize size;
 };
 
@@ -48,10 +48,37 @@ int InkPixels(const QImage& image) {
 TEST(GraphGlyphs, SizesAndSymbols) {
   for (const NamedGlyph& g : AllGlyphs()) {
     SCOPED_TRACE(g.name);
-    const QImage image = g.make();
+    const QImage image = g.make(1);
     EXPECT_EQ(image.size(), g.size);
     EXPECT_GT(InkPixels(image), 10);
   }
+}
+
+// At ratio 2 a picture keeps its size in device-independent pixels and has four times the pixels,
+// with the symbol drawn at the finer pixels rather than enlarged.
+TEST(GraphGlyphs, RatioTwoDrawsAtTwiceThePixels) {
+  for (const NamedGlyph& g : AllGlyphs()) {
+    SCOPED_TRACE(g.name);
+    const QImage one = g.make(1);
+    const QImage two = g.make(2);
+    EXPECT_EQ(two.size(), g.size * 2);
+    EXPECT_EQ(two.devicePixelRatio(), 2);
+    EXPECT_EQ(two.deviceIndependentSize(), QSizeF(g.size));
+    const int inkOne = InkPixels(one), inkTwo = InkPixels(two);
+    EXPECT_GT(inkTwo, 3 * inkOne);
+    EXPECT_LT(inkTwo, 6 * inkOne);
+    EXPECT_NE(two, one.scaled(g.size * 2));  // not the small picture blown up
+  }
+  // A button shows a strip of ratio 2 at its own size.
+  TModeButton button;
+  const QImage strip = glyphs::NavMode(2);
+  button.SetGlyph(&strip);
+  button.SetGlyphNum(3);
+  EXPECT_EQ(button.sizeHint(), QSize(25, 25));
+  button.resize(25, 25);
+  const QImage shown = button.grab().toImage();
+  EXPECT_EQ(shown.size(), QSize(25, 25));
+  EXPECT_GT(InkPixels(shown), 10);
 }
 
 TEST(GraphGlyphs, MirroredPicturesDiffer) {
@@ -81,7 +108,7 @@ QImage GlyphSheet(const QPalette& palette) {
   p.scale(2, 2);
   int y = 6;
   for (const NamedGlyph& g : AllGlyphs()) {
-    p.drawImage(8, y, g.make());
+    p.drawImage(8, y, g.make(1));
     y += g.size.height() + 6;
   }
   return sheet;
@@ -151,7 +178,7 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
   p.end();
   pair.scaled(pair.size() * 3).save(QStringLiteral("/tmp/vt-shots/button-pressed.png"));
   for (const NamedGlyph& g : AllGlyphs()) {
-    g.make().save(QStringLiteral("/tmp/vt-shots/glyph-%1.png").arg(g.name));
+    g.make(1).save(QStringLiteral("/tmp/vt-shots/glyph-%1.png").arg(g.name));
   }
 }
 
