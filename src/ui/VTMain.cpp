@@ -95,10 +95,14 @@ void TfrmVTMain::BuildMenu() {
   open_->setShortcut(QKeySequence("Ctrl+O"));
   save_->setShortcut(QKeySequence("Ctrl+S"));
   saveAs_->setShortcut(QKeySequence("Ctrl+Shift+S"));
+  export_ = file->addAction(tr("&Export..."));
   file->addSeparator();
   print_ = file->addAction(tr("Print"));
   file->addSeparator();
   exit_ = file->addAction(tr("E&xit"));
+  QMenu* edit = menuBar()->addMenu(tr("Edit"));
+  copy_ = edit->addAction(tr("&Copy"));
+  copy_->setShortcut(QKeySequence::Copy);
   QMenu* options = menuBar()->addMenu(tr("Options"));
   general_ = options->addAction(tr("&General..."));
 }
@@ -179,6 +183,8 @@ void TfrmVTMain::WireCommands() {
   connect(append_, &QAction::triggered, this, guard(&TfrmVTMain::AppendClick));
   connect(save_, &QAction::triggered, this, guard(&TfrmVTMain::SaveClick));
   connect(saveAs_, &QAction::triggered, this, guard(&TfrmVTMain::SaveAsClick));
+  connect(export_, &QAction::triggered, this, guard(&TfrmVTMain::ExportClick));
+  connect(copy_, &QAction::triggered, this, guard(&TfrmVTMain::CopyClick));
 
   viewList_->viewport()->installEventFilter(this);
   connect(viewList_, &QListWidget::itemClicked, this, &TfrmVTMain::ViewListClick);

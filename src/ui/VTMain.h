@@ -78,6 +78,8 @@ class TfrmVTMain : public QMainWindow {
   QAction* saveAction() const { return save_; }
   QAction* saveAsAction() const { return saveAs_; }
   QAction* printAction() const { return print_; }
+  QAction* exportAction() const { return export_; }
+  QAction* copyAction() const { return copy_; }
   QAction* exitAction() const { return exit_; }
   QAction* generalAction() const { return general_; }
   // The status bar's current message.
@@ -110,6 +112,17 @@ class TfrmVTMain : public QMainWindow {
   void AppendClick();
   void SaveClick();
   void SaveAsClick();
+  // The series shown, out of the program (VTMainExport.cpp): Edit > Copy puts its lines (period,
+  // tab, count) on the clipboard; File > Export... writes it as CSV or the graph as PNG, by the
+  // name's suffix. With no view shown they only beep.
+  void CopyClick();
+  void ExportClick();
+
+ public:
+  // Writes the shown series to the file: a name ending in .png gets the graph's picture, any
+  // other CSV. Throws vt::Error naming the file when it cannot be written; the old file then
+  // stays as it was.
+  void ExportTo(const QString& path);
 
  public:
   // True when the window may close; closeEvent asks it.
@@ -179,6 +192,8 @@ class TfrmVTMain : public QMainWindow {
   QAction* save_ = nullptr;
   QAction* saveAs_ = nullptr;
   QAction* print_ = nullptr;
+  QAction* export_ = nullptr;
+  QAction* copy_ = nullptr;
   QAction* exit_ = nullptr;
   QAction* general_ = nullptr;
   QMenu* recentMenu_ = nullptr;

@@ -1,0 +1,74 @@
+// The main window's ways out for the series shown: the clipboard, CSV files and pictures. Files
+// are written through QSaveFile, so a failed export leaves an older file of the name untouched.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "Error.h"
+#include "Graph.h"
+#include "Platform.h"
+#include "SeriesText.h"
+#include "VTMain.h"
+
+namespace vt {
+namespace {
+
+// The largest picture side exported whole; a longer chart or list exports the part in sight.
+constexpr int kLargestPicture = 16384;
+
+void WriteWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw Error("Cannot write " + QFile::encodeName(path).toStdString() + ": " +
+                file.errorString().toStdString());
+  }
+}
+
+}  // namespace
+
+void TfrmVTMain::CopyClick() {
+  if (SelectedView() < 0 || view_->GetSeries().Buckets() == 0) {
+    platform_.Beep();
+    return;
+  }
+  QApplication::clipboard()->setText(QString::fromStdString(SeriesLines(view_->GetSeries())));
+}
+
+void TfrmVTMain::ExportClick() {
+  if (SelectedView() < 0 || view_->GetSeries().Buckets() == 0) {
+    platform_.Beep();
+    return;
+  }
+  FileDialogSpec dialogSpec;
+  dialogSpec.title = tr("Export");
+  dialogSpec.filter = tr("CSV table (*.csv);;PNG picture (*.png)");
+  dialogSpec.defaultSuffix = "csv";
+  dialogSpec.fileName = QString::fromStdString(project_.Views[SelectedView()].Name);
+  const std::optional<QString> chosen = platform_.SaveFileName(this, dialogSpec);
+  if (chosen) ExportTo(*chosen);
+}
+
+void TfrmVTMain::ExportTo(const QString& path) {
+  const int i = SelectedView();
+  if (i < 0) throw Error("No view is shown to export");
+  if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0) {
+    const bool whole = view_->width() <= kLargestPicture && view_->height() <= kLargestPicture;
+    const QImage picture =
+        view_->Picture(whole ? view_->rect() : view_->AreaInSight(), view_->devicePixelRatioF());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "PNG")) {
+      throw Error("Cannot draw the picture for " + QFile::encodeName(path).toStdString());
+    }
+    WriteWhole(path, bytes);
+    return;
+  }
+  const std::string csv = CsvHeader() + CsvLines(project_.Views[i].Name, view_->GetSeries());
+  WriteWhole(path, QByteArray::fromStdString(csv));
+}
+
+}  // namespace vt
