@@ -153,6 +153,7 @@ class TfrmVTMain : public QMainWindow {
   void FillRecentMenu();
   // The project file's name goes first in the recent list and its folder is kept.
   void RememberProjectFile();
+  void RememberProjectFolder(const QString& projectPath);
   void UseLogFile(const QString& path);
   void RememberLogFolder(const QString& logPath);
   void RestoreWindowGeometry();

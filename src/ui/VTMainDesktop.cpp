@@ -66,6 +66,10 @@ void TfrmVTMain::RememberProjectFile() {
   FillRecentMenu();
 }
 
+void TfrmVTMain::RememberProjectFolder(const QString& projectPath) {
+  AppSettings().SetLastFolderOf(FileKind::Project, projectPath);
+}
+
 void TfrmVTMain::OpenRecentFile(const QString& path) {
   if (!QFileInfo(path).isFile()) {
     AppSettings().RemoveRecentFile(path);

@@ -48,6 +48,7 @@ void TfrmVTMain::AppendClick() {
   const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
   if (!chosen) return;
   AppendProject(project_, LocalPath(*chosen));
+  RememberProjectFolder(*chosen);
 }
 
 void TfrmVTMain::SaveClick() {

@@ -108,9 +108,15 @@ TEST_F(DesktopTest, RecentProjectsNewestFirstWithoutRepeatsAtMostEight) {
   EXPECT_EQ(next.recentMenu()->actions().size(), 8) << "the list outlives the window";
 }
 
-TEST_F(DesktopTest, SaveAsAndOptionsKeepTheirFolders) {
+TEST_F(DesktopTest, SaveAsAppendAndOptionsKeepTheirFolders) {
   QDir(dir_.path()).mkpath("projects");
   QDir(dir_.path()).mkpath("logs");
+  QDir(dir_.path()).mkpath("more");
+  platform_.openAnswers.push_back(WriteProject("more/appended.vtq"));
+  window_.appendAction()->trigger();
+  EXPECT_EQ(AppSettings().LastFolder(FileKind::Project), dir_.filePath("more"));
+  EXPECT_TRUE(AppSettings().RecentFiles().isEmpty()) << "an appended file is not the project";
+
   const QString saved = dir_.filePath("projects/saved.vtq");
   platform_.saveAnswers.push_back(saved);
   window_.saveAsAction()->trigger();
