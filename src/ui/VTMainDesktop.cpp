@@ -19,11 +19,12 @@
 namespace vt {
 namespace {
 
-// The first local file among the dragged URLs; a drag of anything else is not taken.
+// The first local file among the dragged URLs; a drag of anything else (a web address, a folder)
+// is not taken.
 std::optional<QString> DraggedFile(const QMimeData* data) {
   if (!data || !data->hasUrls()) return std::nullopt;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) return url.toLocalFile();
   }
   return std::nullopt;
 }

@@ -173,6 +173,8 @@ TEST_F(DesktopTest, AMissingRecentProjectIsDroppedWithAMessage) {
 TEST_F(DesktopTest, OnlyLocalFilesMayBeDropped) {
   EXPECT_TRUE(window_.acceptDrops());
   EXPECT_FALSE(Drop({QUrl("https://example.org/access.log")}));
+  EXPECT_FALSE(Drop({QUrl::fromLocalFile(dir_.path())})) << "a folder is no log";
+  EXPECT_FALSE(Drop({QUrl::fromLocalFile(dir_.filePath("missing.log"))}));
   EXPECT_FALSE(Drop({}));
   EXPECT_TRUE(platform_.questions.isEmpty());
   EXPECT_EQ(window_.project().LogFileName, "");
