@@ -53,9 +53,10 @@ class HostInterner {
       if (slot.tag == tag && slot.Holds(host)) return *(last_ = &slot);
       if (slot.tag == 0) break;
     }
+    Text text(host);  // first, so that running out of memory leaves no half-made entry
     Entry& made = slots_[i];
     made.tag = tag;
-    made.host = Text(host);
+    made.host = std::move(text);
     made.hint = HostHint(host);
     if (made.host.size() <= sizeof made.inlineHost) {
       made.inlineSize = static_cast<uint8_t>(made.host.size());

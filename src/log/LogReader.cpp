@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "Error.h"
@@ -26,13 +28,13 @@ void LogLoader::Feed(std::string_view block) {
   size_t p = 0;
   if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
   s.afterCR = false;
+  // A line counts once it is in the tree: when memory runs out inside one, the counts stand for
+  // the lines before it.
   auto endLine = [&](std::string_view line, size_t rawBytes) {
     if (rawBytes == 0) return;
+    bool added = rawBytes <= kMaxLineBytes && s.index.Add(line);
     ++stats_.read;
-    if (rawBytes <= kMaxLineBytes && s.index.Add(line))
-      ++stats_.added;
-    else
-      ++stats_.skipped;
+    ++(added ? stats_.added : stats_.skipped);
   };
   const char* data = block.data();
   size_t n = block.size();
@@ -75,18 +77,25 @@ void LogLoader::Feed(std::string_view block) {
 
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
                       const LoadProgress& progress) {
-  RegularFile file(path);
-  uint64_t total = file.Size();
-  // One large page: the system copies every block of the file into it.
-  constexpr size_t kBlock = kLargePage;
-  std::unique_ptr<char, void (*)(void*) noexcept> block(
-      static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
-  LogLoader loader(tree);
-  while (size_t n = file.Read(block.get(), kBlock)) {
-    loader.Feed(std::string_view(block.get(), n));
-    if (progress) progress(file.Position(), total);
+  std::optional<LogLoader> loader;  // outlives the reading, for the counts of a failed one
+  try {
+    RegularFile file(path);
+    uint64_t total = file.Size();
+    // One large page: the system copies every block of the file into it.
+    constexpr size_t kBlock = kLargePage;
+    std::unique_ptr<char, void (*)(void*) noexcept> block(
+        static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
+    loader.emplace(tree);
+    while (size_t n = file.Read(block.get(), kBlock)) {
+      loader->Feed(std::string_view(block.get(), n));
+      if (progress) progress(file.Position(), total);
+    }
+  } catch (const std::bad_alloc&) {
+    int64_t lines = loader ? loader->Stats().read : 0;
+    throw Error("out of memory while reading the log (" + std::to_string(lines) +
+                " lines read; nothing of this Refresh was lost)");
   }
-  return loader.Stats();
+  return loader->Stats();
 }
 
 }  // namespace vt

@@ -51,8 +51,9 @@ class LogLoader {
 };
 
 // Reads the file at `path` (a regular file only, see RegularFile) up to the size it had when it
-// was opened. Throws vt::Error with the message for the user when the file cannot be read; the
-// lines read before a failing read stay in the tree.
+// was opened. Throws vt::Error with the message for the user when the file cannot be read, or
+// when memory runs out ("out of memory while reading the log (N lines read; ...)"); the lines
+// read before stay in the tree, which is sound and holds nothing of the line being read.
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
                       const LoadProgress& progress = {});
 

@@ -1,5 +1,7 @@
 #include "VisitIndex.h"
 
+#include <memory>
+
 #include "HostInterner.h"
 
 namespace vt {
@@ -12,9 +14,10 @@ struct LineHit {
   int32_t status, bytes;
   TextPool& pool;
   AHits* Materialize() const {
+    Text interned = pool.Intern(request);
     auto* hit = new AHits;
     hit->Time = time;
-    hit->Request = pool.Intern(request);
+    hit->Request = std::move(interned);
     hit->Status = status;
     hit->Bytes = bytes;
     return hit;
@@ -40,14 +43,14 @@ struct LineVisit {
   std::string_view referrer;
   LineHit hit;
   AVisits* Materialize() {
-    auto* v = new AVisits;
+    auto v = std::make_unique<AVisits>();
     v->Host = host;
     v->FirstTime = v->LastTime = key.first;
     v->Referrer = hit.pool.Intern(referrer);
     v->Agent = agent;
     v->Agent2 = agent;
     v->Hits.InsertWith(hit);
-    return v;
+    return v.release();
   }
 };
 int QuickOrder(const LineVisit& c, uint64_t hint) {
@@ -59,10 +62,11 @@ bool Before(const LineVisit& c, const AVisits& v) {
 bool Same(const LineVisit& c, const AVisits& v) {
   return SameVisit(c.key, KeyOf(v));
 }
-// What Absorb does with a one-hit visit: widen the span, add the hit unless it is there.
+// What Absorb does with a one-hit visit: widen the span, add the hit unless it is there. The hit
+// goes first: when it cannot be placed for want of memory, the visit stays as it was.
 void Merge(AVisits& existing, LineVisit& c) {
-  WidenSpan(existing, c.key.first, c.key.last);
   existing.Hits.InsertWith(c.hit);
+  WidenSpan(existing, c.key.first, c.key.last);
 }
 
 // What the visits of a visitor's own texts on its path said of the time of its last line: the

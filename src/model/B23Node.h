@@ -127,8 +127,29 @@ Side LeafSide(const T& r, const B23Node<T>* n) {
 // Absorb can move a visit's first time so that a visit carried up lies in the tolerance zone of a
 // key, and a comparison would then put it and its subtree on the wrong side of that key, leaving
 // visits where their searches never look. Where the order is strict, side and comparison agree.
+// The new nodes an insertion's splits need, taken before the tree changes: running out of memory
+// then leaves the tree as it was.
 template <class T>
-Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
+class SpareNodes {
+ public:
+  SpareNodes() = default;
+  SpareNodes(const SpareNodes&) = delete;
+  SpareNodes& operator=(const SpareNodes&) = delete;
+  ~SpareNodes() {
+    while (count_ > 0) delete nodes_[--count_];
+  }
+  void Reserve(int count) {
+    while (count_ < count) nodes_[count_++] = new B23Node<T>;
+  }
+  B23Node<T>* Take() { return nodes_[--count_]; }
+
+ private:
+  B23Node<T>* nodes_[66];
+  int count_ = 0;
+};
+
+template <class T>
+Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side, SpareNodes<T>& spare) {
   if constexpr (HasOrderHint<T>) ++n->Version;
   T* r = c.record;
   uint64_t h1 = Hint1Of(n), h2 = Hint2Of(n);
@@ -146,7 +167,7 @@ Carry<T> Place(B23Node<T>* n, Carry<T> c, Side side) {
     }
     return {};
   }
-  auto* x = new B23Node<T>;
+  B23Node<T>* x = spare.Take();
   Carry<T> up{nullptr, 0, x};
   if (side == Side::kLeft) {
     up.record = n->Key1;
@@ -243,14 +264,19 @@ int QuickOrder(const Owned<T>& c, uint64_t hint) {
 }
 
 // Inserts the candidate below `root`. Returns the record that now stands for it: the newly
-// placed record, or the existing record it merged into.
+// placed record, or the existing record it merged into. When memory runs out (std::bad_alloc
+// from Materialize or from a new node) the tree is left as it was; a Merge that throws must
+// leave its record whole.
 template <class T, class C>
 T* InsertWith(C& candidate, B23Node<T>*& root) {
   if (!root) {
-    root = new B23Node<T>;
-    root->Key1 = candidate.Materialize();
-    SetHints(root, HintOf(*root->Key1), 0);
-    return root->Key1;
+    SpareNodes<T> spare;
+    spare.Reserve(1);
+    T* placed = candidate.Materialize();
+    root = spare.Take();
+    root->Key1 = placed;
+    SetHints(root, HintOf(*placed), 0);
+    return placed;
   }
   // The nodes the descent went through, root first, and the child it took at each.
   constexpr int kMaxDepth = 64;  // a 2-3 tree of 64 levels holds over 2^63 records
@@ -279,13 +305,18 @@ T* InsertWith(C& candidate, B23Node<T>*& root) {
     if (!child) break;
     nodes[++d] = n = child;
   }
-  // A leaf was reached: place the new record there, splitting upward as far as needed.
+  // A leaf was reached: place the new record there, splitting upward as far as needed. Every full
+  // node from the leaf up splits, and a new root comes when all of them are full.
+  int splits = 0;
+  while (splits <= d && nodes[d - splits]->Key2) ++splits;
+  SpareNodes<T> spare;
+  spare.Reserve(splits > d ? splits + 1 : splits);
   T* placed = candidate.Materialize();
   Carry<T> c{placed, HintOf(*placed), nullptr};
-  c = Place(nodes[d], c, LeafSide(*placed, nodes[d]));
-  for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d]);
+  c = Place(nodes[d], c, LeafSide(*placed, nodes[d]), spare);
+  for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d], spare);
   if (c.record) {
-    auto* top = new B23Node<T>;
+    B23Node<T>* top = spare.Take();
     top->LeftChild = root;
     top->Key1 = c.record;
     top->MiddleChild = c.subtree;

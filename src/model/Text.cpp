@@ -116,8 +116,9 @@ Text TextPool::Intern(std::string_view bytes) {
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.hash == 0) {
+      Text text(bytes);  // first, so that running out of memory leaves no half-made slot
       slot.hash = hash;
-      slot.text = Text(bytes);
+      slot.text = std::move(text);
       Text result = slot.text;
       if (++count_ * 2 > slots_.size()) Grow();
       return result;

@@ -1,0 +1,137 @@
+// Running out of memory in the middle of a Refresh: every allocation of the log reading is made to
+// fail in turn. Refresh must stop with a message that says how many lines it read, and leave the
+// visit tree sound and exactly as loading just those lines would.
+//
+// The failures come from a replaced global operator new, so this program is not one that memcheck
+// runs (it puts its own allocator in place); the sanitizer build runs it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "B23Verify.h"
+#include "Error.h"
+#include "LogReader.h"
+#include "Project.h"
+#include "ProjectFixtures.h"
+
+namespace {
+
+// The allocation that fails: counted down by every allocation while armed (above 0).
+long failIn = 0;
+
+void* Allocate(size_t bytes, size_t align) {
+  if (failIn > 0 && --failIn == 0) throw std::bad_alloc();
+  if (bytes == 0) bytes = 1;
+  void* p = align <= alignof(std::max_align_t)
+                ? std::malloc(bytes)
+                : std::aligned_alloc(align, (bytes + align - 1) / align * align);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+  return Allocate(n, 0);
+}
+void* operator new[](size_t n) {
+  return Allocate(n, 0);
+}
+void* operator new(size_t n, std::align_val_t a) {
+  return Allocate(n, static_cast<size_t>(a));
+}
+void* operator new[](size_t n, std::align_val_t a) {
+  return Allocate(n, static_cast<size_t>(a));
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace vt {
+namespace {
+
+// Visitors that come back, new hosts, long requests and agents: every kind of allocation.
+std::vector<std::string> Lines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) {
+    std::string host = "10.1." + std::to_string(i % 7 == 0 ? i : i % 13) + ".9";
+    lines.push_back(host + " - - [20/Dec/2026:" + std::to_string(10 + i / 60) + ":" +
+                    std::to_string(10 + i % 50) + ":00 +0000] \"GET /p" + std::to_string(i % 31) +
+                    std::string(i % 5 == 0 ? 300 : 0, 'x') + " HTTP/1.1\" 200 9 \"-\" \"Agent " +
+                    std::to_string(i % 3) + std::string(i % 11 == 0 ? 400 : 0, 'y') + "\"\n");
+  }
+  return lines;
+}
+
+void LoadInto(B23Tree<AVisits>& tree, const std::vector<std::string>& lines, size_t from,
+              size_t to) {
+  LogLoader loader(tree);
+  for (size_t i = from; i < to; ++i) loader.Feed(lines[i]);
+}
+
+TEST(OutOfMemory, RefreshStopsAfterItsLastWholeLineWithAMessage) {
+  std::vector<std::string> lines = Lines();
+  const size_t before = 150;  // read by an earlier Refresh; the rest comes with this one
+  testing::TempDir dir;
+  std::string log;
+  for (const std::string& line : lines) log += line;
+  const std::string path = dir.Write("access.log", log);
+  const std::string prefix = "out of memory while reading the log (";
+  int failures = 0;
+  for (long k = 1;; k += 1 + k / 64) {
+    Project project;
+    project.LogFileName = path;
+    LoadInto(project.VisitTree, lines, 0, before);
+    std::string message;
+    failIn = k;
+    try {
+      ReadLogFile(project.LogFileName, project.VisitTree);  // the reading part of Refresh
+    } catch (const Error& e) {
+      message = e.what();
+    }
+    bool failed = failIn == 0;
+    failIn = 0;
+    if (!failed) break;  // the Refresh needed fewer than k allocations
+    ++failures;
+    SCOPED_TRACE("allocation " + std::to_string(k) + " failed");
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    size_t read = std::stoul(message.substr(prefix.size()));
+    EXPECT_EQ(message,
+              prefix + std::to_string(read) + " lines read; nothing of this Refresh was lost)");
+    B23Check check = verifyVisits(project.VisitTree, true);
+    ASSERT_TRUE(check.ok()) << check.fault;
+    B23Tree<AVisits> expected;
+    LoadInto(expected, lines, 0, before);
+    LoadInto(expected, lines, 0, read);
+    EXPECT_TRUE(b23Layout(project.VisitTree, DescribeVisit) == b23Layout(expected, DescribeVisit))
+        << "after " << read << " lines";
+  }
+  EXPECT_GT(failures, 3);
+}
+
+}  // namespace
+}  // namespace vt
