@@ -19,21 +19,6 @@
 namespace vt {
 namespace {
 
-// Bytes below 0x20 and 0x7f as \xNN, so that a caption cannot steer the terminal.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 bool IsRealLeapYear(int64_t y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -58,6 +43,31 @@ int32_t UnitCode(const std::string& word) {
 }
 
 }  // namespace
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f) {
+      escape(c);
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {  // U+0080 to U+009F
+      escape(c);
+      escape(next);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 int32_t ParseInt(const std::string& text, const std::string& what) {
   const char* first = text.data();
@@ -143,8 +153,8 @@ Series ReportTool::EnteredSeries(int i) {
   RestoreEnteredSpan(view);
   Series series = ViewSeries(project_, view, Compose(now_));
   if (series.Layout().Truncated()) {
-    err_ << "vantrel-report: view " << view.Name << ": first " << series.Buckets() << " of "
-         << series.Layout().wanted << " periods\n";
+    err_ << "vantrel-report: view " << TerminalText(view.Name) << ": first " << series.Buckets()
+         << " of " << series.Layout().wanted << " periods\n";
   }
   return series;
 }
@@ -153,10 +163,10 @@ void ReportTool::PrintSeries() {
   for (int i = 0; i < project_.ViewCount; ++i) {
     const Series series = EnteredSeries(i);
     const AViews& view = project_.Views[i];
-    out_ << "view " << view.Name << ": " << series.Buckets() << " periods";
+    out_ << "view " << TerminalText(view.Name) << ": " << series.Buckets() << " periods";
     if (BreaksDown(project_, view)) {
       out_ << ", " << series.Rows() << " rows\nrows";
-      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << Printable(series.Caption(r));
+      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << TerminalText(series.Caption(r));
     }
     out_ << '\n' << SeriesLines(series);
   }
@@ -229,23 +239,25 @@ int ReportTool::Run(const std::vector<std::string>& args) {
     } else if (a == "--csv") {
       const std::string& file = value();
       WriteCsv(file);
-      out_ << "wrote " << file << "\n";
+      out_ << "wrote " << TerminalText(file) << "\n";
     } else if (a == "--open") {
       const std::string& file = value();
       OpenProject(project_, file);
       VisitTally t = TallyVisits(project_.VisitTree);
-      out_ << "opened " << file << ": " << project_.ViewCount << " views, " << project_.CatCount
-           << " categories, " << t.visits << " visits, " << t.hits << " hits\n";
+      out_ << "opened " << TerminalText(file) << ": " << project_.ViewCount << " views, "
+           << project_.CatCount << " categories, " << t.visits << " visits, " << t.hits
+           << " hits\n";
     } else if (a == "--append") {
       const std::string& file = value();
       AppendProject(project_, file);
       VisitTally t = TallyVisits(project_.VisitTree);
-      out_ << "appended " << file << ": " << t.visits << " visits, " << t.hits << " hits\n";
+      out_ << "appended " << TerminalText(file) << ": " << t.visits << " visits, " << t.hits
+           << " hits\n";
     } else if (a == "--save") {
       const std::string& file = value();
       SaveProject(project_, file);
       project_.ProjectFileName = std::filesystem::absolute(file).lexically_normal().string();
-      out_ << "saved " << file << "\n";
+      out_ << "saved " << TerminalText(file) << "\n";
     } else {
       throw UsageError("unknown option " + a);
     }

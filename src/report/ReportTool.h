@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Error.h"
@@ -24,6 +25,10 @@ int32_t ParseInt(const std::string& text, const std::string& what);
 CivilTime ParseMoment(const std::string& text);
 // Parses "NAME;GROUP;PERIOD;FROM;TO" into a view as the view editor's New and OK would store it.
 AViews ParseViewSpec(const std::string& text);
+// The text with its control characters (C0, DEL and the C1 range in UTF-8) written as \xNN, for
+// names and other texts from files on their way to a terminal, where they could steer it.
+std::string TerminalText(std::string_view text);
+
 class ReportTool {
  public:
   // Results go to `out`; notes that leave the results' format alone (a series cut short) to `err`.

@@ -35,11 +35,13 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return status;
   } catch (const vt::UsageError& e) {
-    std::cerr << "vantrel-report: " << e.what() << "\n" << vt::ReportTool::Usage();
+    std::cerr << "vantrel-report: " << vt::TerminalText(e.what()) << "\n"
+              << vt::ReportTool::Usage();
     return 2;
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "vantrel-report: " << e.what() << "\n";
+    // Messages quote file names and texts from files, which may hold control characters.
+    std::cerr << "vantrel-report: " << vt::TerminalText(e.what()) << "\n";
     return 1;
   }
 }
