@@ -38,6 +38,14 @@ AViews RelativeView(std::string name, int32_t grouping, int32_t period, int32_t 
   return v;
 }
 
+AViews AbsoluteView(std::string name, int32_t grouping, LogTime from, LogTime to) {
+  AViews v = RelativeView(std::move(name), grouping, Days, 0, 0);
+  v.Relative = false;
+  v.StartA = from;
+  v.FinishA = to;
+  return v;
+}
+
 void AViews::SetStartR(int32_t v) {
   StartR = v;
   Length = SpanLength(StartR, FinishR);

@@ -35,6 +35,10 @@ struct AViews {
   int32_t Category = 0;
   int32_t WhichEles = 0;
   int32_t HowMany = 0;
+  // How far navigation has moved an absolute span's ends, in buckets into the past (see
+  // AbsoluteSpan.h); working values like Start and Finish, never stored.
+  int64_t StartMovedA = 0;
+  int64_t FinishMovedA = 0;
 
   void SetStartR(int32_t v);
   void SetFinishR(int32_t v);
@@ -44,5 +48,7 @@ struct AViews {
 // and OK store it for these choices: buckets of `grouping`, from `from` to `to` units of `period`
 // ago.
 AViews RelativeView(std::string name, int32_t grouping, int32_t period, int32_t from, int32_t to);
+// The same over the absolute span `from` to `to`; the relative fields hold 0 Days to 0.
+AViews AbsoluteView(std::string name, int32_t grouping, LogTime from, LogTime to);
 
 }  // namespace vt

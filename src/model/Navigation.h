@@ -5,7 +5,8 @@
 //   Contract moves the end on that side inwards, and is refused when it would carry one end past
 //            the other; a one-unit entered span is never refused.
 // The entered span (StartR, FinishR, Length) never changes; the arithmetic wraps like the 32-bit
-// integers it works on.
+// integers it works on. An absolute span moves the same way in buckets (AbsoluteSpan.h): its
+// length is its number of buckets, and a view whose absolute span has no buckets refuses.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ enum class NavStep { Unit, WholeSpan };
 // Applies one step to the view's working span. Returns false, changing nothing, when refused.
 bool Navigate(AViews& view, NavMode mode, NavSide side, NavStep step);
 
-// Puts the working span back to the span as entered.
+// Puts the working span back to the span as entered, relative and absolute.
 void RestoreEnteredSpan(AViews& view);
 
 }  // namespace vt

@@ -1,8 +1,39 @@
 #include "Series.h"
 
+#include "AbsoluteSpan.h"
+
 namespace vt {
+namespace {
+
+int64_t WrapAdd(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// The buckets of an absolute span from its frame and its ends as navigation left them.
+BucketLayout LayAbsoluteBuckets(const AViews& view) {
+  BucketLayout b;
+  const std::optional<AbsoluteFrame> frame = FrameOf(view);
+  if (!frame) return b;
+  const int64_t start = WrapAdd(frame->enteredStart, view.StartMovedA);
+  const int64_t finish = WrapAdd(frame->enteredFinish, view.FinishMovedA);
+  // Navigated that far, the buckets would lie outside any time the program can count.
+  constexpr int64_t kFarthest = int64_t{1} << 32;
+  if (start < -kFarthest || start > kFarthest || finish < -kFarthest || finish > kFarthest)
+    return b;
+  const int64_t dir = start >= finish ? 1 : -1;
+  b.first = frame->BucketAt(start);
+  b.size = frame->size;
+  b.step = dir * frame->size;
+  b.grouping = view.Grouping;
+  b.wanted = dir * (start - finish) + 1;
+  b.count = static_cast<int32_t>(b.wanted < kMaxBuckets ? b.wanted : kMaxBuckets);
+  return b;
+}
+
+}  // namespace
 
 BucketLayout LayBuckets(const AViews& view, LogTime now) {
+  if (!view.Relative) return LayAbsoluteBuckets(view);
   BucketLayout b;
   std::optional<int64_t> bucket = UnitSeconds(view.Grouping);
   std::optional<int64_t> unit = UnitSeconds(view.PeriodR);

@@ -1,5 +1,6 @@
 // The series of a view: the number of visits whose first hit lies in each bucket of the view's
-// span, counted back from `now` (the caller's current local moment; the core never reads a clock).
+// span, counted back from `now` (the caller's current local moment; the core never reads a clock)
+// for a relative span, or between two dates for an absolute one (AbsoluteSpan.h).
 // A series is a value: its bucket layout, one caption per row and rows x buckets counts. A plain
 // view has one row; a view broken down by category has one row per category element.
 #pragma once
@@ -76,8 +77,7 @@ class Series {
 inline constexpr const char* kVisitsCaption = "Visits";
 
 // The series of a plain view: one row, captioned kVisitsCaption, counted in one walk of the tree.
-// A view without periods (no time dimension, an absolute span, unknown units) gives one row of
-// no buckets.
+// A view without periods (no time dimension, unknown units) gives one row of no buckets.
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now);
 // The same, counting only the visits the filter lets through.
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,

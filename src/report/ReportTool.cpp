@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "AbsoluteSpan.h"
 #include "Breakdown.h"
 #include "CategorySpec.h"
 #include "Navigation.h"
@@ -32,6 +33,15 @@ int32_t Digits(const std::string& s, size_t from, size_t count, bool& ok) {
       v = v * 10 + (s[i] - '0');
   }
   return v;
+}
+
+LogTime ParseDate(const std::string& text, const std::string& what) {
+  std::optional<LogTime> date = ParseSpanDate(text);
+  if (!date) {
+    throw Error("'" + text + "' is not a date of the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS for " +
+                what);
+  }
+  return *date;
 }
 
 int32_t UnitCode(const std::string& word) {
@@ -117,6 +127,11 @@ AViews ParseViewSpec(const std::string& text) {
   }
   // Checked in the order written, so the first wrong field is the one reported.
   int32_t grouping = UnitCode(parts[0]);
+  if (parts[1] == "dates") {
+    LogTime from = ParseDate(parts[2], "FROM");
+    LogTime to = ParseDate(parts[3], "TO");
+    return AbsoluteView(text.substr(0, end), grouping, from, to);
+  }
   int32_t period = UnitCode(parts[1]);
   int32_t from = ParseInt(parts[2], "FROM");
   int32_t to = ParseInt(parts[3], "TO");
@@ -131,6 +146,8 @@ std::string ReportTool::Usage() {
          "  --refresh                  reads the log and prints the counters\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
+         "                             PERIOD dates: FROM and TO are dates YYYY-MM-DD or\n"
+         "                             YYYY-MM-DDTHH:MM:SS, both included\n"
          "                             a sixth field cat=CAT:all, cat=CAT:top:N or\n"
          "                             cat=CAT:bottom:N breaks it down by category CAT\n"
          "  --cat NAME;BASE;OTHERS;ELEMENT;...\n"

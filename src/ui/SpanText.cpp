@@ -41,9 +41,6 @@ QString DescribeSpan(const AViews& view, const BucketLayout& b) {
   if (!view.UseTime)
     return QCoreApplication::translate("vt::SpanText",
                                        "No periods: the view does not use the time dimension");
-  if (!view.Relative)
-    return QCoreApplication::translate("vt::SpanText",
-                                       "No periods: absolute spans are not counted");
   if (b.count == 0) return QCoreApplication::translate("vt::SpanText", "No periods");
   const bool hours = view.Grouping == Hours;
   const int64_t lastStart = b.Start(b.count - 1);

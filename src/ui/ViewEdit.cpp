@@ -12,10 +12,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "AbsoluteSpan.h"
 #include "Error.h"
 #include "FormKit.h"
 #include "Glyphs.h"
 #include "ModeBtn.h"
+#include "Navigation.h"
 #include "Platform.h"
 #include "Project.h"
 
@@ -189,6 +191,8 @@ void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
   lToA_ = MakeLabel(panel, {136, 10, 71, 15}, tr("To End Date"), font, QColor(), Qt::AlignLeft);
   startA_ = MakeEdit(panel, {32, 26, 97, 23}, "");
   finishA_ = MakeEdit(panel, {136, 26, 97, 23}, "");
+  startA_->setPlaceholderText("YYYY-MM-DD");
+  finishA_->setPlaceholderText("YYYY-MM-DD");
   SetAbsoluteEnabled(false);
 }
 
@@ -231,6 +235,10 @@ void TfrmViewEdit::LoadView(const AViews& view) {
   useTime_->setChecked(view.UseTime);
   CheckUnit(groupingButtons_, view.Grouping);
   (view.Relative ? relative_ : absolute_)->setChecked(true);
+  if (!view.Relative) {
+    startA_->setText(QString::fromStdString(SpanDateText(view.StartA)));
+    finishA_->setText(QString::fromStdString(SpanDateText(view.FinishA)));
+  }
   startR_->setText(QString::number(view.StartR));
   finishR_->setText(QString::number(view.FinishR));
   CheckUnit(periodButtons_, view.PeriodR);
@@ -247,6 +255,9 @@ void TfrmViewEdit::StoreView(AViews& view) const {
   const int32_t finishR = StrToInt(finishR_->text());
   const bool useCat = useCat_->isChecked();
   const int32_t howMany = useCat ? StrToInt(howMany_->text()) : 0;
+  const bool absolute = absolute_->isChecked();
+  const LogTime startA = absolute ? ReadDate(startA_) : view.StartA;
+  const LogTime finishA = absolute ? ReadDate(finishA_) : view.FinishA;
 
   view.Name = name_->text().toStdString();
   view.UseTime = useTime_->isChecked();
@@ -255,6 +266,9 @@ void TfrmViewEdit::StoreView(AViews& view) const {
   view.SetStartR(startR);
   view.SetFinishR(finishR);
   if (int code = CheckedUnit(periodButtons_)) view.PeriodR = code;
+  view.StartA = startA;
+  view.FinishA = finishA;
+  RestoreEnteredSpan(view);
   view.UseCat = useCat;
   view.Category = useCat ? SelectedRow(categories_) : -1;
   view.WhichEles = useCat ? WhichElesIndex() : 0;
@@ -264,14 +278,25 @@ void TfrmViewEdit::StoreView(AViews& view) const {
 void TfrmViewEdit::OKClick() {
   for (QLineEdit* field : {startR_, finishR_, howMany_}) {
     if (field == howMany_ && !useCat_->isChecked()) continue;
-    if (!CheckNumber(field)) return;
+    if (!CheckField(field, [field] { StrToInt(field->text()); })) return;
+  }
+  if (absolute_->isChecked()) {
+    for (QLineEdit* field : {startA_, finishA_}) {
+      if (!CheckField(field, [field] { ReadDate(field); })) return;
+    }
   }
   accept();
 }
 
-bool TfrmViewEdit::CheckNumber(QLineEdit* field) const {
+LogTime TfrmViewEdit::ReadDate(const QLineEdit* field) {
+  const std::string text = field->text().trimmed().toStdString();
+  if (std::optional<LogTime> date = ParseSpanDate(text)) return *date;
+  throw Error("'" + text + "' is not a date: type YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS");
+}
+
+bool TfrmViewEdit::CheckField(QLineEdit* field, const std::function<void()>& check) const {
   try {
-    StrToInt(field->text());
+    check();
     return true;
   } catch (const Error& error) {
     platform_.ShowError(const_cast<TfrmViewEdit*>(this), QString::fromStdString(error.what()));

@@ -1,12 +1,15 @@
 // TfrmViewEdit: the modal dialog "View Options" in which the user creates or changes a view, on
 // three tabs (Display, Time Dimension, Category) with the view's name and OK / Cancel below.
 // LoadView fills it from a view; StoreView copies it back after OK. OK accepts only when
-// "From", "To" and (with Use Category) "How Many" are whole numbers: otherwise it shows the
-// conversion error, selects the field and stays open, so nothing is ever half stored.
+// "From", "To" and (with Use Category) "How Many" are whole numbers and, with Absolute chosen,
+// both dates read as dates: otherwise it shows the error, selects the field and stays open, so
+// nothing is ever half stored.
 // The category buttons edit the project's categories directly (ViewEditCategory.cpp).
 #pragma once
 
 #include <QDialog>
+
+#include <functional>
 
 #include "AViews.h"
 
@@ -103,7 +106,10 @@ class TfrmViewEdit : public QDialog {
   void SetAbsoluteEnabled(bool on);
   int WhichElesIndex() const;
   void SetWhichElesIndex(int index);
-  bool CheckNumber(QLineEdit* field) const;
+  // Runs the field's check; on a vt::Error shows it, selects the field and answers false.
+  bool CheckField(QLineEdit* field, const std::function<void()>& check) const;
+  // The date of an Absolute field; throws vt::Error naming the text and the forms it may take.
+  static LogTime ReadDate(const QLineEdit* field);
 
   Project& project_;
   Platform& platform_;

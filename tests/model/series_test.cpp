@@ -113,13 +113,12 @@ TEST(Series, ViewsWithoutPeriodsGiveOneRowOfNoBuckets) {
   t.Add("a", kNow.Seconds());
   AViews noTime = View(Days, Days, 6, 0);
   noTime.UseTime = false;
-  AViews absolute = View(Days, Days, 6, 0);
-  absolute.Relative = false;
-  absolute.StartA = LogTime(1);
-  absolute.FinishA = kNow;
+  AViews absoluteNoTime = AbsoluteView("", Days, Compose(2026, 12, 1, 0, 0, 0), kNow);
+  absoluteNoTime.UseTime = false;
+  AViews absoluteBadGrouping = AbsoluteView("", 0, Compose(2026, 12, 1, 0, 0, 0), kNow);
   AViews badGrouping = View(7, Days, 6, 0);
   AViews badPeriod = View(Days, 0, 6, 0);
-  for (const AViews& v : {noTime, absolute, badGrouping, badPeriod}) {
+  for (const AViews& v : {noTime, absoluteNoTime, absoluteBadGrouping, badGrouping, badPeriod}) {
     const Series s = ComputeSeries(v, t.root, kNow);
     EXPECT_EQ(s.Rows(), 1);
     EXPECT_EQ(s.Buckets(), 0);

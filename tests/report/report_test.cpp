@@ -237,3 +237,63 @@ TEST(ReportTool, CsvQuotesViewNamesAndCountsEveryPeriod) {
 
 }  // namespace
 }  // namespace vt::testing
+
+namespace vt::testing {
+namespace {
+
+// Views between two dates: forward and backward, with a time of day, kept through Save and
+// Open, and refused with the field named when a date is not one.
+TEST(ReportTool, ViewsBetweenDates) {
+  TempDir dir;
+  std::string log = dir.Write("access.log", Log("\n"));
+  std::string project = dir.Path("dates.vtq");
+  ToolResult r = RunTool(
+      {"--now", "2030-01-01T00:00:00", "--log", log, "--refresh", "--view",
+       "Fwd;days;dates;2026-12-20;2026-12-22", "--view", "Back;days;dates;2026-12-22;2026-12-20",
+       "--view", "Hours;hours;dates;2026-12-21T23:00:00;2026-12-22T09:00:00", "--save", project});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ToolResult reopened = RunTool({"--now", "2030-01-01T00:00:00", "--open", project, "--series"});
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  const std::string want =
+      "view Fwd: 3 periods\n"
+      "2026-12-20 00:00:00\t0\n"
+      "2026-12-21 00:00:00\t1\n"
+      "2026-12-22 00:00:00\t1\n"
+      "view Back: 3 periods\n"
+      "2026-12-22 00:00:00\t1\n"
+      "2026-12-21 00:00:00\t1\n"
+      "2026-12-20 00:00:00\t0\n"
+      "view Hours: 11 periods\n"
+      "2026-12-21 23:00:00\t1\n";
+  const size_t at = reopened.out.find("view Fwd");
+  ASSERT_NE(at, std::string::npos) << reopened.out;
+  EXPECT_EQ(reopened.out.substr(at, want.size()), want);
+  EXPECT_NE(reopened.out.find("2026-12-22 09:00:00\t1\n"), std::string::npos);
+
+  for (const char* bad : {"X;days;dates;2026-12-20;2026-12-32", "X;days;dates;20/Dec/2026;",
+                          "X;dates;days;6;0", "X;days;dates;2026-12-20T25:00:00;2026-12-21"}) {
+    SCOPED_TRACE(bad);
+    ToolResult refused = RunTool({"--view", bad});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("vantrel-report: '", 0), 0u) << refused.err;
+  }
+}
+
+// The shared 2015 log, four days of it.
+TEST(ReportTool, FourDaysOfTheSharedLog) {
+  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
+  if (!fs::exists(log)) GTEST_SKIP() << "the shared sample log is not beside this clone";
+  ToolResult r = RunTool(
+      {"--log", log, "--refresh", "--view", "May;days;dates;2015-05-17;2015-05-20", "--series"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("view May: 4 periods\n"
+                       "2015-05-17 00:00:00\t546\n"
+                       "2015-05-18 00:00:00\t1029\n"
+                       "2015-05-19 00:00:00\t852\n"
+                       "2015-05-20 00:00:00\t797\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace vt::testing

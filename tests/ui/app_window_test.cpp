@@ -168,8 +168,8 @@ TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
 TEST_F(AppWindowTest, ViewsWithoutPeriodsSaySo) {
   AViews off = MakeView("off", Days, Days, 6, 0);
   off.UseTime = false;
-  AViews absolute = MakeView("abs", Days, Days, 6, 0);
-  absolute.Relative = false;
+  AViews absolute =
+      AbsoluteView("abs", 0, Compose(2026, 12, 1, 0, 0, 0), Compose(2026, 12, 2, 0, 0, 0));
   AddViews({off, absolute});
   ClickLine(0);
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 0);

@@ -172,6 +172,8 @@ TEST_F(ViewEditTest, RelativeAndAbsoluteExcludeEachOtherAndSwitchTheirPanels) {
   EXPECT_FALSE(dialog_.startR()->isEnabled());
   EXPECT_FALSE(dialog_.periodRPanel()->isEnabled());
 
+  dialog_.startA()->setText("2026-12-01");
+  dialog_.finishA()->setText("2026-12-07");
   AViews view;
   dialog_.StoreView(view);
   EXPECT_FALSE(view.Relative);
@@ -282,6 +284,66 @@ TEST_F(ViewEditTest, CancelRejects) {
   dialog_.show();
   dialog_.cancelButton()->click();
   EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+class ViewEditDatesTest : public ViewEditTest {};
+
+// The Absolute fields: typed dates are stored (with the span reset), shown again on Edit, and
+// left alone while Relative is chosen.
+TEST_F(ViewEditDatesTest, AbsoluteDatesAreStoredAndShownAgain) {
+  dialog_.show();
+  dialog_.absolute()->click();
+  EXPECT_TRUE(dialog_.startA()->isEnabled());
+  dialog_.startA()->setText("2015-05-17");
+  dialog_.finishA()->setText(" 2015-05-20T18:30:00 ");
+  dialog_.okButton()->click();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
+  EXPECT_TRUE(platform_.errors.isEmpty());
+  AViews view;
+  view.StartMovedA = 3;  // left by navigation
+  dialog_.StoreView(view);
+  EXPECT_FALSE(view.Relative);
+  EXPECT_EQ(view.StartA, Compose(2015, 5, 17, 0, 0, 0));
+  EXPECT_EQ(view.FinishA, Compose(2015, 5, 20, 18, 30, 0));
+  EXPECT_EQ(view.StartMovedA, 0);
+
+  TfrmViewEdit again(project_, platform_);
+  again.LoadView(view);
+  EXPECT_TRUE(again.absolute()->isChecked());
+  EXPECT_EQ(again.startA()->text(), "2015-05-17");
+  EXPECT_EQ(again.finishA()->text(), "2015-05-20T18:30:00");
+
+  // Chosen back to Relative, the dates stay as they were, whatever the fields say.
+  again.relative()->click();
+  again.startA()->setText("garbage");
+  AViews relative = view;
+  again.StoreView(relative);
+  EXPECT_TRUE(relative.Relative);
+  EXPECT_EQ(relative.StartA, view.StartA);
+}
+
+TEST_F(ViewEditDatesTest, OkRefusesADateThatIsNotOne) {
+  for (const char* text : {"", "17/05/2015", "2015-02-30"}) {
+    SCOPED_TRACE(text);
+    test::FakePlatform platform;
+    TfrmViewEdit dialog(project_, platform);
+    dialog.show();
+    dialog.absolute()->click();
+    dialog.startA()->setText("2015-05-17");
+    dialog.finishA()->setText(text);
+    dialog.okButton()->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(platform.errors.size(), 1);
+    EXPECT_TRUE(platform.errors[0].startsWith(QString("'") + text + "' is not a date"));
+    EXPECT_EQ(dialog.finishA()->selectedText(), dialog.finishA()->text());
+    EXPECT_TRUE(dialog.pageControl()->currentWidget()->isAncestorOf(dialog.finishA()));
+  }
 }
 
 }  // namespace
