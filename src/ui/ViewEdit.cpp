@@ -191,8 +191,8 @@ void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
   lToA_ = MakeLabel(panel, {136, 10, 71, 15}, tr("To End Date"), font, QColor(), Qt::AlignLeft);
   startA_ = MakeEdit(panel, {32, 26, 97, 23}, "");
   finishA_ = MakeEdit(panel, {136, 26, 97, 23}, "");
-  startA_->setPlaceholderText("YYYY-MM-DD");
-  finishA_->setPlaceholderText("YYYY-MM-DD");
+  startA_->setPlaceholderText(tr("YYYY-MM-DD"));
+  finishA_->setPlaceholderText(tr("YYYY-MM-DD"));
   SetAbsoluteEnabled(false);
 }
 
@@ -291,7 +291,9 @@ void TfrmViewEdit::OKClick() {
 LogTime TfrmViewEdit::ReadDate(const QLineEdit* field) {
   const std::string text = field->text().trimmed().toStdString();
   if (std::optional<LogTime> date = ParseSpanDate(text)) return *date;
-  throw Error("'" + text + "' is not a date: type YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS");
+  throw Error(tr("'%1' is not a date: type YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS")
+                  .arg(QString::fromStdString(text))
+                  .toStdString());
 }
 
 bool TfrmViewEdit::CheckField(QLineEdit* field, const std::function<void()>& check) const {
