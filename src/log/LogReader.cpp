@@ -81,8 +81,7 @@ LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
   try {
     RegularFile file(path);
     uint64_t total = file.Size();
-    // One large page: the system copies every block of the file into it.
-    constexpr size_t kBlock = kLargePage;
+    constexpr size_t kBlock = kLogReadBlock;
     std::unique_ptr<char, void (*)(void*) noexcept> block(
         static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
     loader.emplace(tree);

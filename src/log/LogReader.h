@@ -17,10 +17,14 @@
 
 #include "AVisits.h"
 #include "B23Node.h"
+#include "LargePages.h"
 
 namespace vt {
 
 inline constexpr size_t kMaxLineBytes = 65536;
+// ReadLogFile reads a file this many bytes at a time (a large page: the system copies each block
+// into one).
+inline constexpr size_t kLogReadBlock = kLargePage;
 
 struct LoadStats {
   int64_t read = 0;     // terminated, non-empty lines

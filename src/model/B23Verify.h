@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "AVisits.h"
@@ -29,6 +28,9 @@ enum class B23Order {
   kTolerant,  // neighbours in the walk may be neither before nor after each other
   kStrict,    // each record goes strictly before the next one in the walk
 };
+
+// No expectation of the number of records.
+inline constexpr size_t kAnyCount = static_cast<size_t>(-1);
 
 struct B23Check {
   std::string fault;  // empty when every rule holds
@@ -122,20 +124,20 @@ struct Walker {
 
 template <class T, class Order = TypeOrder>
 B23Check verify(const B23Node<T>* tree, B23Order strictness = B23Order::kTolerant,
-                std::optional<size_t> expectedRecords = {}, const Order& before = {}) {
+                size_t expectedRecords = kAnyCount, const Order& before = {}) {
   b23verify::Walker<T, Order> walker{strictness, before, {}};
   walker.Node(tree, 0);
   B23Check check = std::move(walker.check);
-  if (check.ok() && expectedRecords && check.records != *expectedRecords) {
+  if (check.ok() && expectedRecords != kAnyCount && check.records != expectedRecords) {
     check.fault = "the tree holds " + std::to_string(check.records) + " records, expected " +
-                  std::to_string(*expectedRecords);
+                  std::to_string(expectedRecords);
   }
   return check;
 }
 
 template <class T, class Order = TypeOrder>
 B23Check verify(const B23Tree<T>& tree, B23Order strictness = B23Order::kTolerant,
-                std::optional<size_t> expectedRecords = {}, const Order& before = {}) {
+                size_t expectedRecords = kAnyCount, const Order& before = {}) {
   return verify(tree.Root(), strictness, expectedRecords, before);
 }
 
@@ -143,7 +145,7 @@ B23Check verify(const B23Tree<T>& tree, B23Order strictness = B23Order::kToleran
 // merge). With `fromLog`, every visit must also span exactly the times of its hits, as visits built
 // from log lines do (a project file may carry any times).
 inline B23Check verifyVisits(const B23Tree<AVisits>& tree, bool fromLog,
-                             std::optional<size_t> expectedVisits = {}) {
+                             size_t expectedVisits = kAnyCount) {
   B23Check check = verify(tree, B23Order::kTolerant, expectedVisits, VisitTextOrder{});
   if (!check.ok()) return check;  // a broken shape is not walked again
   size_t index = 0;

@@ -2,8 +2,13 @@
 // nodes, hits, visits, texts). It saves the general allocator's per-block overhead and most of its
 // time, and keeps a big log's records together on large pages (see LargePages.h).
 // Memory goes back to the pool, not to the system, and is reused by the next records of that size.
-// Single-threaded, like the rest of the program. Under AddressSanitizer the pool steps aside so
-// that every record is checked as a block of its own.
+// Single-threaded, like the rest of the program.
+//
+// The checkers watch the pools as they are: under AddressSanitizer every slot is poisoned while it
+// is not handed out (unused or released), so a use after release or beyond a record's size is
+// reported; built with VT_MEMCHECK, the pools tell valgrind's memcheck of every slot handed out
+// and taken back (its mempool client requests), so that it checks records as blocks of their own
+// and finds leaked ones.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +18,44 @@
 #include "LargePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define VT_PLAIN_ALLOCATION 1
+#define VT_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VT_PLAIN_ALLOCATION 1
+#define VT_ASAN 1
 #endif
+#endif
+
+#ifdef VT_ASAN
+#include <sanitizer/asan_interface.h>
+#define VT_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VT_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VT_POOL_HIDE(p, n) ((void)(p), (void)(n))
+#define VT_POOL_SHOW(p, n) ((void)(p), (void)(n))
+#endif
+
+#ifdef VT_MEMCHECK
+#include <valgrind/memcheck.h>
+#define VT_POOL_CREATED(pool) VALGRIND_CREATE_MEMPOOL(pool, 0, 0)
+#define VT_POOL_CHUNK(p, n) VALGRIND_MAKE_MEM_NOACCESS(p, n)
+#define VT_POOL_HANDED(pool, p, n) VALGRIND_MEMPOOL_ALLOC(pool, p, n)
+#define VT_POOL_TAKEN(pool, p) VALGRIND_MEMPOOL_FREE(pool, p)
+// The free list's link in a released slot, read and written by the pool alone.
+#define VT_POOL_LINK_OPEN(p, n) VALGRIND_MAKE_MEM_DEFINED(p, n)
+#define VT_POOL_LINK_CLOSE(p, n) VALGRIND_MAKE_MEM_NOACCESS(p, n)
+#else
+#define VT_POOL_CREATED(pool) ((void)(pool))
+#define VT_POOL_CHUNK(p, n) ((void)(p), (void)(n))
+#define VT_POOL_HANDED(pool, p, n) ((void)(pool), (void)(p), (void)(n))
+#define VT_POOL_TAKEN(pool, p) ((void)(pool), (void)(p))
+#define VT_POOL_LINK_OPEN(p, n) ((void)(p), (void)(n))
+#define VT_POOL_LINK_CLOSE(p, n) ((void)(p), (void)(n))
+#endif
+
+// Whether a leak checker watches this build: then what lives to the end of the process should be
+// freed before it ends.
+#if defined(VT_ASAN) || defined(VT_MEMCHECK)
+#define VT_LEAK_CHECKED 1
 #endif
 
 namespace vt {
@@ -26,28 +64,31 @@ template <size_t Size, size_t Align>
 class FixedPool {
  public:
   static void* Allocate() {
-#ifdef VT_PLAIN_ALLOCATION
-    return ::operator new(Size);
-#else
     State& s = state();
-    if (Slot* slot = s.free) {
+    Slot* slot = s.free;
+    if (slot) {
+      VT_POOL_SHOW(slot, sizeof(Slot));
+      VT_POOL_LINK_OPEN(&slot->next, sizeof slot->next);
       s.free = slot->next;
-      return slot;
+      VT_POOL_LINK_CLOSE(slot, sizeof(Slot));
+    } else {
+      if (s.unused == s.end) NewChunk(s);
+      slot = s.unused++;
+      VT_POOL_SHOW(slot, sizeof(Slot));
     }
-    if (s.unused == s.end) NewChunk(s);
-    return s.unused++;
-#endif
+    VT_POOL_HANDED(&s, slot, Size);
+    return slot;
   }
 
   static void Release(void* p) noexcept {
-#ifdef VT_PLAIN_ALLOCATION
-    ::operator delete(p);
-#else
     State& s = state();
     Slot* slot = static_cast<Slot*>(p);
+    VT_POOL_TAKEN(&s, slot);
+    VT_POOL_LINK_OPEN(&slot->next, sizeof slot->next);
     slot->next = s.free;
+    VT_POOL_LINK_CLOSE(slot, sizeof(Slot));
+    VT_POOL_HIDE(slot, sizeof(Slot));
     s.free = slot;
-#endif
   }
 
  private:
@@ -66,7 +107,11 @@ class FixedPool {
     size_t nextChunk = 256;
   };
   static State& state() {
-    static State* s = new State;  // never destroyed: records may outlive static destruction
+    static State* s = [] {
+      auto* made = new State;  // never destroyed: records may outlive static destruction
+      VT_POOL_CREATED(made);
+      return made;
+    }();
     return *s;
   }
   // Chunks grow until they fill large pages; a chunk then holds the slots of its whole pages.
@@ -82,6 +127,8 @@ class FixedPool {
       chunk = static_cast<Slot*>(AllocateLargeChunk(bytes));
     }
     s.chunks.push_back(chunk);
+    VT_POOL_CHUNK(chunk, n * sizeof(Slot));
+    VT_POOL_HIDE(chunk, n * sizeof(Slot));
     s.unused = chunk;
     s.end = chunk + n;
   }

@@ -6,7 +6,7 @@
 // Readers do not trust the bytes: every length is checked against the record it sits in, and a
 // record that breaks the format throws RecordDamage with the offset of its type byte. Unpack
 // checks everything before it changes the record it fills. Texts end at their first zero byte,
-// as the zero-terminated texts of the format always did.
+// because the format stores them zero-terminated and a Text never holds a zero byte.
 #pragma once
 
 #include <cstddef>

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // Freeing millions of records at exit would only delay the end of the process, which hands all
   // its memory back at once; so the tool is not destroyed, except where a leak checker watches.
   auto* tool = new vt::ReportTool(std::cout, LocalNow(), std::cerr);
-#ifdef VT_PLAIN_ALLOCATION
+#ifdef VT_LEAK_CHECKED
   std::unique_ptr<vt::ReportTool> owner(tool);
 #endif
   try {

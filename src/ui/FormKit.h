@@ -37,8 +37,8 @@ void UseWindowColour(QWidget* widget);
 // palette's WindowText, so it reads on light and dark themes.
 QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, const QFont& font,
                   const QColor& colour = QColor(), Qt::Alignment align = Qt::AlignCenter);
-// A heading: white text, as designed, on a tile of the buttons' green, so it reads on light and
-// dark desktop themes alike.
+// A heading: white text on a tile of the buttons' green, so it reads on light and dark desktop
+// themes alike.
 QLabel* MakeHeading(QWidget* parent, const QRect& place, const QString& text, const QFont& font);
 
 // Sets the geometry and widens the control to its size hint when its text needs more room.

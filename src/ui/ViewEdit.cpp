@@ -35,7 +35,8 @@ QRadioButton* MakeRadio(QWidget* parent, const QRect& place, const QString& capt
   return button;
 }
 
-// A radio button whose caption is only its name: the box alone shows, as the tables want.
+// A radio button whose caption is only its accessible name and tool tip: the box alone shows, at
+// the top left of the panel it switches on, whose own fields say what it chooses.
 QRadioButton* MakeBareRadio(QWidget* parent, const QRect& place, const QString& caption) {
   auto* button = new QRadioButton(parent);
   button->setGeometry(place);

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kFileBlock = 1 << 20;  // what ReadLogFile reads at a time
-constexpr size_t kOldBlock = 8192;      // the block of the classic reader, a boundary worth a look
+constexpr size_t kFileBlock = kLogReadBlock;  // what ReadLogFile reads at a time
+constexpr size_t kSmallBlock = 8192;          // a common block size of other readers and writers
 
 const std::string kHead = R"(10.0.0.1 - - [20/Dec/2026:10:00:00 +0000] "GET /)";
 const std::string kTail = R"( HTTP/1.1" 200 5 "-" "Agent A")";
@@ -71,7 +71,7 @@ void ExpectSameEveryWay(const std::string& bytes, int64_t read, int64_t added) {
   fromFile.stats = ReadLogFile(file.path(), fromFile.root);
   ExpectStats(fromFile.stats, read, added);
   EXPECT_TRUE(fromFile.Layout() == whole.Layout()) << "read from the file";
-  for (size_t piece : {size_t{1}, size_t{1000}, kOldBlock, kFileBlock}) {
+  for (size_t piece : {size_t{1}, size_t{1000}, kSmallBlock, kFileBlock}) {
     if (piece >= bytes.size() || (piece == 1 && bytes.size() > 300000)) continue;
     Loaded pieces;
     Feed(bytes, pieces, piece);
@@ -138,8 +138,8 @@ TEST(OddInput, LineEndsAtBlockBoundaries) {
       {"CR LF split by the file block", kFileBlock + 5000, kFileBlock, "\r\n"},
       {"CR alone last in the file block", kFileBlock + 5000, kFileBlock, "\r"},
       {"LF alone last in the file block", kFileBlock + 5000, kFileBlock, "\n"},
-      {"CR LF split at 8192 bytes", 3 * kOldBlock + 700, kOldBlock, "\r\n"},
-      {"CR alone last before 8192 bytes", 3 * kOldBlock + 700, kOldBlock, "\r"},
+      {"CR LF split at 8192 bytes", 3 * kSmallBlock + 700, kSmallBlock, "\r\n"},
+      {"CR alone last before 8192 bytes", 3 * kSmallBlock + 700, kSmallBlock, "\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +154,7 @@ TEST(OddInput, LineEndsAtBlockBoundaries) {
 }
 
 TEST(OddInput, FilesOfWholeBlocks) {
-  for (size_t size : {kOldBlock, 5 * kOldBlock, kFileBlock, 2 * kFileBlock}) {
+  for (size_t size : {kSmallBlock, 5 * kSmallBlock, kFileBlock, 2 * kFileBlock}) {
     SCOPED_TRACE(size);
     std::string log = LinesEndingAt(size, 0, "\r\n");
     ASSERT_EQ(log.size(), size);
