@@ -539,7 +539,7 @@ TEST_F(GraphTest, EllipsesStayWithinTheirBar) {
   }
 }
 
-TEST_F(GraphTest, RatioTwoDrawsTheSameLayoutAtTwiceThePixels) {
+TEST_F(GraphTest, HigherRatiosDrawTheSameLayoutAtFinerPixels) {
   Show({30, 37, 5, 0, 12, 20, 8}, 100);
   const QImage one = graph_.Picture(graph_.rect(), 1);
   const QImage two = graph_.Picture(graph_.rect(), 2);
@@ -565,6 +565,11 @@ TEST_F(GraphTest, RatioTwoDrawsTheSameLayoutAtTwiceThePixels) {
   for (int y = labelTwo.top(); y <= labelTwo.bottom(); ++y)
     for (int x = labelTwo.left(); x <= labelTwo.right(); ++x) inkTwo += two.pixel(x, y) == kWhite;
   EXPECT_GT(inkTwo, 2 * inkOne);
+  // At 1.5 the picture covers the control in whole device pixels, the bar where it belongs.
+  const QImage half = graph_.Picture(graph_.rect(), 1.5);
+  ASSERT_EQ(half.size(), QSize(915, 233));
+  EXPECT_EQ(half.pixel(37, 150), kBody);              // x 25, y 100
+  EXPECT_EQ(half.pixel(10, 150), kBackground.rgb());  // x 7: the gap before bar 0
 }
 
 TEST(GraphScroll, LongChartScrollsAndOpensAtTheBucketAsked) {
