@@ -338,6 +338,26 @@ void WalkInOrder(const B23Node<T>* n, F& action) {
   }
 }
 
+// The same walk, asking for a node's keys and lower children as soon as the node is reached, so
+// that their reads overlap with the walk of its left subtree.
+template <class T, class F>
+void WalkInOrderAhead(const B23Node<T>* n, F& action) {
+  if (!n) return;
+  __builtin_prefetch(n->Key1);
+  __builtin_prefetch(n->MiddleChild);
+  if (n->Key2) {
+    __builtin_prefetch(n->Key2);
+    __builtin_prefetch(n->RightChild);
+  }
+  WalkInOrderAhead(n->LeftChild, action);
+  action(*n->Key1);
+  WalkInOrderAhead(n->MiddleChild, action);
+  if (n->Key2) {
+    action(*n->Key2);
+    WalkInOrderAhead(n->RightChild, action);
+  }
+}
+
 template <class T>
 void FreeNodes(B23Node<T>* n) {
   if (!n) return;
@@ -454,6 +474,14 @@ class B23Tree {
   void ForEach(F&& action) const {
     b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
   }
+  // The same as ForEach, quicker on a tree that is not in the cache: each node's keys and
+  // children are asked for before they are read.
+  template <class F>
+  void ForEachAhead(F&& action) const {
+    b23detail::WalkInOrderAhead(static_cast<const B23Node<T>*>(root_), action);
+  }
+  // Asks for the root, for a walk or search that comes soon.
+  void PrefetchRoot() const { __builtin_prefetch(root_); }
   // Hands every record, in ascending order, to `take` (which owns it from then on) and releases
   // the nodes; the tree is empty afterwards.
   template <class F>

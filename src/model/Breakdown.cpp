@@ -1,6 +1,7 @@
 #include "Breakdown.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
@@ -90,17 +91,23 @@ class RowCounter {
   // A visit counts once in each row that one of its hits falls in.
   void CountFiles(const AVisits& v, int32_t bucket) {
     ++visit_;
-    WalkInOrder(v.Hits, [&](const AHits& h) {
-      int32_t at = requestMemo_.Get(h.Request, [&](const Text& r) { return FileEntry(r.view()); });
-      const FileMatch& m = files_[at];
+    auto each = [&](const AHits& h) {
+      int32_t code = requestMemo_.Get(h.Request, [&](const Text& r) { return FileCode(r.view()); });
+      if (code < 0) {  // the common case: a request no element's pattern takes
+        if (code != kNoRow) Mark(-code - 2, bucket);
+        return;
+      }
+      const FileMatch& m = files_[code];
       bool matched = false;
-      for (int32_t e : m.elements) {
+      for (int32_t at = m.begin; at < m.end; ++at) {
+        int32_t e = matchedElements_[at];
         if (elements_[e].bytes > 0 && h.Bytes < elements_[e].bytes) continue;
         matched = true;
         Mark(e, bucket);
       }
       if (!matched && m.othersRow != kNoRow) Mark(m.othersRow, bucket);
-    });
+    };
+    v.Hits.ForEachAhead(each);
   }
 
   void Mark(int32_t row, int32_t bucket) {
@@ -110,22 +117,28 @@ class RowCounter {
     events_.push_back({row, bucket});
   }
 
-  // Which elements a request's path matches whatever the bytes, and its others row.
+  // Which elements a request's path matches whatever the bytes (matchedElements_[begin, end)),
+  // and its others row.
   struct FileMatch {
-    std::vector<int32_t> elements;
+    int32_t begin = 0, end = 0;
     int32_t othersRow = kNoRow;
   };
-  int32_t FileEntry(std::string_view request) {
+  // What a request stands for: an index into files_, or for a path no element's pattern takes
+  // -2 - its others row (kNoRow when others are ignored), to be counted without a look-up.
+  int32_t FileCode(std::string_view request) {
     std::string_view path = RequestPath(request);
     FileMatch m;
+    m.begin = m.end = static_cast<int32_t>(matchedElements_.size());
     bool always = false;
     for (int32_t i = 0; i < Elements(); ++i) {
       if (!elements_[i].pattern.Matches(path)) continue;
-      m.elements.push_back(i);
+      matchedElements_.push_back(i);
+      ++m.end;
       always = always || elements_[i].bytes <= 0;
     }
     if (!always) m.othersRow = OthersRow(path);
-    files_.push_back(std::move(m));
+    if (m.begin == m.end) return m.othersRow == kNoRow ? kNoRow : -m.othersRow - 2;
+    files_.push_back(m);
     return static_cast<int32_t>(files_.size() - 1);
   }
 
@@ -135,6 +148,7 @@ class RowCounter {
   std::unordered_map<std::string, int32_t> separate_;
   std::vector<std::string> values_;  // the Separate values, by row - elements - 1
   std::vector<FileMatch> files_;
+  std::vector<int32_t> matchedElements_;
   std::vector<Event> events_;
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
@@ -205,10 +219,25 @@ std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
                                          const std::vector<std::string>& ownDomains) {
   if (!CanBreakDown(cat) || layout.count <= 0) return {};
   RowCounter counter(cat, ownDomains);
-  WalkInOrder(tree, [&](const AVisits& v) {
-    std::optional<int32_t> k = layout.IndexOf(v.FirstTime.Seconds());
-    if (k && filter.Counts(v)) counter.Count(v, *k);
-  });
+  // Files are counted from the hits: visits go in batches whose first hits are asked for before
+  // any is read, so that the reads overlap.
+  constexpr size_t kBatch = 16;
+  std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
+  size_t n = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchRoot();
+    for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
+    n = 0;
+  };
+  filter.ForEachCounted(
+      tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
+      [&](const AVisits& v) {
+        int32_t k = *layout.IndexOf(v.FirstTime.Seconds());
+        if (cat.Base != FileBase) return counter.Count(v, k);
+        batch[n++] = {&v, k};
+        if (n == kBatch) flush();
+      });
+  flush();
   return counter.Rows(choice, layout.count);
 }
 

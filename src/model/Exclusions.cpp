@@ -37,24 +37,47 @@ bool VisitFilter::HostExcluded(const Text& host) {
   }) != 0;
 }
 
-bool VisitFilter::Counts(const AVisits& visit) {
+bool VisitFilter::CountsByHostAndAgent(const AVisits& visit) {
   if (!hosts_.empty() && HostExcluded(visit.Host)) return false;
   if (!robots_) return true;
-  bool robot = agentMemo_.Get(visit.Agent, [&](const Text& t) {
+  return agentMemo_.Get(visit.Agent, [&](const Text& t) {
     for (const Pattern& p : agents_) {
       if (p.Matches(t.view())) return 1;
     }
     return 0;
+  }) == 0;
+}
+
+bool VisitFilter::Counts(const AVisits& visit) {
+  return CountsByHostAndAgent(visit) && !(robots_ && OnlyRobotsFile(visit));
+}
+
+void VisitFilter::CheckRobotsFiles(size_t n) {
+  if (!robots_) {
+    batchRobots_.fill(false);
+    return;
+  }
+  // Ask for every hit tree of the batch before looking at any: the reads overlap.
+  for (size_t i = 0; i < n; ++i) batch_[i]->Hits.PrefetchRoot();
+  for (size_t i = 0; i < n; ++i) batchRobots_[i] = OnlyRobotsFile(*batch_[i]);
+}
+
+bool VisitFilter::IsRobotsFile(const Text& request) {
+  return requestMemo_.Get(request, [](const Text& r) {
+    return RequestPath(r.view()) == "/robots.txt" ? 1 : 0;
   }) != 0;
-  if (robot) return false;
-  // A visit that asked for nothing but the robots file is a crawler whatever its agent says.
-  bool only = !visit.Hits.empty();
-  WalkInOrder(visit.Hits, [&](const AHits& h) {
-    only = only && requestMemo_.Get(h.Request, [](const Text& r) {
-      return RequestPath(r.view()) == "/robots.txt" ? 1 : 0;
-    }) != 0;
-  });
-  return !only;
+}
+
+// A visit that asked for nothing but the robots file is a crawler whatever its agent says. Most
+// visits show another request on the first path down their hit tree; only the rest are walked.
+bool VisitFilter::OnlyRobotsFile(const AVisits& visit) {
+  if (visit.Hits.empty()) return false;
+  if (visit.Hits.Find([&](const AHits& h) { return IsRobotsFile(h.Request) ? -1 : 0; })) {
+    return false;
+  }
+  bool only = true;
+  visit.Hits.ForEach([&](const AHits& h) { only = only && IsRobotsFile(h.Request); });
+  return only;
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 // next count. Also the site's own domains, whose referrers count as no referrer.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,49 @@ class VisitFilter {
   explicit VisitFilter(const Exclusions& exclusions);
   bool Counts(const AVisits& visit);
 
+  // Calls counted(visit), in tree order, for each visit of the tree for which wanted(visit) holds
+  // (a cheap test, such as lying in a span) and which counts. The same as testing Counts visit by
+  // visit, only quicker: visits are checked in batches, so that reading their hits overlaps.
+  template <class Wanted, class Counted>
+  void ForEachCounted(const B23Tree<AVisits>& tree, Wanted&& wanted, Counted&& counted) {
+    if (!robots_ && hosts_.empty()) {
+      WalkInOrder(tree, [&](const AVisits& v) {
+        if (wanted(v)) counted(v);
+      });
+      return;
+    }
+    size_t n = 0;
+    auto flush = [&] {
+      CheckRobotsFiles(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (!batchRobots_[i]) counted(*batch_[i]);
+      }
+      n = 0;
+    };
+    WalkInOrder(tree, [&](const AVisits& v) {
+      if (!wanted(v) || !CountsByHostAndAgent(v)) return;
+      batch_[n++] = &v;
+      if (n == kBatch) flush();
+    });
+    flush();
+  }
+
  private:
+  static constexpr size_t kBatch = 32;
+  bool CountsByHostAndAgent(const AVisits& visit);
+  // Sets batchRobots_[i] for the first n visits of the batch.
+  void CheckRobotsFiles(size_t n);
+
   bool HostExcluded(const Text& host);
+  bool IsRobotsFile(const Text& request);
+  bool OnlyRobotsFile(const AVisits& visit);
 
   std::vector<Pattern> hosts_;
   bool robots_ = false;
   std::vector<Pattern> agents_;
   TextMemo hostMemo_, agentMemo_, requestMemo_;
+  std::array<const AVisits*, kBatch> batch_{};
+  std::array<bool, kBatch> batchRobots_{};
 };
 
 }  // namespace vt

@@ -91,10 +91,10 @@ Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime n
                      VisitFilter& filter) {
   Series series(LayBuckets(view, now), {kVisitsCaption});
   if (series.Buckets() == 0) return series;
-  WalkInOrder(tree, [&](const AVisits& v) {
-    std::optional<int32_t> k = series.Layout().IndexOf(v.FirstTime.Seconds());
-    if (k && filter.Counts(v)) ++series.At(0, *k);
-  });
+  const BucketLayout& layout = series.Layout();
+  filter.ForEachCounted(
+      tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
+      [&](const AVisits& v) { ++series.At(0, *layout.IndexOf(v.FirstTime.Seconds())); });
   return series;
 }
 

@@ -79,3 +79,38 @@ TEST(Exclusions, OwnDomainsTakeTheirSubdomains) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(Exclusions, BatchedWalksCountAsVisitByVisit) {
+  // More visits than a batch holds, robots and hosts mixed, some with many hits.
+  VisitBuilder v;
+  const LogTime t = Compose(2026, 12, 22, 10, 0, 0);
+  for (int i = 0; i < 150; ++i) {
+    std::vector<testing::HitSpec> hits;
+    for (int h = 0; h <= i % 7; ++h) {
+      hits.push_back({i % 5 == 0 ? "GET /robots.txt HTTP/1.0" : "GET /p" + std::to_string(h)});
+    }
+    v.Add("h" + std::to_string(1000 + i) + (i % 11 == 0 ? ".lan" : ".net"), t,
+          i % 3 == 0 ? "Crawler" : "Firefox", "-", hits);
+  }
+  Exclusions ex;
+  ex.LeaveOutRobots = true;
+  ex.RobotAgents = {"crawl"};
+  ex.ExcludedHosts = {"lan"};
+  std::string byVisit = Counted(v.Tree(), ex), batched, ahead, walked;
+  VisitFilter filter(ex);
+  filter.ForEachCounted(
+      v.Tree(), [](const AVisits& x) { return x.Host.view() != "h1001.net"; },
+      [&](const AVisits& x) { batched += x.Host.str() + " "; });
+  std::string without = byVisit;
+  without.erase(without.find("h1001.net "), 10);
+  EXPECT_EQ(batched, without);
+  v.Tree().ForEach([&](const AVisits& x) { walked += x.Host.str(); });
+  v.Tree().ForEachAhead([&](const AVisits& x) { ahead += x.Host.str(); });
+  EXPECT_EQ(ahead, walked);
+}
+
+}  // namespace
+}  // namespace vt
