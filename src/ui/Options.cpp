@@ -1,9 +1,11 @@
 #include "Options.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -11,6 +13,33 @@
 #include "Platform.h"
 
 namespace vt {
+namespace {
+
+QString Lines(const std::vector<std::string>& entries) {
+  QStringList lines;
+  for (const std::string& e : entries) lines << QString::fromStdString(e);
+  return lines.join('\n');
+}
+
+std::vector<std::string> Entries(const QPlainTextEdit* edit) {
+  std::vector<std::string> out;
+  for (const QString& line : edit->toPlainText().split('\n')) {
+    QString entry = line.trimmed();
+    if (!entry.isEmpty()) out.push_back(entry.toStdString());
+  }
+  return out;
+}
+
+QPlainTextEdit* MakeList(QWidget* parent, const QRect& place, const QString& tip) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setGeometry(place);
+  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit->setTabChangesFocus(true);
+  edit->setToolTip(tip);
+  return edit;
+}
+
+}  // namespace
 
 TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
     : QDialog(parent), platform_(platform) {
@@ -36,6 +65,8 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   button1_->setFont(FormFont(13));
   button1_->setAutoDefault(false);
 
+  BuildDomainPage();
+
   ok_ = new QPushButton(tr("&OK"), this);
   ok_->setGeometry(240, 240, 81, 25);
   ok_->setDefault(true);
@@ -47,6 +78,63 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   logFile_->setFocus();
+}
+
+void TfrmOptions::BuildDomainPage() {
+  const QFont headingFont = FormFont(13);
+  MakeHeading(domainPage_, {8, 4, 128, 17}, tr("Own domains"), headingFont);
+  ownDomains_ = MakeList(domainPage_, {8, 22, 128, 138},
+                         tr("The site's own domains, one a line: referrers from them or their "
+                            "subdomains count as none."));
+  MakeHeading(domainPage_, {142, 4, 128, 17}, tr("Leave out hosts"), headingFont);
+  excludedHosts_ = MakeList(domainPage_, {142, 22, 128, 138},
+                            tr("Hosts whose visits are not counted, one a line: a name with its "
+                               "subdomains, a prefix such as 10.0., a block such as "
+                               "192.168.0.0/16, or a pattern with * and ?."));
+  leaveOutRobots_ = new QCheckBox(tr("Leave out &robots"), domainPage_);
+  leaveOutRobots_->setGeometry(276, 2, 128, 20);
+  robotAgents_ = MakeList(domainPage_, {276, 22, 128, 138},
+                          tr("Agents that mark a robot, one a line (matched without regard to "
+                             "case); visits that ask for nothing but /robots.txt are left out "
+                             "too."));
+  defaultAgents_ = new QPushButton(tr("De&faults"), domainPage_);
+  defaultAgents_->setGeometry(276, 166, 128, 25);
+  defaultAgents_->setAutoDefault(false);
+  auto* note = new QLabel(tr("One entry a line. Left-out visits stay in the project and count "
+                             "again when the entry goes."),
+                          domainPage_);
+  note->setGeometry(8, 164, 262, 34);
+  note->setWordWrap(true);
+  note->setFont(FormFont(11));
+  connect(leaveOutRobots_, &QCheckBox::toggled, this, &TfrmOptions::LeaveOutRobotsClick);
+  connect(defaultAgents_, &QPushButton::clicked, this, &TfrmOptions::DefaultAgentsClick);
+  LeaveOutRobotsClick();
+}
+
+void TfrmOptions::LoadExclusions(const Exclusions& exclusions) {
+  ownDomains_->setPlainText(Lines(exclusions.OwnDomains));
+  excludedHosts_->setPlainText(Lines(exclusions.ExcludedHosts));
+  leaveOutRobots_->setChecked(exclusions.LeaveOutRobots);
+  robotAgents_->setPlainText(Lines(exclusions.RobotAgents));
+  LeaveOutRobotsClick();
+}
+
+Exclusions TfrmOptions::StoreExclusions() const {
+  Exclusions ex;
+  ex.OwnDomains = Entries(ownDomains_);
+  ex.ExcludedHosts = Entries(excludedHosts_);
+  ex.LeaveOutRobots = leaveOutRobots_->isChecked();
+  ex.RobotAgents = Entries(robotAgents_);
+  return ex;
+}
+
+void TfrmOptions::LeaveOutRobotsClick() {
+  robotAgents_->setEnabled(leaveOutRobots_->isChecked());
+  defaultAgents_->setEnabled(leaveOutRobots_->isChecked());
+}
+
+void TfrmOptions::DefaultAgentsClick() {
+  robotAgents_->setPlainText(Lines(DefaultRobotAgents()));
 }
 
 void TfrmOptions::Button1Click() {

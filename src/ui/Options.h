@@ -1,13 +1,18 @@
 // TfrmOptions: the modal options dialog, on which the user sets the path of the access log that
-// Refresh reads. "Log File" holds the path and a Browse button; "Domain" is empty. The dialog
-// keeps the path only in its edit: the main window puts the current path in before showing it and
-// takes the text back after OK.
+// Refresh reads and what counts as a person's visit. "Log File" holds the path and a Browse
+// button; "Domain" the site's own domains, the hosts to leave out and the robots to leave out,
+// each list one entry a line. The dialog keeps its values only in its controls: the main window
+// puts the current ones in before showing it and takes them back after OK.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
+#include "Exclusions.h"
+
+class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -29,15 +34,31 @@ class TfrmOptions : public QDialog {
   QLabel* label1() const { return label1_; }
   QLineEdit* logFile() const { return logFile_; }
   QPushButton* button1() const { return button1_; }
+  QPlainTextEdit* ownDomains() const { return ownDomains_; }
+  QPlainTextEdit* excludedHosts() const { return excludedHosts_; }
+  QCheckBox* leaveOutRobots() const { return leaveOutRobots_; }
+  QPlainTextEdit* robotAgents() const { return robotAgents_; }
+  QPushButton* defaultAgents() const { return defaultAgents_; }
   QPushButton* okButton() const { return ok_; }
+
+  // The Domain tab shows these exclusions.
+  void LoadExclusions(const Exclusions& exclusions);
+  // The exclusions the Domain tab shows: one entry per line that is not blank, trimmed.
+  Exclusions StoreExclusions() const;
   QPushButton* cancelButton() const { return cancel_; }
 
  public slots:
   // Browses for the log file ("Select Log File"); a confirmed file's full name goes into LogFile,
   // a cancel keeps its text.
   void Button1Click();
+  // Leave out robots enables the robot list and its Defaults button.
+  void LeaveOutRobotsClick();
+  // The robot list goes back to the markers a new project has.
+  void DefaultAgentsClick();
 
  private:
+  void BuildDomainPage();
+
   Platform& platform_;
   QString lastChosen_;
 
@@ -47,6 +68,11 @@ class TfrmOptions : public QDialog {
   QLabel* label1_ = nullptr;
   QLineEdit* logFile_ = nullptr;
   QPushButton* button1_ = nullptr;
+  QPlainTextEdit* ownDomains_ = nullptr;
+  QPlainTextEdit* excludedHosts_ = nullptr;
+  QCheckBox* leaveOutRobots_ = nullptr;
+  QPlainTextEdit* robotAgents_ = nullptr;
+  QPushButton* defaultAgents_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

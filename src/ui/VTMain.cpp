@@ -299,11 +299,15 @@ void TfrmVTMain::RefreshClick() {
       statusBar()->clearMessage();
       throw;
     }
-    visitsTotal_->setText(QString::number(outcome.counts.total));
-    visitsToday_->setText(QString::number(outcome.counts.today));
+    ShowCounts(outcome.counts);
     statusBar()->showMessage(
         tr("%1 lines read, %2 skipped").arg(outcome.lines.read).arg(outcome.lines.skipped));
   });
+}
+
+void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
+  visitsTotal_->setText(QString::number(counts.total));
+  visitsToday_->setText(QString::number(counts.today));
 }
 
 void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
@@ -439,9 +443,16 @@ void TfrmVTMain::GeneralClick() {
   Guarded([this] {
     TfrmOptions dialog(platform_, this);
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
+    dialog.LoadExclusions(project_.Exclude);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     project_.LogFileName = QFile::encodeName(dialog.logFile()->text()).toStdString();
     RememberLogFolder(dialog.logFile()->text());
+    Exclusions exclusions = dialog.StoreExclusions();
+    if (exclusions == project_.Exclude) return;
+    project_.Exclude = std::move(exclusions);
+    // Every count follows at once: the visits left out, or back in, are all still there.
+    ShowCounts(CountProjectVisits(project_, platform_.Now()));
+    RefreshView();
   });
 }
 

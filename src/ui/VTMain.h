@@ -144,6 +144,7 @@ class TfrmVTMain : public QMainWindow {
   void LayOutPanels();
   void AddViewLine(const QString& name);
   bool ViewListMouseEvent(QEvent* event);
+  void ShowCounts(const VisitCounts& counts);
   void ShowProgress(uint64_t done, uint64_t total);
   // One arrow button: a step in the mode the mode button shows; a refused step only beeps.
   void Navigate(NavSide side, NavStep step);

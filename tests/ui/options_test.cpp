@@ -2,7 +2,11 @@
 // an empty path, and browsing for the log file.
 #include "Options.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -11,6 +15,7 @@
 
 #include "FakePlatform.h"
 #include "VTMain.h"
+#include "VisitIndex.h"
 
 namespace vt {
 namespace {
@@ -101,6 +106,70 @@ TEST_F(OptionsTest, BrowseShowsTheChosenFileAndKeepsTheTextOnCancel) {
   EXPECT_EQ(platform_.openDialogs[0].filter, "");
   EXPECT_EQ(platform_.openDialogs[1].fileName, "");
   EXPECT_EQ(window_.project().LogFileName, "/srv/www/access.log");
+}
+
+TEST_F(OptionsTest, DomainTabShowsTheExclusionsAndOkCountsAgainAtOnce) {
+  Project& p = window_.project();
+  for (const char* line :
+       {"10.0.0.1 - - [20/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 1 \"-\" \"Firefox\"",
+        "10.0.0.2 - - [20/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 1 \"-\" \"Googlebot\"",
+        "192.168.0.9 - - [20/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 1 \"-\" \"Lynx\""})
+    VisitIndex(p.VisitTree).Add(line);
+  p.Exclude.OwnDomains = {"mysite.org"};
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.ownDomains()->toPlainText(), "mysite.org");
+    EXPECT_FALSE(dialog.leaveOutRobots()->isChecked());
+    EXPECT_FALSE(dialog.robotAgents()->isEnabled()) << "the list waits for Leave out robots";
+    EXPECT_TRUE(dialog.robotAgents()->toPlainText().contains("crawl"));
+    dialog.excludedHosts()->setPlainText("  192.168.0.0/16 \n\n");
+    dialog.leaveOutRobots()->click();
+    EXPECT_TRUE(dialog.robotAgents()->isEnabled());
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(p.Exclude.ExcludedHosts, std::vector<std::string>{"192.168.0.0/16"});
+  EXPECT_TRUE(p.Exclude.LeaveOutRobots);
+  EXPECT_EQ(p.Exclude.RobotAgents, DefaultRobotAgents());
+  EXPECT_EQ(window_.visitsTotal()->text(), "1");
+
+  General([](TfrmOptions& dialog) {
+    dialog.leaveOutRobots()->click();
+    dialog.excludedHosts()->clear();
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(window_.visitsTotal()->text(), "3") << "the left-out visits come back";
+}
+
+TEST_F(OptionsTest, CancelKeepsTheExclusionsAndDefaultsRefillTheRobotList) {
+  Project& p = window_.project();
+  p.Exclude.LeaveOutRobots = true;
+  p.Exclude.RobotAgents = {"mine"};
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.robotAgents()->toPlainText(), "mine");
+    dialog.defaultAgents()->click();
+    EXPECT_TRUE(dialog.robotAgents()->toPlainText().startsWith("bot\ncrawl\n"));
+    dialog.ownDomains()->setPlainText("other.org");
+    dialog.cancelButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(p.Exclude.RobotAgents, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(p.Exclude.OwnDomains.empty());
+}
+
+// Run with --gtest_also_run_disabled_tests to write /tmp/vt-shots/options-domain.png.
+TEST(OptionsShots, DISABLED_SaveScreenshot) {
+  test::FakePlatform platform;
+  TfrmOptions dialog(platform);
+  Exclusions ex;
+  ex.OwnDomains = {"example.org", "example.net"};
+  ex.ExcludedHosts = {"10.0.", "192.168.0.0/16", "*.office.lan"};
+  ex.LeaveOutRobots = true;
+  dialog.LoadExclusions(ex);
+  dialog.optionPages()->setCurrentWidget(dialog.domainPage());
+  dialog.show();
+  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
+  ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-domain.png")));
 }
 
 }  // namespace
