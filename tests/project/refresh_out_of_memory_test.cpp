@@ -2,8 +2,9 @@
 // fail in turn. Refresh must stop with a message that says how many lines it read, and leave the
 // visit tree sound and exactly as loading just those lines would.
 //
-// The failures come from a replaced global operator new, so this program is not one that memcheck
-// runs (it puts its own allocator in place); the sanitizer build runs it.
+// The failures come from a replaced global operator new. Memcheck puts its own allocator in place
+// of it, so the memcheck build leaves the replacement out and skips the test; the sanitizer build
+// runs it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,11 @@ namespace {
 
 // The allocation that fails: counted down by every allocation while armed (above 0).
 long failIn = 0;
+
+}  // namespace
+
+#ifndef VT_MEMCHECK
+namespace {
 
 void* Allocate(size_t bytes, size_t align) {
   if (failIn > 0 && --failIn == 0) throw std::bad_alloc();
@@ -70,6 +76,7 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, size_t, std::align_val_t) noexcept {
   std::free(p);
 }
+#endif
 
 namespace vt {
 namespace {
@@ -94,6 +101,9 @@ void LoadInto(B23Tree<AVisits>& tree, const std::vector<std::string>& lines, siz
 }
 
 TEST(OutOfMemory, RefreshStopsAfterItsLastWholeLineWithAMessage) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
   std::vector<std::string> lines = Lines();
   const size_t before = 150;  // read by an earlier Refresh; the rest comes with this one
   testing::TempDir dir;
