@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "AVisits.h"
 #include "Exclusions.h"
@@ -13,6 +14,10 @@ namespace vt {
 struct VisitCounts {
   int64_t total = 0;
   int64_t today = 0;
+  // The first moments of the earliest and the latest visit of the tree, whether counted or not;
+  // nothing for an empty tree.
+  std::optional<LogTime> earliest;
+  std::optional<LogTime> latest;
 };
 
 VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today);

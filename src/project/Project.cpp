@@ -54,4 +54,54 @@ void AddView(Project& project, const AViews& view) {
   ++project.ViewCount;
 }
 
+void DeleteView(Project& project, int32_t index) {
+  if (index < 0 || index >= project.ViewCount) return;
+  for (int32_t i = index; i + 1 < project.ViewCount; ++i) {
+    project.Views[i] = std::move(project.Views[i + 1]);
+  }
+  --project.ViewCount;
+  project.Views[project.ViewCount] = AViews{};
+}
+
+void DeleteCategory(Project& project, int32_t index) {
+  if (index < 0 || index >= project.CatCount) return;
+  for (int32_t i = index; i + 1 < project.CatCount; ++i) {
+    project.Cats[i].AssignFrom(project.Cats[i + 1]);
+  }
+  --project.CatCount;
+  project.Cats[project.CatCount].Clear();
+  for (int32_t i = 0; i < project.ViewCount; ++i) {
+    AViews& view = project.Views[i];
+    if (view.Category == index) {
+      view.UseCat = false;
+      view.Category = -1;
+      view.WhichEles = 0;
+      view.HowMany = 0;
+    } else if (view.Category > index) {
+      --view.Category;
+    }
+  }
+}
+
+std::string UnusedViewName(const Project& project) {
+  // At most 15 views are in use, so one of the first 16 names is free.
+  for (int n = 1;; ++n) {
+    const std::string name = "Untitled" + std::to_string(n);
+    bool taken = false;
+    for (int32_t i = 0; i < project.ViewCount && !taken; ++i) taken = project.Views[i].Name == name;
+    if (!taken) return name;
+  }
+}
+
+void ClearProject(Project& project) {
+  project.LogFileName.clear();
+  project.ProjectFileName.clear();
+  for (ACats& cat : project.Cats) cat.Clear();
+  for (AViews& view : project.Views) view = AViews{};
+  project.CatCount = 0;
+  project.ViewCount = 0;
+  project.Exclude = Exclusions{};
+  project.VisitTree.Clear();
+}
+
 }  // namespace vt

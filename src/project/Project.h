@@ -64,5 +64,15 @@ int32_t FindCategory(const Project& project, const std::string& name);
 
 // Adds a view at ViewCount; throws vt::Error when all 15 slots are in use.
 void AddView(Project& project, const AViews& view);
+// Removes the view in use at `index`; the views after it move up one place. Nothing happens for
+// an index not in use.
+void DeleteView(Project& project, int32_t index);
+// Removes the category in use at `index`; the categories after it move up. Views that used it
+// lose their category settings; views of later categories follow them to their new places.
+void DeleteCategory(Project& project, int32_t index);
+// "Untitled1", "Untitled2", ...: the first such name no view in use has.
+std::string UnusedViewName(const Project& project);
+// Back to an empty project: no log, no name, no views, categories, exclusions or visits.
+void ClearProject(Project& project);
 
 }  // namespace vt

@@ -67,7 +67,7 @@ TfrmCatEdit::TfrmCatEdit(Platform& platform, QWidget* parent)
   setObjectName("frmCatEdit");
   setWindowTitle(tr("Category Editor"));
   setFont(FormFont(13));
-  setFixedSize(408, 215);
+  setFixedSize(408, 233);
   BuildTopRow();
   BuildElementsPanel();
   BuildWherePanel();
@@ -105,12 +105,12 @@ void TfrmCatEdit::BuildTopRow() {
 
   ok_ = MakeButton(tr("&OK"), "OK", this, {320, 16, 75, 25});
   cancel_ = MakeButton(tr("&Cancel"), "Cancel", this, {320, 48, 75, 25});
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok_, &QPushButton::clicked, this, &TfrmCatEdit::OKClick);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmCatEdit::BuildElementsPanel() {
-  pElements_ = MakePanel(this, {8, 80, 393, 129}, Bevel::Raised);
+  pElements_ = MakePanel(this, {8, 80, 393, 147}, Bevel::Raised);
   pElements_->setObjectName("pElements");
   Heading(pElements_, {8, 6, 68, 19}, tr("Elements"));
   newElement_ = MakeEdit("NewElement", pElements_, {88, 8, 81, 23});
@@ -151,6 +151,11 @@ void TfrmCatEdit::BuildWherePanel() {
   }
   connect(where_, &QLineEdit::textChanged, this, &TfrmCatEdit::WhereChange);
   connect(bytes_, &QLineEdit::textChanged, this, &TfrmCatEdit::BytesChange);
+  // A wrong number is named when the field is left, not on every keystroke.
+  connect(bytes_, &QLineEdit::editingFinished, this, [this] { CheckBytes(); });
+  bytesNote_ =
+      MakeLabel(pElements_, {224, 124, 161, 19}, "", FormFont(12), QColor(), Qt::AlignLeft);
+  bytesNote_->setObjectName("BytesNote");
 }
 
 void TfrmCatEdit::LoadCategory(const ACats& category) {
@@ -205,11 +210,34 @@ void TfrmCatEdit::WhereChange() {
 void TfrmCatEdit::BytesChange() {
   AEles* element = SelectedElement();
   if (!element) return;
+  // The element keeps its last whole number while the text is not one.
   try {
     element->Bytes = StrToInt(bytes_->text());
-  } catch (const Error& e) {
-    platform_.ShowError(this, QString::fromStdString(e.what()));
+    bytesNote_->clear();
+  } catch (const Error&) {
   }
+}
+
+bool TfrmCatEdit::CheckBytes() {
+  if (!bytes_->isEnabled() || !SelectedElement()) return true;
+  try {
+    StrToInt(bytes_->text());
+    bytesNote_->clear();
+    return true;
+  } catch (const Error&) {
+    bytesNote_->setText(tr("Bytes: type a whole number"));
+    return false;
+  }
+}
+
+void TfrmCatEdit::OKClick() {
+  if (!CheckBytes()) {
+    platform_.Beep();
+    bytes_->setFocus();
+    bytes_->selectAll();
+    return;
+  }
+  accept();
 }
 
 bool TfrmCatEdit::eventFilter(QObject* watched, QEvent* event) {

@@ -53,6 +53,7 @@ class TfrmCatEdit : public QDialog {
   QLineEdit* where() const { return where_; }
   QLabel* lBytes() const { return lBytes_; }
   QLineEdit* bytes() const { return bytes_; }
+  QLabel* bytesNote() const { return bytesNote_; }
 
  public slots:
   // Enter (Return or the keypad's Enter) adds the edit's text as a new element and returns true
@@ -61,6 +62,8 @@ class TfrmCatEdit : public QDialog {
   void ElementsClick();
   void WhereChange();
   void BytesChange();
+  // OK: accepts unless the Bytes field holds no whole number, which is then named beside it.
+  void OKClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +74,8 @@ class TfrmCatEdit : public QDialog {
   void BuildWherePanel();
   void AddElementLine(const QString& text);
   int SelectedLine() const;
+  // Whether the Bytes field holds a whole number; names the problem beside it when not.
+  bool CheckBytes();
   AEles* SelectedElement();
 
   Platform& platform_;
@@ -92,6 +97,7 @@ class TfrmCatEdit : public QDialog {
   QLineEdit* where_ = nullptr;
   QLabel* lBytes_ = nullptr;
   QLineEdit* bytes_ = nullptr;
+  QLabel* bytesNote_ = nullptr;
 };
 
 }  // namespace vt

@@ -67,8 +67,10 @@ QLabel* MakeLabel(QWidget* parent, const QRect& place, const QString& text, cons
   label->setFont(font);
   label->setAlignment(align | Qt::AlignVCenter);
   if (colour.isValid()) {
+    // The disabled colours stay the theme's, so that a disabled label looks disabled.
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
     label->setPalette(palette);
   }
   QRect box = place;

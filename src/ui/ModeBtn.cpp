@@ -2,8 +2,11 @@
 // turn a left press and a release inside into one click.
 #include "ModeBtn.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <cmath>
 
@@ -65,6 +68,36 @@ void TModeButton::paintEvent(QPaintEvent*) {
     glyph_ = maker_(devicePixelRatioF());
   }
   QPainter p(this);
+  PaintGlyph(p);
+  if (hasFocus()) {
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+  }
+}
+
+void TModeButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    event->accept();
+    emit clicked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TModeButton::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TModeButton::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void TModeButton::PaintGlyph(QPainter& p) {
   const int d = down_ ? 1 : 0;
   if (down_) {
     p.fillRect(0, 0, 1, height(), Qt::black);

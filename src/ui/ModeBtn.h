@@ -44,8 +44,13 @@ class TModeButton : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A button given keyboard focus clicks on Space or Enter and shows a focus frame.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void PaintGlyph(QPainter& p);
   void DrawGlyph();
   void Click();
 

@@ -43,8 +43,9 @@ QPlainTextEdit* MakeList(QWidget* parent, const QRect& place, const QString& tip
 
 TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
     : QDialog(parent), platform_(platform) {
-  setWindowTitle("frmOptions");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(tr("Options"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(417, 271);
   setFont(FormFont(11));
 

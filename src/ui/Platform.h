@@ -11,6 +11,7 @@
 #include "LogTime.h"
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace vt {
@@ -33,6 +34,12 @@ class Platform {
   virtual void ShowError(QWidget* parent, const QString& message) = 0;
   // A question box with Yes (the default), No and Cancel.
   virtual Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question box with Yes and No (the default, as the question is about something lost);
+  // true for Yes.
+  virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // The desktop's print dialog for the printer (which may print to a PDF file); true when the
+  // user chose to print.
+  virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
   // The chosen file, or nothing when the user cancelled.
   virtual std::optional<QString> OpenFileName(QWidget* parent,
                                               const FileDialogSpec& dialogSpec) = 0;

@@ -37,6 +37,10 @@ QString CountText(int64_t n, int32_t unit) {
 
 }  // namespace
 
+QString DayText(LogTime time) {
+  return DateText(time.Seconds(), false);
+}
+
 QString DescribeSpan(const AViews& view, const BucketLayout& b) {
   if (!view.UseTime)
     return QCoreApplication::translate("vt::SpanText",

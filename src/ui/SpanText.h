@@ -11,6 +11,9 @@
 
 namespace vt {
 
+// The day of a moment, "17 May 2015".
+QString DayText(LogTime time);
+
 // `layout` is the layout of the view's series as computed.
 QString DescribeSpan(const AViews& view, const BucketLayout& layout);
 

@@ -60,7 +60,7 @@ class BusyCursor {
 
 TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
     : QMainWindow(parent), platform_(platform) {
-  setWindowTitle(kTitle);
+  ShowCaption();
   setFont(FormFont(11));
   body_ = new QWidget(this);
   setCentralWidget(body_);
@@ -70,10 +70,18 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   BuildGraphPanel();
   statusBar()->setFixedHeight(19);
   statusBar()->setSizeGripEnabled(true);
+  // The span text stays while passing messages come and go (a menu's hints clear them).
+  spanText_ = new QLabel(statusBar());
+  spanText_->setObjectName("spanText");
+  statusBar()->addPermanentWidget(spanText_);
   animate_ = new QTimer(this);
   animate_->setInterval(10);
   WireCommands();
+  BuildViewMenu();
+  SetTabOrder();
   body_->installEventFilter(this);
+  // Small enough for a small screen, large enough to keep every control in sight.
+  body_->setMinimumSize(481, 289);
   resize(719, menuBar()->sizeHint().height() + 289 + 19);
   move(199, 110);
   LayOutPanels();
@@ -92,14 +100,17 @@ void TfrmVTMain::BuildMenu() {
   file->addSeparator();
   save_ = file->addAction(tr("&Save"));
   saveAs_ = file->addAction(tr("Save &As..."));
-  open_->setShortcut(QKeySequence("Ctrl+O"));
-  save_->setShortcut(QKeySequence("Ctrl+S"));
+  newFile_->setShortcut(QKeySequence("Ctrl+Shift+N"));  // Ctrl+N makes a new view
+  open_->setShortcut(QKeySequence::Open);
+  save_->setShortcut(QKeySequence::Save);
   saveAs_->setShortcut(QKeySequence("Ctrl+Shift+S"));
   export_ = file->addAction(tr("&Export..."));
   file->addSeparator();
-  print_ = file->addAction(tr("Print"));
+  print_ = file->addAction(tr("&Print..."));
+  print_->setShortcut(QKeySequence::Print);
   file->addSeparator();
   exit_ = file->addAction(tr("E&xit"));
+  exit_->setShortcut(QKeySequence("Ctrl+Q"));
   QMenu* edit = menuBar()->addMenu(tr("Edit"));
   copy_ = edit->addAction(tr("&Copy"));
   copy_->setShortcut(QKeySequence::Copy);
@@ -175,6 +186,8 @@ void TfrmVTMain::WireCommands() {
   connect(graphText_, &TModeButton::clicked, this, &TfrmVTMain::GraphTextClick);
   connect(animate_, &QTimer::timeout, this, &TfrmVTMain::AnimateTimer);
   connect(general_, &QAction::triggered, this, &TfrmVTMain::GeneralClick);
+  connect(delete_, &TModeButton::clicked, this, &TfrmVTMain::DeleteClick);
+  connect(exit_, &QAction::triggered, this, &QWidget::close);
   // The project commands come from another unit and may throw: guard them here.
   const auto guard = [this](void (TfrmVTMain::*command)()) {
     return [this, command] { Guarded([this, command] { (this->*command)(); }); };
@@ -185,6 +198,8 @@ void TfrmVTMain::WireCommands() {
   connect(saveAs_, &QAction::triggered, this, guard(&TfrmVTMain::SaveAsClick));
   connect(export_, &QAction::triggered, this, guard(&TfrmVTMain::ExportClick));
   connect(copy_, &QAction::triggered, this, guard(&TfrmVTMain::CopyClick));
+  connect(newFile_, &QAction::triggered, this, guard(&TfrmVTMain::NewFileClick));
+  connect(print_, &QAction::triggered, this, guard(&TfrmVTMain::PrintClick));
 
   viewList_->viewport()->installEventFilter(this);
   connect(viewList_, &QListWidget::itemClicked, this, &TfrmVTMain::ViewListClick);
@@ -215,7 +230,7 @@ bool TfrmVTMain::ViewListMouseEvent(QEvent* event) {
   }
   if (!onLine) {
     // An empty line chooses nothing: a beep, and the selection stays.
-    if (type == QEvent::MouseButtonPress) platform_.Beep();
+    if (type == QEvent::MouseButtonPress) Refuse(tr("No view on that line"));
     return true;
   }
   mouseOnList_ = true;
@@ -251,25 +266,41 @@ void TfrmVTMain::FillViewList() {
 }
 
 void TfrmVTMain::AddViewLine(const QString& name) {
-  auto* item = new QListWidgetItem(name);
+  // A name far longer than the list is wide is cut before it is measured: measuring a name of
+  // a million characters would take seconds.
+  constexpr int kLongestShown = 200;
+  const QString shown = name.size() > kLongestShown ? name.left(kLongestShown) : name;
+  const int room = viewList_->viewport()->width() - 2 * viewList_->frameWidth() - 4;
+  auto* item =
+      new QListWidgetItem(viewList_->fontMetrics().elidedText(shown, Qt::ElideRight, room));
+  if (item->text() != name) item->setToolTip(shown);
   item->setSizeHint({0, 15});
   viewList_->addItem(item);
 }
 
 void TfrmVTMain::ShowCaption() {
   if (project_.ProjectFileName.empty()) {
-    setWindowTitle(kTitle);
+    setWindowTitle(QString(kTitle) + "[*]");
   } else {
     setWindowTitle(QString(kTitle) + " - " +
-                   QFile::decodeName(QByteArray::fromStdString(project_.ProjectFileName)));
+                   QFile::decodeName(QByteArray::fromStdString(project_.ProjectFileName)) + "[*]");
   }
+}
+
+void TfrmVTMain::MarkModified() {
+  setWindowModified(true);
 }
 
 void TfrmVTMain::OpenProjectFile(const QString& path) {
   OpenProject(project_, QFile::encodeName(path).toStdString());
-  FillViewList();
+  setWindowModified(false);
   ShowCaption();
+  ShowProject();
   RememberProjectFile();
+  statusBar()->showMessage(tr("Opened %1: %2 views, %3 visits")
+                               .arg(path)
+                               .arg(project_.ViewCount)
+                               .arg(visitsTotal_->text()));
 }
 
 int TfrmVTMain::SelectedView() const {
@@ -281,10 +312,14 @@ QString TfrmVTMain::statusText() const {
   return const_cast<TfrmVTMain*>(this)->statusBar()->currentMessage();
 }
 
+QString TfrmVTMain::spanText() const {
+  return spanText_->text();
+}
+
 void TfrmVTMain::RefreshClick() {
   Guarded([this] {
     if (project_.LogFileName.empty()) {
-      platform_.Beep();
+      Refuse(tr("No log to read: choose one in Options > General"));
       return;
     }
     platform_.PlaySound("LoadLog");
@@ -300,8 +335,17 @@ void TfrmVTMain::RefreshClick() {
       throw;
     }
     ShowCounts(outcome.counts);
-    statusBar()->showMessage(
-        tr("%1 lines read, %2 skipped").arg(outcome.lines.read).arg(outcome.lines.skipped));
+    if (outcome.lines.added > 0) MarkModified();
+    QString text = tr("%1 lines read, %2 new, %3 skipped")
+                       .arg(outcome.lines.read)
+                       .arg(outcome.lines.added)
+                       .arg(outcome.lines.skipped);
+    // An old log shows zeros in every recent view: the dates say where its visits are.
+    if (outcome.counts.earliest && outcome.counts.latest) {
+      text += tr("; visits from %1 to %2")
+                  .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
+    }
+    statusBar()->showMessage(text);
   });
 }
 
@@ -328,14 +372,14 @@ void TfrmVTMain::ComputeSelected(int index) {
 }
 
 void TfrmVTMain::ShowSpan(int index) {
-  statusBar()->showMessage(DescribeSpan(project_.Views[index], view_->GetSeries().Layout()));
+  spanText_->setText(DescribeSpan(project_.Views[index], view_->GetSeries().Layout()));
 }
 
 void TfrmVTMain::ViewListClick() {
   Guarded([this] {
     const int i = SelectedView();
     if (i < 0) {
-      platform_.Beep();
+      Refuse(tr("No view is selected"));
       return;
     }
     RestoreEnteredSpan(project_.Views[i]);
@@ -357,16 +401,20 @@ void TfrmVTMain::RefreshView() {
 void TfrmVTMain::NewClick() {
   Guarded([this] {
     if (project_.ViewCount >= kMaxViews) {
-      platform_.Beep();
+      Refuse(tr("A project holds at most %1 views: delete one first").arg(kMaxViews));
       return;
     }
     TfrmViewEdit dialog(project_, platform_, this);
     dialog.FillCategories();
-    if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    dialog.name()->setText(QString::fromStdString(UnusedViewName(project_)));
+    const bool accepted = platform_.ShowModal(dialog) == QDialog::Accepted;
+    if (dialog.CategoriesChanged()) MarkModified();
+    if (!accepted) return;
     AViews view;
     dialog.StoreView(view);
     AddView(project_, view);
     AddViewLine(QString::fromStdString(view.Name));
+    MarkModified();
   });
 }
 
@@ -374,13 +422,16 @@ void TfrmVTMain::EditClick() {
   Guarded([this] {
     const int i = SelectedView();
     if (i < 0) {
-      platform_.Beep();
+      Refuse(tr("Select the view to edit first"));
       return;
     }
     TfrmViewEdit dialog(project_, platform_, this);
     dialog.LoadView(project_.Views[i]);
-    if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    const bool accepted = platform_.ShowModal(dialog) == QDialog::Accepted;
+    if (dialog.CategoriesChanged()) MarkModified();
+    if (!accepted) return;
     dialog.StoreView(project_.Views[i]);
+    MarkModified();
     FillViewList();
     fillingList_ = true;
     SelectRow(viewList_, i);
@@ -398,8 +449,13 @@ void TfrmVTMain::Navigate(NavSide side, NavStep step) {
   Guarded([this, side, step] {
     const int i = SelectedView();
     const auto mode = static_cast<NavMode>(navMode_->CurrentGlyph());
-    if (i < 0 || !vt::Navigate(project_.Views[i], mode, side, step)) {
-      platform_.Beep();
+    if (i < 0) {
+      Refuse(tr("Select a view to move its span"));
+      return;
+    }
+    if (!vt::Navigate(project_.Views[i], mode, side, step)) {
+      Refuse(mode == NavMode::Contract ? tr("The span cannot contract any further")
+                                       : tr("This view has no periods to move"));
       return;
     }
     RefreshView();
@@ -445,7 +501,9 @@ void TfrmVTMain::GeneralClick() {
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
     dialog.LoadExclusions(project_.Exclude);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
-    project_.LogFileName = QFile::encodeName(dialog.logFile()->text()).toStdString();
+    const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
+    if (logFile != project_.LogFileName) MarkModified();
+    project_.LogFileName = logFile;
     RememberLogFolder(dialog.logFile()->text());
     Exclusions exclusions = dialog.StoreExclusions();
     if (exclusions == project_.Exclude) return;

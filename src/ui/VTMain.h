@@ -46,8 +46,11 @@ class TfrmVTMain : public QMainWindow {
   void Guarded(const std::function<void()>& command);
   // ViewList gets one line per view in use, the view's name, in table order; nothing selected.
   void FillViewList();
-  // "Quorvane Vantrel", followed by " - " and the project file's name while it has one.
+  // "Quorvane Vantrel", followed by " - " and the project file's name while it has one; "[*]"
+  // marks a project changed since it was last opened or saved.
   void ShowCaption();
+  // The project changed since it was last opened or saved; the close question asks only then.
+  void MarkModified();
   // Opens the project file (vtq) in place of the current project, then shows its views and its
   // name in the caption. Throws vt::Error, leaving everything as it was, when the file is unusable.
   void OpenProjectFile(const QString& path);
@@ -55,6 +58,9 @@ class TfrmVTMain : public QMainWindow {
   void RefreshView();
   // The index of the selected view, or -1 when no line of ViewList is selected.
   int SelectedView() const;
+  // Selects the view at `index` and shows it as a click does; -1 selects nothing and empties
+  // the chart and the span text.
+  void ChooseView(int index);
 
   QListWidget* viewList() const { return viewList_; }
   TvtGraph* graph() const { return view_; }
@@ -82,8 +88,19 @@ class TfrmVTMain : public QMainWindow {
   QAction* copyAction() const { return copy_; }
   QAction* exitAction() const { return exit_; }
   QAction* generalAction() const { return general_; }
-  // The status bar's current message.
+  // The keyboard's commands of the View menu.
+  QAction* refreshAction() const { return refreshKey_; }
+  QAction* newViewAction() const { return newViewKey_; }
+  QAction* editViewAction() const { return editViewKey_; }
+  QAction* deleteViewAction() const { return deleteViewKey_; }
+  QAction* chartOrListAction() const { return chartOrListKey_; }
+  QAction* navModeAction() const { return navModeKey_; }
+  // Alt+Shift+Left, Alt+Left, Alt+Right, Alt+Shift+Right.
+  QAction* stepAction(int i) const { return stepKeys_[i]; }
+  // The status bar's current message: progress, outcomes of commands and refusals.
   QString statusText() const;
+  // The status bar's lasting text: the span of the view shown.
+  QString spanText() const;
 
   // The desktop's side (VTMainDesktop.cpp): settings kept between runs, recent files, drops.
   QMenu* recentMenu() const { return recentMenu_; }
@@ -107,6 +124,12 @@ class TfrmVTMain : public QMainWindow {
   void GraphTextClick();
   void AnimateTimer();
   void GeneralClick();
+  // Delete: removes the selected view after asking (VTMainCommands.cpp).
+  void DeleteClick();
+  // File > New: the close question, then an empty project.
+  void NewFileClick();
+  // File > Print: the chart or the list as shown, under its view's name and span.
+  void PrintClick();
   // The project commands of the File menu (VTMainFile.cpp).
   void OpenClick();
   void AppendClick();
@@ -143,6 +166,16 @@ class TfrmVTMain : public QMainWindow {
   void WireCommands();
   void LayOutPanels();
   void AddViewLine(const QString& name);
+  // A beep and, in the status bar, why the command did nothing.
+  void Refuse(const QString& why);
+  // After Open, Append, New and start-up: the counters of the project's visits, its views with
+  // none chosen, an empty chart and no span text.
+  void ShowProject();
+  // Saves as Save does; false when the user cancelled the file dialog.
+  bool SaveForClose();
+  bool SaveAsForClose();
+  void BuildViewMenu();
+  void SetTabOrder();
   bool ViewListMouseEvent(QEvent* event);
   void ShowCounts(const VisitCounts& counts);
   void ShowProgress(uint64_t done, uint64_t total);
@@ -199,6 +232,14 @@ class TfrmVTMain : public QMainWindow {
   QAction* exit_ = nullptr;
   QAction* general_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  QLabel* spanText_ = nullptr;
+  QAction* refreshKey_ = nullptr;
+  QAction* newViewKey_ = nullptr;
+  QAction* editViewKey_ = nullptr;
+  QAction* deleteViewKey_ = nullptr;
+  QAction* chartOrListKey_ = nullptr;
+  QAction* navModeKey_ = nullptr;
+  QAction* stepKeys_[4] = {};
 };
 
 }  // namespace vt

@@ -4,10 +4,14 @@
 // were; the error reaches the user through Guarded().
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 
 #include <exception>
 #include <filesystem>
 
+#include "AppSettings.h"
 #include "AskToSave.h"
 #include "Platform.h"
 #include "ProjectFile.h"
@@ -19,15 +23,6 @@ bool AskToSave = true;
 
 namespace {
 
-FileDialogSpec ProjectFileDialog() {
-  FileDialogSpec dialogSpec;
-  dialogSpec.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
-  dialogSpec.defaultSuffix = "vtq";
-  dialogSpec.initialDir = ".";
-  dialogSpec.confirmOverwrite = true;  // replacing a project unasked would lose it
-  return dialogSpec;
-}
-
 std::string LocalPath(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
@@ -36,55 +31,89 @@ QString DisplayPath(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// Project file dialogs open in the current project's folder, else in the folder of the last
+// project opened or saved, else in the working folder.
+FileDialogSpec ProjectFileDialog(const Project& project) {
+  FileDialogSpec dialogSpec;
+  dialogSpec.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
+  dialogSpec.defaultSuffix = "vtq";
+  if (!project.ProjectFileName.empty()) {
+    dialogSpec.initialDir = QFileInfo(DisplayPath(project.ProjectFileName)).absolutePath();
+  } else {
+    dialogSpec.initialDir = AppSettings().LastFolder(FileKind::Project);
+  }
+  if (dialogSpec.initialDir.isEmpty()) dialogSpec.initialDir = ".";
+  dialogSpec.confirmOverwrite = true;  // replacing a project unasked would lose it
+  return dialogSpec;
+}
+
 }  // namespace
 
 void TfrmVTMain::OpenClick() {
-  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
+  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog(project_));
   if (!chosen) return;
   OpenProjectFile(*chosen);
 }
 
 void TfrmVTMain::AppendClick() {
-  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog());
+  const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog(project_));
   if (!chosen) return;
   AppendProject(project_, LocalPath(*chosen));
   RememberProjectFolder(*chosen);
+  MarkModified();
+  ShowProject();
+  statusBar()->showMessage(
+      tr("Appended the visits of %1: %2 visits in all").arg(*chosen, visitsTotal_->text()));
 }
 
 void TfrmVTMain::SaveClick() {
-  if (project_.ProjectFileName.empty()) {
-    SaveAsClick();
-    return;
-  }
-  SaveProject(project_, project_.ProjectFileName);
+  SaveForClose();
 }
 
 void TfrmVTMain::SaveAsClick() {
-  const std::optional<QString> chosen = platform_.SaveFileName(this, ProjectFileDialog());
-  if (!chosen) return;
+  SaveAsForClose();
+}
+
+bool TfrmVTMain::SaveForClose() {
+  if (project_.ProjectFileName.empty()) return SaveAsForClose();
+  SaveProject(project_, project_.ProjectFileName);
+  setWindowModified(false);
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayPath(project_.ProjectFileName)));
+  return true;
+}
+
+bool TfrmVTMain::SaveAsForClose() {
+  const std::optional<QString> chosen = platform_.SaveFileName(this, ProjectFileDialog(project_));
+  if (!chosen) return false;
   const std::string path =
       std::filesystem::absolute(LocalPath(*chosen)).lexically_normal().string();
   SaveProject(project_, path);
   // The name changes only once the file is written, so a failed save keeps the old one.
   project_.ProjectFileName = path;
+  setWindowModified(false);
   ShowCaption();
   RememberProjectFile();
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayPath(path)));
+  return true;
 }
 
 bool TfrmVTMain::FormCloseQuery() {
-  if (!AskToSave) return true;
+  if (!AskToSave || !isWindowModified()) return true;
   const QString text =
-      tr("Do you want to save changes you made to %1").arg(DisplayPath(project_.ProjectFileName));
+      project_.ProjectFileName.empty()
+          ? tr("Do you want to save the changes to this project? It has not been saved yet.")
+          : tr("Do you want to save the changes you made to %1?")
+                .arg(DisplayPath(project_.ProjectFileName));
   switch (platform_.AskYesNoCancel(this, "Vantrel", text)) {
     case Answer::Yes:
       try {
-        SaveClick();
+        // A cancelled Save As keeps the window open as a failed save does: closing now would
+        // lose the project.
+        return SaveForClose();
       } catch (const std::exception& e) {
-        // A save that failed keeps the window open: closing now would lose the project.
         platform_.ShowError(this, QString::fromStdString(e.what()));
         return false;
       }
-      return true;
     case Answer::No:
       return true;
     case Answer::Cancel:

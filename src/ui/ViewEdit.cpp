@@ -92,7 +92,8 @@ void CheckUnit(QRadioButton* const* buttons, int32_t code) {
 TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent)
     : QDialog(parent), project_(project), platform_(platform) {
   setWindowTitle(tr("View Options"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(273, 391);
   setFont(FormFont(13));
 
@@ -126,6 +127,7 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
   });
   connect(new_, &TModeButton::clicked, this, &TfrmViewEdit::NewClick);
   connect(edit_, &TModeButton::clicked, this, &TfrmViewEdit::EditClick);
+  connect(delete_, &TModeButton::clicked, this, &TfrmViewEdit::DeleteClick);
   connect(categories_, &QListWidget::itemDoubleClicked, this, &TfrmViewEdit::EditClick);
 }
 
@@ -221,6 +223,9 @@ void TfrmViewEdit::BuildCategoryTab() {
                         Qt::AlignLeft);
   lHowMany_->setEnabled(false);
   howMany_ = MakeEdit(tsCategory_, {8, 224, 113, 23}, "10");
+  categoryNote_ = MakeLabel(tsCategory_, {8, 256, 249, 38}, "", FormFont(12), QColor(),
+                            Qt::AlignLeft | Qt::AlignTop);
+  categoryNote_->setWordWrap(true);
   howMany_->setEnabled(false);
 }
 

@@ -84,6 +84,10 @@ class TfrmViewEdit : public QDialog {
   QRadioButton* whichEle(int i) const { return whichEleButtons_[i]; }
   QLabel* lHowMany() const { return lHowMany_; }
   QLineEdit* howMany() const { return howMany_; }
+  // Why the last category command did nothing, beside the category buttons.
+  QLabel* categoryNote() const { return categoryNote_; }
+  // Whether New, Edit or Delete of the Category tab changed the project's categories.
+  bool CategoriesChanged() const { return categoriesChanged_; }
 
  public slots:
   void UseTimeClick();
@@ -93,6 +97,8 @@ class TfrmViewEdit : public QDialog {
   // The category buttons (ViewEditCategory.cpp).
   void NewClick();
   void EditClick();
+  // Deletes the selected category after asking; views move with their categories.
+  void DeleteClick();
   // OK: checks the number fields, then accepts; on a bad field shows the error and stays open.
   void OKClick();
 
@@ -150,6 +156,8 @@ class TfrmViewEdit : public QDialog {
   QRadioButton* whichEleButtons_[3] = {};
   QLabel* lHowMany_ = nullptr;
   QLineEdit* howMany_ = nullptr;
+  QLabel* categoryNote_ = nullptr;
+  bool categoriesChanged_ = false;
 };
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,13 @@ class FakePlatform : public Platform {
   int beeps = 0;
   QStringList sounds;
   QStringList errors;
-  QStringList questions;  // "caption|text" of each AskYesNoCancel
+  QStringList questions;      // "caption|text" of each AskYesNoCancel
+  QStringList confirmations;  // "caption|text" of each Confirm
+  std::deque<bool> confirmAnswers;
+  // Each ChoosePrinter takes the next answer; a printer chosen prints to printPdf.
+  std::deque<bool> printAnswers;
+  QString printPdf;
+  int printDialogs = 0;
   std::vector<FileDialogSpec> openDialogs;
   std::vector<FileDialogSpec> saveDialogs;
   int modalsShown = 0;
@@ -60,6 +67,27 @@ class FakePlatform : public Platform {
       return Answer::Cancel;
     }
     return Pop(answers);
+  }
+
+  bool Confirm(QWidget*, const QString& caption, const QString& text) override {
+    confirmations << caption + "|" + text;
+    if (confirmAnswers.empty()) {
+      ADD_FAILURE() << "unexpected confirmation: " << text.toStdString();
+      return false;
+    }
+    return Pop(confirmAnswers);
+  }
+
+  bool ChoosePrinter(QWidget*, QPrinter& printer) override {
+    ++printDialogs;
+    if (printAnswers.empty()) {
+      ADD_FAILURE() << "unexpected print dialog";
+      return false;
+    }
+    if (!Pop(printAnswers)) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printPdf);
+    return true;
   }
 
   std::optional<QString> OpenFileName(QWidget*, const FileDialogSpec& dialogSpec) override {

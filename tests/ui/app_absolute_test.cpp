@@ -43,7 +43,7 @@ TEST_F(AppAbsoluteTest, FourDaysOfTheSharedLog) {
   NewDatesView("2015-05-17", "2015-05-20");
   ClickLine(0);
   EXPECT_EQ(Bars(), (std::vector<int32_t>{546, 1029, 852, 797}));
-  EXPECT_EQ(window_.statusText(), "17 May 2015 \u2013 20 May 2015, 4 days");
+  EXPECT_EQ(window_.spanText(), "17 May 2015 \u2013 20 May 2015, 4 days");
 }
 
 TEST_F(AppAbsoluteTest, ArrowsMoveByBucketsAndSelectionRestoresTheDates) {
@@ -56,7 +56,7 @@ TEST_F(AppAbsoluteTest, ArrowsMoveByBucketsAndSelectionRestoresTheDates) {
   EXPECT_EQ(Bars(), (std::vector<int32_t>{1, 0, 0, 1}));
   window_.LeftClick();
   EXPECT_EQ(Bars(), (std::vector<int32_t>{1, 1, 0, 0}));
-  EXPECT_EQ(window_.statusText(), "16 May 2015 \u2013 19 May 2015, 4 days");
+  EXPECT_EQ(window_.spanText(), "16 May 2015 \u2013 19 May 2015, 4 days");
   window_.BigRightClick();  // 20 to 23 May
   EXPECT_EQ(Bars(), (std::vector<int32_t>{1, 0, 0, 0}));
   ClickLine(0);

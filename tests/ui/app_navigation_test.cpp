@@ -92,7 +92,7 @@ TEST_F(AppNavigationTest, AcceptedStepRecomputesAtOnceWithoutAnimation) {
   EXPECT_EQ(shown.At(0, 0), 0);
   EXPECT_EQ(window_.graph()->Step(), 100);
   EXPECT_FALSE(window_.animate()->isActive());
-  EXPECT_EQ(window_.statusText(), "9 Dec 2026 \u2013 15 Dec 2026, 7 days");
+  EXPECT_EQ(window_.spanText(), "9 Dec 2026 \u2013 15 Dec 2026, 7 days");
 }
 
 TEST_F(AppNavigationTest, RefusedStepLeavesTheSeriesUntouched) {

@@ -37,7 +37,8 @@ class AppWindowTest : public AppTest {
 };
 
 TEST_F(AppWindowTest, StartsEmpty) {
-  EXPECT_EQ(window_.windowTitle(), "Quorvane Vantrel");
+  EXPECT_EQ(window_.windowTitle(), "Quorvane Vantrel[*]");
+  EXPECT_FALSE(window_.isWindowModified());
   EXPECT_EQ(List()->count(), 0);
   EXPECT_EQ(window_.visitsTotal()->text(), "0");
   EXPECT_EQ(window_.visitsToday()->text(), "0");
@@ -53,6 +54,7 @@ TEST_F(AppWindowTest, RefreshWithoutLogPathOnlyBeeps) {
   window_.visitsTotal()->setText("7");
   window_.RefreshClick();
   EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_EQ(window_.statusText(), "No log to read: choose one in Options > General");
   EXPECT_TRUE(platform_.sounds.isEmpty());
   EXPECT_TRUE(platform_.errors.isEmpty());
   EXPECT_EQ(window_.visitsTotal()->text(), "7");
@@ -66,7 +68,8 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
   EXPECT_TRUE(platform_.errors.isEmpty());
   EXPECT_EQ(window_.visitsTotal()->text(), "3");
   EXPECT_EQ(window_.visitsToday()->text(), "1");
-  EXPECT_EQ(window_.statusText(), "4 lines read, 1 skipped");
+  EXPECT_EQ(window_.statusText(),
+            "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   window_.RefreshClick();  // the same lines again merge into their visits
@@ -102,7 +105,8 @@ TEST_F(AppWindowTest, RefreshPaintsItsProgressWhileReading) {
   ASSERT_GE(spy.painted.size(), 3);
   EXPECT_EQ(spy.painted.first(), "Reading the log... 0%");
   EXPECT_TRUE(spy.painted.contains("Reading the log... 100%"));
-  EXPECT_EQ(window_.statusText(), "30000 lines read, 0 skipped");
+  EXPECT_EQ(window_.statusText(),
+            "30000 lines read, 30000 new, 0 skipped; visits from 21 Dec 2026 to 21 Dec 2026");
 }
 
 TEST_F(AppWindowTest, VisitsTodayFollowsThePlatformClock) {
@@ -136,7 +140,7 @@ TEST_F(AppWindowTest, SelectingAViewShowsItsSeriesAndSpan) {
   EXPECT_EQ(shown.Rows(), 1);
   const std::vector<int32_t> expected = {0, 0, 0, 0, 0, 1, 1};
   EXPECT_EQ(std::vector<int32_t>(shown.Row(0).begin(), shown.Row(0).end()), expected);
-  EXPECT_EQ(window_.statusText(), "16 Dec 2026 \u2013 22 Dec 2026, 7 days");
+  EXPECT_EQ(window_.spanText(), "16 Dec 2026 \u2013 22 Dec 2026, 7 days");
 }
 
 TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
@@ -160,7 +164,7 @@ TEST_F(AppWindowTest, StatusBarNamesTheSpanOfEachKindOfView) {
     window_.project().ViewCount = 0;
     AddViews({c.view});
     ClickLine(0);
-    EXPECT_EQ(window_.statusText().toStdString(), c.status);
+    EXPECT_EQ(window_.spanText().toStdString(), c.status);
   }
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), kMaxBuckets);
 }
@@ -173,10 +177,10 @@ TEST_F(AppWindowTest, ViewsWithoutPeriodsSaySo) {
   AddViews({off, absolute});
   ClickLine(0);
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 0);
-  EXPECT_TRUE(window_.statusText().startsWith("No periods"));
+  EXPECT_TRUE(window_.spanText().startsWith("No periods"));
   ClickLine(1);
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 0);
-  EXPECT_TRUE(window_.statusText().startsWith("No periods"));
+  EXPECT_TRUE(window_.spanText().startsWith("No periods"));
 }
 
 TEST_F(AppWindowTest, AnimationGrowsTheChartInTwentyTicks) {
@@ -355,24 +359,13 @@ TEST_F(AppWindowTest, ButtonsRunTheirCommands) {
   EXPECT_EQ(platform_.beeps, 2);
 }
 
-TEST_F(AppWindowTest, ItemsWithoutCommandsDoNothing) {
-  AddViews({MakeView("One", Days, Days, 6, 0)});
-  window_.newFileAction()->trigger();
-  window_.printAction()->trigger();
-  window_.exitAction()->trigger();
-  QTest::mouseClick(window_.deleteButton(), Qt::LeftButton);
-  EXPECT_EQ(window_.project().ViewCount, 1);
-  EXPECT_EQ(platform_.beeps + platform_.modalsShown + platform_.errors.size(), 0);
-  EXPECT_TRUE(window_.isVisible());
-}
-
 TEST_F(AppWindowTest, MenusCarryTheirCaptions) {
   EXPECT_EQ(window_.newFileAction()->text(), "&New");
   EXPECT_EQ(window_.openAction()->text(), "&Open...");
   EXPECT_EQ(window_.appendAction()->text(), "Append...");
   EXPECT_EQ(window_.saveAction()->text(), "&Save");
   EXPECT_EQ(window_.saveAsAction()->text(), "Save &As...");
-  EXPECT_EQ(window_.printAction()->text(), "Print");
+  EXPECT_EQ(window_.printAction()->text(), "&Print...");
   EXPECT_EQ(window_.exitAction()->text(), "E&xit");
   EXPECT_EQ(window_.generalAction()->text(), "&General...");
 }
@@ -388,12 +381,12 @@ TEST_F(AppWindowTest, OpeningAProjectFileShowsItsViewsAndName) {
   window_.OpenProjectFile(QString::fromStdString(path));
   ASSERT_EQ(List()->count(), 2);
   EXPECT_EQ(List()->item(1)->text(), "Today");
-  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path));
+  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path + "[*]"));
 
   const std::string damaged = WriteLog({"no project"}, "bad.vtq");
   EXPECT_THROW(window_.OpenProjectFile(QString::fromStdString(damaged)), Error);
   EXPECT_EQ(List()->count(), 2);
-  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path));
+  EXPECT_EQ(window_.windowTitle(), QString::fromStdString("Quorvane Vantrel - " + path + "[*]"));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class CatEditTest : public ::testing::Test {
 
 TEST_F(CatEditTest, LayoutFollowsTheFormTable) {
   EXPECT_EQ(dialog_.windowTitle(), "Category Editor");
-  EXPECT_EQ(dialog_.size(), QSize(408, 215));
+  EXPECT_EQ(dialog_.size(), QSize(408, 233));
   EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
   struct Place {
     const char* name;
@@ -105,7 +105,7 @@ TEST_F(CatEditTest, LayoutFollowsTheFormTable) {
       {"Others", dialog_.others(), {216, 8, 89, 65}},
       {"OK", dialog_.okButton(), {320, 16, 75, 25}},
       {"Cancel", dialog_.cancelButton(), {320, 48, 75, 25}},
-      {"pElements", dialog_.pElements(), {8, 80, 393, 129}},
+      {"pElements", dialog_.pElements(), {8, 80, 393, 147}},
       {"NewElement", dialog_.newElement(), {88, 8, 81, 23}},
       {"Elements", dialog_.elements(), {8, 32, 161, 89}},
       {"ModeButton1", dialog_.modeButton1(), {176, 32, 25, 41}},
@@ -206,26 +206,36 @@ TEST_F(CatEditTest, WhereAndBytesBelongToTheSelectedElement) {
                  {{"one", "/index", 120}, {"two", "/docs", -7}, {"three", "", 0}});
 }
 
-TEST_F(CatEditTest, BytesThatAreNotANumberKeepTheOldValueAndShowTheError) {
+// A wrong Bytes text keeps the element's last whole number; the problem is named beside the
+// field when it is left or on OK (which then stays open), never in a message box per keystroke.
+TEST_F(CatEditTest, BytesThatAreNotANumberKeepTheOldValueAndAreNamedBesideTheField) {
   TypeElement("one");
   SelectLine(0);
   TypeInto(dialog_.bytes(), "42");
   dialog_.bytes()->clear();  // the user deletes the old number before typing a new one
-  ASSERT_EQ(platform_.errors.size(), 1);
-  EXPECT_EQ(platform_.errors[0], "'' is not a valid integer value");
   EXPECT_EQ(EleAt(dialog_.WorkElements(), 0)->Bytes, 42);
+  EXPECT_EQ(dialog_.bytesNote()->text(), "");
 
   QTest::keyClicks(dialog_.bytes(), "7");
-  EXPECT_EQ(platform_.errors.size(), 1);
   EXPECT_EQ(EleAt(dialog_.WorkElements(), 0)->Bytes, 7);
 
   for (const char* bad : {"-", "abc", "12x", "1.5", "99999999999"}) {
     SCOPED_TRACE(bad);
-    platform_.errors.clear();
     dialog_.bytes()->setText(bad);
-    EXPECT_EQ(platform_.errors.size(), 1);
     EXPECT_EQ(EleAt(dialog_.WorkElements(), 0)->Bytes, 7);
+    emit dialog_.bytes()->editingFinished();
+    EXPECT_EQ(dialog_.bytesNote()->text(), "Bytes: type a whole number");
+    dialog_.okButton()->click();
+    EXPECT_NE(dialog_.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog_.isVisible());
   }
+  EXPECT_TRUE(platform_.errors.isEmpty());
+  EXPECT_EQ(platform_.beeps, 5);
+
+  dialog_.bytes()->setText("8");
+  EXPECT_EQ(dialog_.bytesNote()->text(), "");
+  dialog_.okButton()->click();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
 }
 
 TEST_F(CatEditTest, TwelveElementsLoadAndStoreWhole) {

@@ -81,6 +81,7 @@ TEST_F(DesktopTest, GeometryIsTheLayoutsFirstThenWhatTheLastWindowHad) {
 TEST_F(DesktopTest, ARefusedCloseKeepsTheOldGeometry) {
   const QRect first = window_.geometry();
   window_.setGeometry(300, 200, 800, 500);
+  window_.MarkModified();
   platform_.answers.push_back(Answer::Cancel);
   EXPECT_FALSE(window_.close());
   TfrmVTMain next(platform_);
@@ -139,6 +140,7 @@ TEST_F(DesktopTest, ARecentProjectOpensAfterTheCloseQuestion) {
   const QString file = WriteProject("recent.vtq", "Weekly");
   AppSettings().AddRecentFile(file);
   TfrmVTMain window(platform_);
+  window.MarkModified();
 
   platform_.answers.push_back(Answer::Cancel);
   window.recentMenu()->actions().at(0)->trigger();
@@ -149,7 +151,8 @@ TEST_F(DesktopTest, ARecentProjectOpensAfterTheCloseQuestion) {
   ASSERT_TRUE(platform_.errors.isEmpty()) << platform_.errors.join("\n").toStdString();
   EXPECT_EQ(window.viewList()->count(), 1);
   EXPECT_EQ(window.viewList()->item(0)->text(), "Weekly");
-  EXPECT_EQ(window.windowTitle(), "Quorvane Vantrel - " + file);
+  EXPECT_EQ(window.windowTitle(), "Quorvane Vantrel - " + file + "[*]");
+  EXPECT_FALSE(window.isWindowModified());
 }
 
 TEST_F(DesktopTest, AMissingRecentProjectIsDroppedWithAMessage) {
@@ -182,6 +185,7 @@ TEST_F(DesktopTest, OnlyLocalFilesMayBeDropped) {
 
 TEST_F(DesktopTest, ADroppedProjectOpensAfterTheCloseQuestion) {
   const QString file = WriteProject("dropped.vtq", "Monthly");
+  window_.MarkModified();
   platform_.answers.push_back(Answer::Cancel);
   EXPECT_TRUE(Drop({QUrl::fromLocalFile(file)}));
   EXPECT_EQ(window_.project().ViewCount, 0) << "a cancelled question opens nothing";

@@ -103,7 +103,7 @@ class FileCommandsTest : public ::testing::Test {
     ASSERT_TRUE(platform_.errors.isEmpty()) << platform_.errors.join("\n").toStdString();
   }
   QString Caption(const std::string& path) const {
-    return "Quorvane Vantrel - " + QString::fromStdString(path);
+    return "Quorvane Vantrel - " + QString::fromStdString(path) + "[*]";
   }
 
   QTemporaryDir dir_;
@@ -125,11 +125,11 @@ TEST_F(FileCommandsTest, MenuItemsHaveTheirShortcutsAndDialogs) {
        {platform_.openDialogs[0], platform_.openDialogs[1], platform_.saveDialogs[0]}) {
     EXPECT_EQ(dialogSpec.filter, "Vantrel File (*.vtq)");
     EXPECT_EQ(dialogSpec.defaultSuffix, "vtq");
-    EXPECT_EQ(dialogSpec.initialDir, ".");
+    EXPECT_FALSE(dialogSpec.initialDir.isEmpty());
   }
   EXPECT_TRUE(platform_.saveDialogs[0].confirmOverwrite)
       << "a project must not be replaced unasked";
-  EXPECT_EQ(main_.windowTitle(), "Quorvane Vantrel");
+  EXPECT_EQ(main_.windowTitle(), "Quorvane Vantrel[*]");
   EXPECT_TRUE(platform_.errors.isEmpty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(FileCommandsTest, SaveOfAnUnnamedProjectRunsSaveAs) {
   main_.saveAction()->trigger();
   EXPECT_EQ(platform_.saveDialogs.size(), 1u);
   EXPECT_TRUE(project().ProjectFileName.empty());
-  EXPECT_EQ(main_.windowTitle(), "Quorvane Vantrel");
+  EXPECT_EQ(main_.windowTitle(), "Quorvane Vantrel[*]");
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path().toStdString())) << "cancel writes nothing";
 
   const std::string target = Path("saved.vtq");
@@ -256,7 +256,7 @@ TEST_F(FileCommandsTest, CloseQuestionAnswers) {
     bool closes;
     size_t saveDialogs;  // Yes on an unnamed project asks for a name (answered cancel here)
   } cases[] = {
-      {"unnamed yes", false, Answer::Yes, true, 1},
+      {"unnamed yes, then Save As cancelled", false, Answer::Yes, false, 1},
       {"unnamed no", false, Answer::No, true, 0},
       {"unnamed cancel", false, Answer::Cancel, false, 0},
       {"named yes", true, Answer::Yes, true, 0},
@@ -273,12 +273,16 @@ TEST_F(FileCommandsTest, CloseQuestionAnswers) {
       std::filesystem::remove(file);
     }
     window.project().ViewCount = 0;
+    window.MarkModified();
     platform.answers.push_back(c.answer);
     if (c.saveDialogs) platform.saveAnswers.push_back(std::nullopt);
     EXPECT_EQ(window.FormCloseQuery(), c.closes);
     ASSERT_EQ(platform.questions.size(), 1);
-    EXPECT_EQ(platform.questions[0], "Vantrel|Do you want to save changes you made to " +
-                                         (c.named ? QString::fromStdString(file) : QString()));
+    EXPECT_EQ(platform.questions[0],
+              c.named ? "Vantrel|Do you want to save the changes you made to " +
+                            QString::fromStdString(file) + "?"
+                      : "Vantrel|Do you want to save the changes to this project? It has not "
+                        "been saved yet.");
     EXPECT_EQ(platform.saveDialogs.size(), c.saveDialogs);
     EXPECT_EQ(std::filesystem::exists(file), c.named && c.answer == Answer::Yes);
     EXPECT_TRUE(platform.errors.isEmpty());
@@ -287,6 +291,7 @@ TEST_F(FileCommandsTest, CloseQuestionAnswers) {
 
 TEST_F(FileCommandsTest, CloseKeepsTheWindowWhenSavingFails) {
   project().ProjectFileName = Path("no-such-folder/x.vtq");
+  main_.MarkModified();
   platform_.answers.push_back(Answer::Yes);
   EXPECT_FALSE(main_.FormCloseQuery());
   ASSERT_EQ(platform_.errors.size(), 1);

@@ -37,7 +37,7 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, OpensOnTheLogFileTabWithTheCurrentPath) {
   General([](TfrmOptions& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), "frmOptions");
+    EXPECT_EQ(dialog.windowTitle(), "Options");
     EXPECT_EQ(dialog.optionPages()->currentWidget(), dialog.logFilePage());
     EXPECT_EQ(dialog.optionPages()->tabText(1), "Domain");
     EXPECT_EQ(dialog.logFile()->text(), "/var/log/old.log");
