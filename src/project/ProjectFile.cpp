@@ -180,6 +180,20 @@ void WriteProject(const Project& project, const ByteSink& sink) {
   out.Flush();
 }
 
+namespace {
+
+// Project files begin with one of the record types in use or set aside (1 to 19); text, pictures
+// and archives begin with other bytes.
+bool PlausibleFirstType(uint8_t type) {
+  return type >= 1 && type <= 19;
+}
+
+Error NotAProject(const std::string& fileName) {
+  return Error(Quoted(fileName) + " is not a Vantrel project");
+}
+
+}  // namespace
+
 std::string ProjectBytes(const Project& project) {
   std::string bytes;
   WriteProject(project, [&](std::string_view piece) { bytes.append(piece); });
@@ -191,8 +205,15 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
   ContentsReader reader(visitsOnly, contents);
   Record record;
   try {
-    while (ReadRecord(in, record)) reader.Apply(record);
+    while (ReadRecord(in, record)) {
+      if (record.offset == 0 && !PlausibleFirstType(record.type)) throw NotAProject(fileName);
+      reader.Apply(record);
+    }
   } catch (const RecordDamage& damage) {
+    // A first record of an impossible length is no project's: most likely another kind of file.
+    if (damage.Offset() == 0 && damage.Reason().starts_with("payload length")) {
+      throw NotAProject(fileName);
+    }
     throw Error(Quoted(fileName) + " is " + damage.what());
   }
 }

@@ -376,7 +376,45 @@ TEST(DamagedFile, CutsAndRandomBytesAreReadOrRefused) {
       try {
         ReadProject(in, "random", visitsOnly, contents);
       } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("\"random\" is damaged at byte ", 0), 0u) << e.what();
+        const std::string message = e.what();
+        EXPECT_TRUE(message.rfind("\"random\" is damaged at byte ", 0) == 0 ||
+                    message == "\"random\" is not a Vantrel project")
+            << message;
+      }
+    }
+  }
+}
+
+// Files of other kinds are named as such, not as damaged projects; a project's own first records
+// and a cut or zeroed one keep their messages.
+TEST(OpenProject, OtherKindsOfFileAreNotProjects) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool project;
+  };
+  const Case cases[] = {
+      {"text", "no project\n", false},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'), false},
+      {"gzip", std::string("\x1f\x8b\x08\x00", 4) + std::string(40, 'x'), false},
+      {"a known type of impossible length", "\x02\xff\xff\xff\x7f" + std::string(40, 'x'), false},
+      {"zeros", std::string(64, '\0'), true},
+      {"a cut first record", std::string("\x01\x10\x00", 3), true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("other.vtq", c.bytes);
+    Project p;
+    try {
+      OpenProject(p, path);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      if (c.project) {
+        EXPECT_EQ(message.rfind(Quoted(path) + " is damaged at byte 0: ", 0), 0u) << message;
+      } else {
+        EXPECT_EQ(message, Quoted(path) + " is not a Vantrel project");
       }
     }
   }
