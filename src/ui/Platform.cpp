@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <alsa/asoundlib.h>
 #include <canberra.h>
 
 #include <charconv>
@@ -19,11 +20,16 @@
 namespace vt {
 namespace {
 
+// ALSA reports a machine without a sound card on standard error, line after line, each time a
+// sound is tried; the program plays its sounds only as a courtesy, so it says nothing.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 // One libcanberra context for the program; without a sound server every call simply fails and
 // the program stays silent.
 class SoundPlayer {
  public:
   SoundPlayer() {
+    snd_lib_error_set_handler(&IgnoreAlsaError);
     if (ca_context_create(&context_) != CA_SUCCESS) context_ = nullptr;
   }
   ~SoundPlayer() {

@@ -3,6 +3,7 @@
 #include "Platform.h"
 
 #include <QDateTime>
+#include <QThread>
 
 #include <climits>
 #include <string>
@@ -14,10 +15,16 @@
 namespace vt {
 namespace {
 
+// Silent also on standard error: the sound system's complaints about a missing card would fill
+// the terminal the program was started from.
 TEST(AppPlatform, SoundsWithoutAudioDeviceAreSilentNotErrors) {
+  testing::internal::CaptureStderr();
   EXPECT_NO_THROW(QtPlatform().PlaySound("LoadLog"));
   EXPECT_NO_THROW(QtPlatform().PlaySound("no-such-sound-in-any-theme"));
   EXPECT_NO_THROW(QtPlatform().PlaySound(""));
+  QThread::msleep(300);  // sounds start on a thread of their own
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
 }
 
 TEST(AppPlatform, NowIsTheLocalClock) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -135,6 +136,34 @@ TEST_F(AppScreenshots, DemoProject) {
     for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
     Save(window_, ("demo-view" + std::to_string(row)).c_str());
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// Four days of the shared log by dates, the editor's Absolute fields, and the window at its
+// smallest size.
+TEST_F(AppScreenshots, DatesViewOfTheSharedLog) {
+  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
+  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
+  window_.project().LogFileName = log;
+  window_.RefreshClick();
+  AddViews(
+      {AbsoluteView("May 2015", Days, Compose(2015, 5, 17, 0, 0, 0), Compose(2015, 5, 20, 0, 0, 0)),
+       MakeView(std::string(300, 'L') + " long name", Days, Days, 6, 0)});
+  ClickLine(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-dates");
+  TfrmViewEdit editor(window_.project(), platform_, &window_);
+  editor.LoadView(window_.project().Views[0]);
+  editor.show();
+  editor.pageControl()->setCurrentIndex(1);
+  Save(editor, "viewedit-dates");
+  window_.resize(window_.minimumSizeHint());
+  Save(window_, "main-smallest");
 }
 
 }  // namespace
