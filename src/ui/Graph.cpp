@@ -160,6 +160,34 @@ BarBox GraphGeometry::Bar(int column, int64_t value, int64_t max) const {
   return bar;
 }
 
+StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int32_t> counts,
+                        int64_t max) {
+  StackedColumn stack;
+  for (size_t r = 0; r < counts.size(); ++r) {
+    if (counts[r] <= 0) continue;
+    BarBox bar = g.Bar(column, stack.total + counts[r], max);
+    bar.base = g.Top(stack.total, max);
+    for (StripeBox& s : bar.stripes) s.bottom += bar.base - g.baseLine;
+    stack.total += counts[r];
+    stack.bars.push_back(bar);
+    stack.rows.push_back(static_cast<int32_t>(r));
+  }
+  return stack;
+}
+
+int LegendEntriesThatFit(std::span<const int> widths, int moreWidth, int width) {
+  int used = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    used += widths[i];
+    const bool last = i + 1 == widths.size();
+    if (used + (last ? 0 : moreWidth) > width) {
+      // This one does not fit with the "+N more" after it: stop before it.
+      return static_cast<int>(i);
+    }
+  }
+  return static_cast<int>(widths.size());
+}
+
 int ScaleMax(std::span<const int32_t> values) {
   int64_t m = 0;
   for (int32_t v : values) m = std::max<int64_t>(m, v);
@@ -221,7 +249,19 @@ QFont TvtGraph::ListFont(bool heading) {
 
 void TvtGraph::SetSeries(Series series) {
   series_ = std::move(series);
-  max_ = ScaleMax(series_.Counts());
+  if (series_.Rows() > 1) {
+    // Stacked cylinders reach as high as their column's total.
+    std::vector<int32_t> totals(series_.Buckets(), 0);
+    for (int32_t r = 0; r < series_.Rows(); ++r) {
+      for (int32_t k = 0; k < series_.Buckets(); ++k) {
+        totals[k] = static_cast<int32_t>(
+            std::min<int64_t>(int64_t{totals[k]} + series_.At(r, k), INT32_MAX));
+      }
+    }
+    max_ = ScaleMax(totals);
+  } else {
+    max_ = ScaleMax(series_.Counts());
+  }
   const BucketLayout& layout = series_.Layout();
   const int32_t count = series_.Buckets();
   captionWidth_ = WidestText(QFontMetrics(LabelFont()), count,
@@ -261,13 +301,17 @@ void TvtGraph::SetAlign(Align a) {
 }
 
 GraphGeometry TvtGraph::Chart() const {
-  return GraphGeometry::For(width(), height(), series_.Buckets(), step_);
+  GraphGeometry g = GraphGeometry::For(width(), height(), series_.Buckets(), step_);
+  // A breakdown's legend takes a line above the highest cylinder.
+  if (series_.Rows() > 1) g.span = int64_t{height() - 60 - kLegendHeight} * step_ / 100;
+  return g;
 }
 
 ListGeometry TvtGraph::List() const {
   ListGeometry list;
   list.lines = series_.Buckets();
-  list.rows = std::max(1, series_.Rows());
+  // A breakdown's list ends in a column of each period's total.
+  list.rows = series_.Rows() > 1 ? series_.Rows() + 1 : 1;
   list.periodWidth = periodWidth_;
   const QFontMetrics numbers(ListFont(false));
   int widest = numbers.horizontalAdvance(QString::number(max_));
@@ -276,6 +320,7 @@ ListGeometry TvtGraph::List() const {
     for (int32_t r = 0; r < series_.Rows(); ++r) {
       widest = std::max(widest, headings.horizontalAdvance(Q(series_.Caption(r))));
     }
+    widest = std::max(widest, headings.horizontalAdvance(tr("Total")));
   }
   list.countWidth = widest;
   return list;
@@ -319,16 +364,71 @@ void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
   QImage label(QSize(kLabelWidth, kLabelHeight) * ratio, QImage::Format_RGB32);
   label.setDevicePixelRatio(ratio);
   const QFontMetrics metrics(LabelFont());
-  for (int32_t r = 0; r < series_.Rows(); ++r) {
-    const BarColours colours = RowColours(r);
+  if (series_.Rows() > 1) {
+    DrawStacked(p, label, metrics, g, first, last);
+  } else {
+    const BarColours colours = RowColours(0);
     for (int32_t c = first; c < last; ++c) {
-      const int32_t v = series_.At(r, c);
+      const int32_t v = series_.At(0, c);
       DrawBar(p, label, metrics, g, g.Bar(c, v, max_), colours, v);
     }
   }
   // Captions may reach past their bar, so those of bars just out of sight are drawn too.
   const int reach = g.Pitch() > 0 ? captionWidth_ / g.Pitch() + 1 : 0;
   DrawCaptions(p, g, std::max(0, first - reach), std::min(g.count, last + reach));
+  if (series_.Rows() > 1) DrawLegend(p, area);
+}
+
+// Each column's cylinders bottom up; the number on the top one is the column's total (the
+// tooltip tells each row's count).
+void TvtGraph::DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics,
+                           const GraphGeometry& g, int first, int last) const {
+  std::vector<int32_t> counts(series_.Rows());
+  for (int32_t c = first; c < last; ++c) {
+    for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.At(r, c);
+    const StackedColumn stack = StackBars(g, c, counts, max_);
+    if (stack.bars.empty()) {
+      DrawBar(p, label, metrics, g, g.Bar(c, 0, max_), RowColours(0), 0);
+      continue;
+    }
+    for (size_t i = 0; i < stack.bars.size(); ++i) {
+      const bool top = i + 1 == stack.bars.size();
+      DrawBar(p, label, metrics, g, stack.bars[i], RowColours(stack.rows[i]),
+              static_cast<int32_t>(std::min<int64_t>(stack.total, INT32_MAX)), top);
+    }
+  }
+}
+
+int64_t TvtGraph::RowTotal(int32_t row) const {
+  int64_t total = 0;
+  for (int32_t n : series_.Row(row)) total += n;
+  return total;
+}
+
+// The legend stays at the left of the part in sight while a long chart scrolls.
+void TvtGraph::DrawLegend(QPainter& p, const QRect& area) const {
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setFont(LabelFont());
+  const QFontMetrics metrics(LabelFont());
+  constexpr int kSwatch = 10, kPad = 4, kSpace = 12;
+  std::vector<QString> texts;
+  std::vector<int> widths;
+  for (int32_t r = 0; r < series_.Rows(); ++r) {
+    texts.push_back(QStringLiteral("%1 (%2)").arg(Q(series_.Caption(r))).arg(RowTotal(r)));
+    widths.push_back(kSwatch + kPad + metrics.horizontalAdvance(texts.back()) + kSpace);
+  }
+  const QString moreTemplate = tr("+%1 more").arg(series_.Rows());
+  const int shown = LegendEntriesThatFit(widths, metrics.horizontalAdvance(moreTemplate),
+                                         std::max(0, area.width() - 2 * kPad));
+  int x = area.left() + kPad;
+  const int y = area.top() + 3;
+  p.setPen(palette().color(QPalette::Text));
+  for (int r = 0; r < shown; ++r) {
+    OutlinedRect(p, QRect(x, y, kSwatch, kSwatch), Qt::black, RowColours(r).body);
+    DrawTextAt(p, x + kSwatch + kPad, y - 1, texts[r]);
+    x += widths[r];
+  }
+  if (shown < series_.Rows()) DrawTextAt(p, x, y - 1, tr("+%1 more").arg(series_.Rows() - shown));
 }
 
 void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const {
@@ -348,7 +448,7 @@ void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int 
 
 void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
                        const GraphGeometry& g, const BarBox& bar, const BarColours& colours,
-                       int32_t value) const {
+                       int32_t value, bool labelled) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, colours.body);
   OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, colours.bottom);
@@ -356,6 +456,7 @@ void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
     p.fillRect(Box(s.left, s.top, s.right, s.bottom).normalized(), Qt::white);
   }
   OutlinedEllipse(p, Box(bar.x1, bar.top - 10, bar.x2, bar.top + 10), Qt::black, colours.top);
+  if (!labelled) return;
 
   const QString text = QString::number(value);
   const int width = metrics.horizontalAdvance(text);
@@ -384,15 +485,25 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
       const QString caption = Q(series_.Caption(r));
       DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(caption), 10, caption);
     }
+    const QString total = tr("Total");
+    DrawTextAt(p, list.CountRight(series_.Rows()) - p.fontMetrics().horizontalAdvance(total), 10,
+               total);
   }
   p.setFont(ListFont(false));
   const auto [first, last] = list.LinesIn(area.top(), int64_t{area.bottom()} + 1);
   for (int32_t c = first; c < last; ++c) {
     const int y = static_cast<int>(list.LineTop(c));
     DrawTextAt(p, 10, y, Q(PeriodName(series_.Layout(), c)));
+    int64_t total = 0;
     for (int32_t r = 0; r < series_.Rows(); ++r) {
       const QString text = QString::number(series_.At(r, c));
       DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(text), y, text);
+      total += series_.At(r, c);
+    }
+    if (series_.Rows() > 1) {
+      const QString text = QString::number(total);
+      DrawTextAt(p, list.CountRight(series_.Rows()) - p.fontMetrics().horizontalAdvance(text), y,
+                 text);
     }
   }
 }

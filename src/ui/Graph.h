@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "Series.h"
 
@@ -85,6 +86,24 @@ struct GraphGeometry {
   int CaptionLeft(int column, int textWidth) const { return LabelLeft(Left(column), textWidth); }
   int CaptionTop() const { return baseLine + 11; }
 };
+
+// The cylinders of one column of a breakdown, stacked from the base line: row r's cylinder
+// sits on the one below it, its body spanning that row's count; rows that count 0 in the column
+// get none. `rows[i]` is the row each box stands for.
+struct StackedColumn {
+  std::vector<BarBox> bars;
+  std::vector<int32_t> rows;
+  int64_t total = 0;
+};
+StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int32_t> counts,
+                        int64_t max);
+
+// The legend of a breakdown: one line at the top of the chart, a swatch, caption and total per
+// row, as many rows as fit the width; the rest are summed up as "+N more".
+inline constexpr int kLegendHeight = 16;
+// How many of the entries of these widths fit in `width`, leaving room for a "+N more" entry
+// of moreWidth when not all do.
+int LegendEntriesThatFit(std::span<const int> widths, int moreWidth, int width);
 
 // The list layout: the period at x 10, each row's counts right-aligned in its own column (the
 // first ending at x 180 unless the periods need more room), one line of 15 pixels per bucket
@@ -168,8 +187,13 @@ class TvtGraph : public QWidget {
   void DrawChart(QPainter& p, const QRect& area, qreal ratio) const;
   void DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const;
   void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
-               const BarBox& bar, const BarColours& colours, int32_t value) const;
+               const BarBox& bar, const BarColours& colours, int32_t value,
+               bool labelled = true) const;
   void DrawList(QPainter& p, const QRect& area) const;
+  void DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
+                   int first, int last) const;
+  void DrawLegend(QPainter& p, const QRect& area) const;
+  int64_t RowTotal(int32_t row) const;
   void FollowParent();
   void FitToSeries();
 
