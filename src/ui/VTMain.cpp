@@ -508,6 +508,7 @@ void TfrmVTMain::GeneralClick() {
     Exclusions exclusions = dialog.StoreExclusions();
     if (exclusions == project_.Exclude) return;
     project_.Exclude = std::move(exclusions);
+    MarkModified();
     // Every count follows at once: the visits left out, or back in, are all still there.
     ShowCounts(CountProjectVisits(project_, platform_.Now()));
     RefreshView();

@@ -131,6 +131,7 @@ TEST_F(OptionsTest, DomainTabShowsTheExclusionsAndOkCountsAgainAtOnce) {
   EXPECT_TRUE(p.Exclude.LeaveOutRobots);
   EXPECT_EQ(p.Exclude.RobotAgents, DefaultRobotAgents());
   EXPECT_EQ(window_.visitsTotal()->text(), "1");
+  EXPECT_TRUE(window_.isWindowModified()) << "the exclusions are saved with the project";
 
   General([](TfrmOptions& dialog) {
     dialog.leaveOutRobots()->click();
@@ -155,6 +156,7 @@ TEST_F(OptionsTest, CancelKeepsTheExclusionsAndDefaultsRefillTheRobotList) {
   });
   EXPECT_EQ(p.Exclude.RobotAgents, std::vector<std::string>{"mine"});
   EXPECT_TRUE(p.Exclude.OwnDomains.empty());
+  EXPECT_FALSE(window_.isWindowModified());
 }
 
 // Run with --gtest_also_run_disabled_tests to write /tmp/vt-shots/options-domain.png.
