@@ -38,6 +38,8 @@ class QuietPlatform : public vt::Platform {
   vt::Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override {
     return vt::Answer::No;
   }
+  bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+  bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
   std::optional<QString> OpenFileName(QWidget*, const vt::FileDialogSpec&) override { return {}; }
   std::optional<QString> SaveFileName(QWidget*, const vt::FileDialogSpec&) override { return {}; }
   vt::CivilTime Now() override { return {2026, 12, 20, 18, 0, 0}; }
