@@ -353,6 +353,33 @@ TEST_F(AppCommandsTest, KeysReachTheirCommands) {
   EXPECT_TRUE(window_.isVisible());
 }
 
+// Tab runs from the list through the buttons in reading order, and a button with the focus
+// presses on Space.
+TEST_F(AppCommandsTest, TabOrderAndSpaceOnAButton) {
+  std::vector<QWidget*> order = {List(),
+                                 window_.refreshButton(),
+                                 window_.newButton(),
+                                 window_.editButton(),
+                                 window_.deleteButton(),
+                                 window_.graphText(),
+                                 window_.navMode(),
+                                 window_.bigLeft(),
+                                 window_.bigRight(),
+                                 window_.left(),
+                                 window_.right()};
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    SCOPED_TRACE(i);
+    QWidget* next = order[i]->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    EXPECT_EQ(next, order[i + 1]);
+  }
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  window_.navMode()->setFocus();
+  QTest::keyClick(window_.navMode(), Qt::Key_Space);
+  EXPECT_EQ(window_.navMode()->CurrentGlyph(), 2);
+}
+
 TEST_F(AppCommandsTest, PrintWritesTheShownViewUnderItsTitle) {
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);
