@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                 {{"Pages", ".html"}, {"Images", "/images/"}, {"Feeds", "*.xml"}});
     AddCategory(p, "agents", vt::AgentBase, vt::SeparateOthers,
                 {{"Firefox", "firefox"}, {"Chrome", "chrome"}, {"Robots", "bot"}});
-    vt::AViews files = vt::RelativeView("files", vt::Hours, vt::Days, 41, 0);
+    vt::AViews files = vt::RelativeView("files", vt::Hours, vt::Hours, 999, 0);
     files.UseCat = true;
     files.Category = 0;
     vt::AViews agents = files;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "AppFixture.h"
+#include "Breakdown.h"
 #include "Options.h"
 #include "Project.h"
 #include "ViewEdit.h"
@@ -164,6 +165,45 @@ TEST_F(AppScreenshots, DatesViewOfTheSharedLog) {
   Save(editor, "viewedit-dates");
   window_.resize(window_.minimumSizeHint());
   Save(window_, "main-smallest");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// Four days of the shared log broken down by agent, with robots left out of a second view's
+// counts: the stacked chart with its legend, and the list with its total column.
+TEST_F(AppScreenshots, BreakdownOfTheSharedLog) {
+  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
+  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
+  Project& p = window_.project();
+  p.LogFileName = log;
+  window_.RefreshClick();
+  ACats agents;
+  agents.Name = "Agents";
+  agents.Base = AgentBase;
+  agents.Others = GroupOthers;
+  int32_t index = 0;
+  for (const char* text : {"Googlebot", "Firefox", "Chrome", "Feed readers"}) {
+    auto* e = new AEles(text, index++);
+    if (std::string(text) == "Feed readers") e->Where = "feed";
+    agents.Elements.Insert(e);
+  }
+  AddCategory(p, agents);
+  AViews byAgent = AbsoluteView("May 2015 by agent", Days, Compose(2015, 5, 17, 0, 0, 0),
+                                Compose(2015, 5, 20, 0, 0, 0));
+  byAgent.UseCat = true;
+  byAgent.Category = 0;
+  AddViews({byAgent});
+  ClickLine(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "main-breakdown");
+  window_.GraphTextClick();
+  ClickLine(0);
+  window_.AnimateTimer();
+  Save(window_, "main-breakdown-list");
 }
 
 }  // namespace
