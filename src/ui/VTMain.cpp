@@ -47,15 +47,6 @@ TModeButton* MakeButton(QWidget* parent, const QRect& place, TModeButton::GlyphM
   return button;
 }
 
-// Shows the busy cursor for the life of the object.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 }  // namespace
 
 TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
@@ -74,6 +65,7 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   spanText_ = new QLabel(statusBar());
   spanText_->setObjectName("spanText");
   statusBar()->addPermanentWidget(spanText_);
+  BuildLoadBar();
   animate_ = new QTimer(this);
   animate_->setInterval(10);
   WireCommands();
@@ -89,7 +81,9 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   RestoreWindowGeometry();
 }
 
-TfrmVTMain::~TfrmVTMain() = default;
+TfrmVTMain::~TfrmVTMain() {
+  StopRefreshNow();
+}
 
 void TfrmVTMain::BuildMenu() {
   QMenu* file = menuBar()->addMenu(tr("File"));
@@ -316,52 +310,9 @@ QString TfrmVTMain::spanText() const {
   return spanText_->text();
 }
 
-void TfrmVTMain::RefreshClick() {
-  Guarded([this] {
-    if (project_.LogFileName.empty()) {
-      Refuse(tr("No log to read: choose one in Options > General"));
-      return;
-    }
-    platform_.PlaySound("LoadLog");
-    RefreshOutcome outcome;
-    try {
-      BusyCursor busy;
-      lastPercent_ = -1;
-      ShowProgress(0, 1);
-      outcome = RefreshLog(project_, platform_.Now(),
-                           [this](uint64_t done, uint64_t total) { ShowProgress(done, total); });
-    } catch (...) {
-      statusBar()->clearMessage();
-      throw;
-    }
-    ShowCounts(outcome.counts);
-    if (outcome.lines.added > 0) MarkModified();
-    QString text = tr("%1 lines read, %2 new, %3 skipped")
-                       .arg(outcome.lines.read)
-                       .arg(outcome.lines.added)
-                       .arg(outcome.lines.skipped);
-    // An old log shows zeros in every recent view: the dates say where its visits are.
-    if (outcome.counts.earliest && outcome.counts.latest) {
-      text += tr("; visits from %1 to %2")
-                  .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
-    }
-    statusBar()->showMessage(text);
-  });
-}
-
 void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
   visitsTotal_->setText(QString::number(counts.total));
   visitsToday_->setText(QString::number(counts.today));
-}
-
-void TfrmVTMain::ShowProgress(uint64_t done, uint64_t total) {
-  const int percent =
-      total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
-  if (percent == lastPercent_) return;
-  lastPercent_ = percent;
-  statusBar()->showMessage(QString(tr("Reading the log... %1%")).arg(percent));
-  // Paint now without running the event loop: the command keeps the thread until it is done.
-  statusBar()->repaint();
 }
 
 void TfrmVTMain::ComputeSelected(int index) {

@@ -23,11 +23,15 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QScrollArea;
+class QShortcut;
 class QTimer;
+class QToolButton;
 
 namespace vt {
 
+class BackgroundRefresh;
 class Platform;
 class TModeButton;
 class TvtGraph;
@@ -102,6 +106,15 @@ class TfrmVTMain : public QMainWindow {
   // The status bar's lasting text: the span of the view shown.
   QString spanText() const;
 
+  // Refresh on the worker thread (VTMainRefresh.cpp). RefreshClick starts it and returns; while
+  // it runs the worker owns the visit tree and the commands that touch the tree are disabled.
+  bool Loading() const;
+  BackgroundRefresh* refreshRun() const { return refreshRun_; }
+  QProgressBar* loadBar() const { return loadBar_; }
+  QToolButton* cancelLoadButton() const { return cancelLoad_; }
+  // Asks a running Refresh to stop at the next line boundary (Cancel, Escape).
+  void CancelRefresh();
+
   // The desktop's side (VTMainDesktop.cpp): settings kept between runs, recent files, drops.
   QMenu* recentMenu() const { return recentMenu_; }
   // File > Open Recent's item: a file no longer there leaves the list with a message; otherwise
@@ -150,6 +163,9 @@ class TfrmVTMain : public QMainWindow {
  public:
   // True when the window may close; closeEvent asks it.
   bool FormCloseQuery();
+  // With a Refresh running, asks whether to stop it; on Yes it stops and hands the tree back.
+  // False when the Refresh goes on.
+  bool StopRefreshBeforeClose();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,7 +194,11 @@ class TfrmVTMain : public QMainWindow {
   void SetTabOrder();
   bool ViewListMouseEvent(QEvent* event);
   void ShowCounts(const VisitCounts& counts);
-  void ShowProgress(uint64_t done, uint64_t total);
+  void BuildLoadBar();
+  void ShowLoadProgress();
+  void FinishRefresh();
+  void StopRefreshNow();
+  void EnableTreeCommands(bool on);
   // One arrow button: a step in the mode the mode button shows; a refused step only beeps.
   void Navigate(NavSide side, NavStep step);
   void ComputeSelected(int index);
@@ -195,7 +215,6 @@ class TfrmVTMain : public QMainWindow {
 
   Platform& platform_;
   Project project_;
-  int lastPercent_ = -1;
   bool fillingList_ = false;  // selection changes made by the program are no clicks
   bool mouseOnList_ = false;  // a mouse press on ViewList is handled as its click
 
@@ -240,6 +259,11 @@ class TfrmVTMain : public QMainWindow {
   QAction* chartOrListKey_ = nullptr;
   QAction* navModeKey_ = nullptr;
   QAction* stepKeys_[4] = {};
+  BackgroundRefresh* refreshRun_ = nullptr;
+  QProgressBar* loadBar_ = nullptr;
+  QToolButton* cancelLoad_ = nullptr;
+  QTimer* loadTimer_ = nullptr;
+  QShortcut* escape_ = nullptr;
 };
 
 }  // namespace vt

@@ -98,6 +98,7 @@ bool TfrmVTMain::SaveAsForClose() {
 }
 
 bool TfrmVTMain::FormCloseQuery() {
+  if (!StopRefreshBeforeClose()) return false;
   if (!AskToSave || !isWindowModified()) return true;
   const QString text =
       project_.ProjectFileName.empty()

@@ -34,6 +34,13 @@ class AppTest : public ::testing::Test {
 
   QListWidget* List() { return window_.viewList(); }
 
+  // Clicks Refresh and runs the event loop until the worker has read the log and handed the
+  // tree back.
+  void RefreshAndWait() {
+    window_.RefreshClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.Loading(); }, 60000));
+  }
+
   void ClickLine(int row) {
     const QRect box = List()->visualItemRect(List()->item(row));
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, box.center());

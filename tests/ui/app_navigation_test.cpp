@@ -81,7 +81,7 @@ TEST_F(AppNavigationTest, StepsMoveTheSpan) {
 TEST_F(AppNavigationTest, AcceptedStepRecomputesAtOnceWithoutAnimation) {
   window_.project().LogFileName = WriteLog(
       {LogLine("10.0.0.1", "22/Dec/2026:10:00:00"), LogLine("10.0.0.3", "15/Dec/2026:23:00:00")});
-  window_.RefreshClick();
+  RefreshAndWait();
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);
   for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();

@@ -53,7 +53,7 @@ class AppScreenshots : public test::AppTest {
 
 TEST_F(AppScreenshots, MainWindowAndDialogs) {
   window_.project().LogFileName = WeekLog();
-  window_.RefreshClick();
+  RefreshAndWait();
   AddViews({MakeView("Last 7 days", Days, Days, 6, 0), MakeView("Today by hour", Hours, Days, 0, 0),
             MakeView("Last 12 weeks", Weeks, Weeks, 11, 0)});
   ClickLine(0);
@@ -103,7 +103,7 @@ QPalette DarkPalette() {
 // The chart and the list of a long view, and the window on a dark palette.
 TEST_F(AppScreenshots, LongViewAndDarkPalette) {
   window_.project().LogFileName = WeekLog();
-  window_.RefreshClick();
+  RefreshAndWait();
   AddViews(
       {MakeView("Last 7 days", Days, Days, 6, 0), MakeView("60 days by hour", Hours, Days, 60, 0)});
   ClickLine(1);
@@ -131,7 +131,7 @@ TEST_F(AppScreenshots, DemoProject) {
   platform_.now = {now.date().year(), now.date().month(),  now.date().day(),
                    now.time().hour(), now.time().minute(), now.time().second()};
   window_.OpenProjectFile(demo);
-  window_.RefreshClick();
+  RefreshAndWait();
   for (int row = 0; row < 3; ++row) {
     ClickLine(row);
     for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();

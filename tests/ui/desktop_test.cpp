@@ -203,6 +203,7 @@ TEST_F(DesktopTest, ADroppedLogBecomesTheLogAndIsRead) {
       {LogLine("10.0.0.1", "22/Dec/2026:09:00:00"), LogLine("10.0.0.2", "21/Dec/2026:10:00:00")},
       "dropped.log");
   EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(log))}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.Loading(); }, 60000));
   EXPECT_TRUE(platform_.questions.isEmpty()) << "the project stays, so nothing to ask";
   EXPECT_EQ(window_.project().LogFileName, log);
   EXPECT_EQ(window_.visitsTotal()->text(), "2");

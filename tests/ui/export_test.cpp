@@ -19,7 +19,7 @@ class ExportTest : public test::AppTest {
     window_.project().LogFileName = WriteLog({LogLine("10.0.0.1", "22/Dec/2026:10:00:00"),
                                               LogLine("10.0.0.2", "21/Dec/2026:23:00:00"),
                                               LogLine("10.0.0.3", "22/Dec/2026:11:00:00")});
-    window_.RefreshClick();
+    RefreshAndWait();
     AddViews({MakeView(name, Days, Days, 2, 0)});
     ClickLine(0);
   }

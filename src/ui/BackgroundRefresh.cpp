@@ -1,0 +1,65 @@
+#include "BackgroundRefresh.h"
+
+#include <utility>
+
+namespace vt {
+namespace {
+
+// The worker's copy of what the Refresh reads, and the tree it reads into.
+void TakeOver(Project& from, Project& to) {
+  to.LogFileName = from.LogFileName;
+  to.Exclude = from.Exclude;
+  to.VisitTree.Clear();
+  to.VisitTree.swap(from.VisitTree);
+}
+
+// The tree back, with what describes it.
+void GiveBack(Project& from, Project& to) {
+  to.VisitTree.Clear();
+  to.VisitTree.swap(from.VisitTree);
+}
+
+}  // namespace
+
+BackgroundRefresh::BackgroundRefresh(QObject* parent) : QObject(parent) {}
+
+BackgroundRefresh::~BackgroundRefresh() {
+  Stop();
+  Wait();
+}
+
+void BackgroundRefresh::Start(Project& project, const CivilTime& now) {
+  Wait();
+  TakeOver(project, staging_);
+  stop_ = false;
+  bytesDone_ = bytesTotal_ = 0;
+  filesDone_ = 0;
+  outcome_ = {};
+  error_ = nullptr;
+  thread_ = std::thread([this, now] { Run(now); });
+}
+
+void BackgroundRefresh::Run(CivilTime now) {
+  try {
+    outcome_ = RefreshLog(staging_, now, [this](uint64_t done, uint64_t total) {
+      bytesDone_ = done;
+      bytesTotal_ = total;
+    });
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  emit Ended();
+}
+
+void BackgroundRefresh::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+RefreshOutcome BackgroundRefresh::Finish(Project& project) {
+  Wait();
+  GiveBack(staging_, project);
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  return outcome_;
+}
+
+}  // namespace vt

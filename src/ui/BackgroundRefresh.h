@@ -1,0 +1,66 @@
+// BackgroundRefresh: a Refresh of the window's project on a worker thread, so that the window
+// keeps drawing and taking input while a big log is read.
+//
+// The visit tree has one owner at a time. Start() moves the project's tree (with what describes
+// it, the read state of its logs) into a staging project that only the worker touches; the
+// window's project holds an empty tree meanwhile, and the window keeps the commands that read or
+// change the tree from running. When the worker is done it says so through Ended(), delivered on
+// the window's thread, and Finish() moves the tree back. Stop() asks the worker to end early: the
+// core loader ends at the next line boundary it checks, and every line read so far stays.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <thread>
+
+#include "Project.h"
+
+namespace vt {
+
+class BackgroundRefresh : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BackgroundRefresh(QObject* parent = nullptr);
+  // Stops a running Refresh and waits for the worker; the tree it held is dropped with it.
+  ~BackgroundRefresh() override;
+
+  // Whether the worker holds the tree: from Start() until Finish().
+  bool Running() const { return thread_.joinable(); }
+  // Takes the project's tree and starts reading its log; `now` decides "today" for the counts.
+  void Start(Project& project, const CivilTime& now);
+  // Asks the worker to end at the next line boundary; Ended() follows soon after.
+  void Stop() { stop_ = true; }
+  bool Stopping() const { return stop_; }
+  // Waits for the worker to end (after Stop(), within a block of the log).
+  void Wait();
+  // Waits for the worker, then puts the tree back into `project`. Returns the Refresh's outcome,
+  // or throws what the Refresh threw (the tree, with every line read before, is back either way).
+  RefreshOutcome Finish(Project& project);
+
+  // What the worker has read so far; readable from any thread.
+  uint64_t BytesDone() const { return bytesDone_; }
+  uint64_t BytesTotal() const { return bytesTotal_; }
+  int FilesDone() const { return filesDone_; }
+
+ signals:
+  // Emitted from the worker when it has ended; connected as usual, it arrives queued on the
+  // receiver's thread.
+  void Ended();
+
+ private:
+  void Run(CivilTime now);
+
+  Project staging_;  // the worker's: its tree and what the Refresh reads
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> bytesDone_{0}, bytesTotal_{0};
+  std::atomic<int> filesDone_{0};
+  RefreshOutcome outcome_;
+  std::exception_ptr error_;
+};
+
+}  // namespace vt

@@ -1,0 +1,145 @@
+// Refresh in the main window: the log is read on a worker thread (BackgroundRefresh) while the
+// window keeps drawing and taking input. Meanwhile the worker owns the visit tree, so every
+// command that reads or changes it is disabled; the status bar shows a progress bar with a
+// Cancel button, and Escape cancels too. A cancelled Refresh keeps every line it read.
+#include <QAction>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "BackgroundRefresh.h"
+#include "ModeBtn.h"
+#include "Platform.h"
+#include "SpanText.h"
+#include "VTMain.h"
+
+namespace vt {
+
+void TfrmVTMain::BuildLoadBar() {
+  refreshRun_ = new BackgroundRefresh(this);
+  connect(refreshRun_, &BackgroundRefresh::Ended, this, &TfrmVTMain::FinishRefresh);
+  loadBar_ = new QProgressBar(this);
+  loadBar_->setFixedSize(160, 13);
+  loadBar_->setTextVisible(false);
+  loadBar_->setRange(0, 1000);
+  cancelLoad_ = new QToolButton(this);
+  cancelLoad_->setText(tr("Cancel"));
+  cancelLoad_->setAutoRaise(true);
+  cancelLoad_->setFixedHeight(17);
+  cancelLoad_->setToolTip(tr("Stop reading the log (Esc); what was read stays"));
+  connect(cancelLoad_, &QToolButton::clicked, this, &TfrmVTMain::CancelRefresh);
+  statusBar()->addPermanentWidget(loadBar_);
+  statusBar()->addPermanentWidget(cancelLoad_);
+  loadBar_->hide();
+  cancelLoad_->hide();
+  // The bar follows the worker's counters a few times a second instead of the worker posting
+  // every block it reads.
+  loadTimer_ = new QTimer(this);
+  loadTimer_->setInterval(50);
+  connect(loadTimer_, &QTimer::timeout, this, &TfrmVTMain::ShowLoadProgress);
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, &TfrmVTMain::CancelRefresh);
+}
+
+bool TfrmVTMain::Loading() const {
+  return refreshRun_->Running();
+}
+
+void TfrmVTMain::RefreshClick() {
+  Guarded([this] {
+    if (Loading()) {
+      platform_.Beep();
+      return;
+    }
+    if (project_.LogFileName.empty()) {
+      Refuse(tr("No log to read: choose one in Options > General"));
+      return;
+    }
+    platform_.PlaySound("LoadLog");
+    EnableTreeCommands(false);
+    loadBar_->setValue(0);
+    loadBar_->show();
+    cancelLoad_->show();
+    escape_->setEnabled(true);
+    statusBar()->showMessage(tr("Reading the log..."));
+    loadTimer_->start();
+    refreshRun_->Start(project_, platform_.Now());
+  });
+}
+
+void TfrmVTMain::CancelRefresh() {
+  if (!Loading() || refreshRun_->Stopping()) return;
+  refreshRun_->Stop();
+  statusBar()->showMessage(tr("Stopping..."));
+}
+
+void TfrmVTMain::ShowLoadProgress() {
+  const uint64_t total = refreshRun_->BytesTotal();
+  const uint64_t done = std::min(refreshRun_->BytesDone(), total);
+  loadBar_->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+  if (refreshRun_->Stopping()) return;
+  const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+  statusBar()->showMessage(tr("Reading the log... %1%").arg(percent));
+}
+
+void TfrmVTMain::FinishRefresh() {
+  if (!Loading()) return;  // finished already, by a close that stopped it
+  const bool stopped = refreshRun_->Stopping();
+  loadTimer_->stop();
+  loadBar_->hide();
+  cancelLoad_->hide();
+  escape_->setEnabled(false);
+  statusBar()->clearMessage();
+  EnableTreeCommands(true);
+  Guarded([this, stopped] {
+    const RefreshOutcome outcome = refreshRun_->Finish(project_);
+    ShowCounts(outcome.counts);
+    if (outcome.lines.added > 0) MarkModified();
+    QString text = tr("%1 lines read, %2 new, %3 skipped")
+                       .arg(outcome.lines.read)
+                       .arg(outcome.lines.added)
+                       .arg(outcome.lines.skipped);
+    // An old log shows zeros in every recent view: the dates say where its visits are.
+    if (outcome.counts.earliest && outcome.counts.latest) {
+      text += tr("; visits from %1 to %2")
+                  .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
+    }
+    statusBar()->showMessage(stopped ? tr("Refresh stopped: %1").arg(text) : text);
+  });
+}
+
+bool TfrmVTMain::StopRefreshBeforeClose() {
+  if (!Loading()) return true;
+  const Answer answer = platform_.AskYesNoCancel(
+      this, "Vantrel", tr("The log is still being read. Do you want to stop reading it?"));
+  if (answer != Answer::Yes) return false;
+  refreshRun_->Stop();
+  FinishRefresh();
+  return true;
+}
+
+void TfrmVTMain::StopRefreshNow() {
+  if (!refreshRun_) return;
+  disconnect(refreshRun_, nullptr, this, nullptr);
+  refreshRun_->Stop();
+  refreshRun_->Wait();
+}
+
+void TfrmVTMain::EnableTreeCommands(bool on) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{refresh_, new_, edit_, delete_, navMode_, bigLeft_,
+                                       bigRight_, left_, right_, graphText_, viewList_}) {
+    w->setEnabled(on);
+  }
+  for (QAction* a : {newFile_, open_, append_, save_, saveAs_, print_, export_, copy_, general_})
+    a->setEnabled(on);
+  recentMenu_->setEnabled(on);
+}
+
+}  // namespace vt

@@ -1,0 +1,130 @@
+// Refresh on the worker thread: the window keeps drawing while a big log is read, the commands
+// that touch the visit tree wait for the tree to come back, and closing asks about the Refresh.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "AskToSave.h"
+#include "B23Verify.h"
+#include "BackgroundRefresh.h"
+#include "Graph.h"
+#include "LogReader.h"
+#include "ModeBtn.h"
+
+namespace vt::test {
+namespace {
+
+class RefreshWorkerTest : public AppTest {
+ protected:
+  RefreshWorkerTest() { AskToSave = false; }
+  ~RefreshWorkerTest() override { AskToSave = true; }
+
+  // A log of `count` lines: 5000 visitors, one line each a second apart, minute after minute.
+  std::string BigLog(int count) {
+    std::vector<std::string> lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      const int visitor = i % 5000;
+      const int minute = i / 5000;
+      lines.push_back(
+          LogLine("10." + std::to_string(visitor / 250) + ".0." + std::to_string(visitor % 250),
+                  "21/Dec/2026:" + Two(10 + minute / 60) + ":" + Two(minute % 60) + ":" +
+                      Two(visitor % 60)));
+    }
+    return WriteLog(lines, "big.log");
+  }
+  static std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+  bool WaitForLoad() {
+    return QTest::qWaitFor([&] { return !window_.Loading(); }, 120000);
+  }
+};
+
+TEST_F(RefreshWorkerTest, TheWindowKeepsDrawingWhileA200kLineLogIsRead) {
+  window_.project().LogFileName = BigLog(200000);
+  // A timer of the window's thread: while the worker reads, its ticks keep coming.
+  QElapsedTimer clock;
+  std::vector<qint64> ticks;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(clock.elapsed()); });
+  clock.start();
+  timer.start();
+  window_.RefreshClick();
+  ASSERT_TRUE(window_.Loading());
+  EXPECT_TRUE(window_.loadBar()->isVisible());
+  EXPECT_TRUE(window_.cancelLoadButton()->isVisible());
+  ASSERT_TRUE(WaitForLoad());
+  const qint64 loadTime = clock.elapsed();
+  timer.stop();
+  ticks.push_back(loadTime);
+  qint64 longestGap = ticks.front();
+  for (size_t i = 1; i < ticks.size(); ++i)
+    longestGap = std::max(longestGap, ticks[i] - ticks[i - 1]);
+  // Blocked, the thread would see one gap as long as the whole load.
+  EXPECT_GE(ticks.size(), 3u);
+  EXPECT_LT(longestGap * 2, loadTime) << "longest gap " << longestGap << " ms of " << loadTime;
+  EXPECT_FALSE(window_.loadBar()->isVisible());
+  EXPECT_TRUE(window_.statusText().startsWith("200000 lines read, 200000 new, 0 skipped"))
+      << window_.statusText().toStdString();
+  EXPECT_EQ(window_.visitsTotal()->text(), "5000");
+  EXPECT_TRUE(verifyVisits(window_.project().VisitTree, true).ok());
+}
+
+TEST_F(RefreshWorkerTest, CommandsThatTouchTheTreeWaitForItToComeBack) {
+  window_.project().LogFileName = BigLog(100000);
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  window_.RefreshClick();
+  ASSERT_TRUE(window_.Loading());
+  // The worker holds the tree; the window's project has none meanwhile.
+  EXPECT_TRUE(window_.project().VisitTree.empty());
+  for (QAction* action :
+       {window_.openAction(), window_.appendAction(), window_.saveAction(), window_.saveAsAction(),
+        window_.newFileAction(), window_.generalAction()}) {
+    EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  }
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           window_.refreshButton(), window_.newButton(), window_.editButton(),
+           window_.deleteButton(), window_.left(), window_.bigRight(), List()}) {
+    EXPECT_FALSE(control->isEnabled());
+  }
+  // Shortcuts and a second Refresh do nothing either.
+  window_.saveAction()->trigger();
+  EXPECT_TRUE(platform_.saveDialogs.empty());
+  const int beeps = platform_.beeps;
+  window_.RefreshClick();
+  EXPECT_EQ(platform_.beeps, beeps + 1);
+  ASSERT_TRUE(WaitForLoad());
+  EXPECT_TRUE(window_.saveAction()->isEnabled());
+  EXPECT_TRUE(List()->isEnabled());
+  EXPECT_EQ(window_.project().VisitTree.size(), 5000u);
+  ClickLine(0);
+  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 7);
+}
+
+TEST_F(RefreshWorkerTest, ClosingDuringALoadAsksWhetherToStopIt) {
+  window_.project().LogFileName = BigLog(100000);
+  window_.RefreshClick();
+  ASSERT_TRUE(window_.Loading());
+  platform_.answers = {Answer::No};
+  EXPECT_FALSE(window_.close());
+  EXPECT_TRUE(window_.isVisible());
+  ASSERT_EQ(platform_.questions.size(), 1);
+  EXPECT_TRUE(platform_.questions[0].contains("still being read"));
+  platform_.answers = {Answer::Yes};
+  EXPECT_TRUE(window_.close());
+  EXPECT_FALSE(window_.Loading());
+  EXPECT_TRUE(verifyVisits(window_.project().VisitTree, true).ok());
+}
+
+}  // namespace
+}  // namespace vt::test
