@@ -13,6 +13,7 @@
 #include "Breakdown.h"
 #include "CategorySpec.h"
 #include "Navigation.h"
+#include "ProgressMeter.h"
 #include "ProjectFile.h"
 #include "Series.h"
 #include "SeriesText.h"
@@ -236,7 +237,12 @@ int ReportTool::Run(const std::vector<std::string>& args) {
     } else if (a == "--log") {
       project_.LogFileName = value();
     } else if (a == "--refresh") {
-      RefreshOutcome r = RefreshLog(project_, now_);
+      RefreshOutcome r;
+      {
+        ProgressMeter meter(err_, meter_, "reading the log:");
+        r = RefreshLog(project_, now_,
+                       [&meter](uint64_t done, uint64_t total) { meter.Show(done, total); });
+      }
       out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, "
            << r.lines.skipped << " skipped\n"
            << "Visits Total: " << r.counts.total << "\n"

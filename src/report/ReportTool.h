@@ -37,6 +37,8 @@ class ReportTool {
   // Runs every command; returns the exit status. Throws Error (exit 1) or UsageError (exit 2).
   int Run(const std::vector<std::string>& args);
   static std::string Usage();
+  // Whether --refresh shows a progress meter on `err` (meant for a terminal only).
+  void ShowProgressMeter(bool on) { meter_ = on; }
 
  private:
   // The series of view i over its entered span; says on err_ when the span was cut short.
@@ -50,6 +52,7 @@ class ReportTool {
   std::ostream& err_;
   CivilTime now_;
   Project project_;
+  bool meter_ = false;
 };
 
 }  // namespace vt

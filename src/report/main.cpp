@@ -1,5 +1,7 @@
 // vantrel-report: a headless front to the program's commands, for scripts, large logs on servers
 // and tests. Its arguments are commands, run in the order given.
+#include <unistd.h>
+
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   // Freeing millions of records at exit would only delay the end of the process, which hands all
   // its memory back at once; so the tool is not destroyed, except where a leak checker watches.
   auto* tool = new vt::ReportTool(std::cout, LocalNow(), std::cerr);
+  tool->ShowProgressMeter(::isatty(STDERR_FILENO) == 1);
 #ifdef VT_LEAK_CHECKED
   std::unique_ptr<vt::ReportTool> owner(tool);
 #endif

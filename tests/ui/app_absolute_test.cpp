@@ -39,7 +39,7 @@ TEST_F(AppAbsoluteTest, FourDaysOfTheSharedLog) {
   if (!std::filesystem::exists(log))
     GTEST_SKIP() << "the shared sample log is not beside this clone";
   window_.project().LogFileName = log;
-  window_.RefreshClick();
+  RefreshAndWait();
   NewDatesView("2015-05-17", "2015-05-20");
   ClickLine(0);
   EXPECT_EQ(Bars(), (std::vector<int32_t>{546, 1029, 852, 797}));
@@ -50,7 +50,7 @@ TEST_F(AppAbsoluteTest, ArrowsMoveByBucketsAndSelectionRestoresTheDates) {
   window_.project().LogFileName = WriteLog({LogLine("10.0.0.1", "16/May/2015:10:00:00"),
                                             LogLine("10.0.0.2", "17/May/2015:10:00:00"),
                                             LogLine("10.0.0.3", "20/May/2015:23:59:59")});
-  window_.RefreshClick();
+  RefreshAndWait();
   NewDatesView("2015-05-17", "2015-05-20");
   ClickLine(0);
   EXPECT_EQ(Bars(), (std::vector<int32_t>{1, 0, 0, 1}));
