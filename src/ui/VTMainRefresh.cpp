@@ -116,9 +116,10 @@ void TfrmVTMain::FinishRefresh() {
 
 bool TfrmVTMain::StopRefreshBeforeClose() {
   if (!Loading()) return true;
-  const Answer answer = platform_.AskYesNoCancel(
-      this, "Vantrel", tr("The log is still being read. Do you want to stop reading it?"));
-  if (answer != Answer::Yes) return false;
+  if (!platform_.Confirm(this, "Vantrel",
+                         tr("The log is still being read. Do you want to stop reading it?"))) {
+    return false;
+  }
   refreshRun_->Stop();
   FinishRefresh();
   return true;

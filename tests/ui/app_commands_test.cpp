@@ -89,7 +89,7 @@ TEST_F(AppCommandsTest, CommandsThatChangeTheProjectMarkItModified) {
     std::function<void()> run;
   };
   const Step steps[] = {
-      {"Refresh that adds visits", [&] { window_.RefreshClick(); }},
+      {"Refresh that adds visits", [&] { RefreshAndWait(); }},
       {"New view",
        [&] {
          platform_.OnModal<TfrmViewEdit>([](TfrmViewEdit& d) {

@@ -115,12 +115,12 @@ TEST_F(RefreshWorkerTest, ClosingDuringALoadAsksWhetherToStopIt) {
   window_.project().LogFileName = BigLog(100000);
   window_.RefreshClick();
   ASSERT_TRUE(window_.Loading());
-  platform_.answers = {Answer::No};
+  platform_.confirmAnswers = {false};
   EXPECT_FALSE(window_.close());
   EXPECT_TRUE(window_.isVisible());
-  ASSERT_EQ(platform_.questions.size(), 1);
-  EXPECT_TRUE(platform_.questions[0].contains("still being read"));
-  platform_.answers = {Answer::Yes};
+  ASSERT_EQ(platform_.confirmations.size(), 1);
+  EXPECT_TRUE(platform_.confirmations[0].contains("still being read"));
+  platform_.confirmAnswers = {true};
   EXPECT_TRUE(window_.close());
   EXPECT_FALSE(window_.Loading());
   EXPECT_TRUE(verifyVisits(window_.project().VisitTree, true).ok());
