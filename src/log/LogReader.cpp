@@ -4,27 +4,80 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "Error.h"
 #include "LargePages.h"
 #include "RegularFile.h"
+#include "ShardedLoad.h"
 #include "VisitIndex.h"
 
 namespace vt {
 
+int HardwareThreads() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
 struct LogLoader::Impl {
-  VisitIndex index;
+  Impl(B23Tree<AVisits>& t, int n) : tree(t), threads(n) {
+    if (threads <= 1) index = std::make_unique<VisitIndex>(tree);
+  }
+  B23Tree<AVisits>& tree;
+  int threads;
+  std::unique_ptr<VisitIndex> index;     // one thread: lines go straight to the tree
+  std::unique_ptr<ShardedLoad> sharded;  // more: made at the first whole line, ended by Stats()
   std::string pending;      // the start of a line that a block boundary cut
   size_t pendingBytes = 0;  // raw length of that line so far (pending stops growing past the cap)
   bool afterCR = false;  // the last byte fed was a CR: a LF first in the next block pairs with it
 };
 
-LogLoader::LogLoader(B23Tree<AVisits>& tree) : impl_(new Impl{VisitIndex(tree), {}, 0, false}) {}
-LogLoader::~LogLoader() = default;
+LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads)
+    : impl_(std::make_unique<Impl>(tree, threads)) {}
+
+LogLoader::~LogLoader() {
+  // The shards hand their visits back as they go; a failure would have been told by Stats().
+  impl_->sharded.reset();
+}
+
+const LoadStats& LogLoader::Stats() {
+  if (auto sharded = std::move(impl_->sharded)) sharded->Finish(stats_);
+  return stats_;
+}
+
+// With threads, the lines up to the block's last line end go to the shards as one run; what
+// follows waits for its line end in the next block. A line that began in an earlier block and
+// is too long already is counted here: it never reaches the shards.
+void LogLoader::FeedShards(std::string_view block) {
+  Impl& s = *impl_;
+  size_t last = block.find_last_of("\r\n");
+  if (last == std::string_view::npos) {
+    if (s.pendingBytes + block.size() <= kMaxLineBytes) s.pending.append(block);
+    s.pendingBytes += block.size();
+    return;
+  }
+  std::string_view lines = block.substr(0, last + 1);
+  std::string_view head = s.pending;
+  if (s.pendingBytes > 0) {
+    size_t end = lines.find_first_of("\r\n");
+    if (s.pendingBytes + end > kMaxLineBytes) {
+      ++stats_.read;
+      ++stats_.skipped;
+      lines.remove_prefix(end);
+      head = {};
+    }
+  }
+  if (!s.sharded) s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads);
+  s.sharded->Take(head, lines);
+  std::string_view rest = block.substr(last + 1);
+  s.pending.assign(rest.substr(0, rest.size() <= kMaxLineBytes ? rest.size() : 0));
+  s.pendingBytes = rest.size();
+}
 
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
+  if (s.threads > 1) return FeedShards(block);
   size_t p = 0;
   if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
   s.afterCR = false;
@@ -32,7 +85,7 @@ void LogLoader::Feed(std::string_view block) {
   // the lines before it.
   auto endLine = [&](std::string_view line, size_t rawBytes) {
     if (rawBytes == 0) return;
-    bool added = rawBytes <= kMaxLineBytes && s.index.Add(line);
+    bool added = rawBytes <= kMaxLineBytes && s.index->Add(line);
     ++stats_.read;
     ++(added ? stats_.added : stats_.skipped);
   };
@@ -75,8 +128,19 @@ void LogLoader::Feed(std::string_view block) {
   }
 }
 
+// The lines a loader counted, also when taking the counts throws: a shard's failure is thrown
+// once, with the counts already taken.
+static int64_t LinesCounted(std::optional<LogLoader>& loader) {
+  if (!loader) return 0;
+  try {
+    return loader->Stats().read;
+  } catch (const std::bad_alloc&) {
+    return loader->Stats().read;
+  }
+}
+
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
-                      const LoadProgress& progress) {
+                      const LoadProgress& progress, int threads) {
   std::optional<LogLoader> loader;  // outlives the reading, for the counts of a failed one
   try {
     RegularFile file(path);
@@ -84,17 +148,16 @@ LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
     constexpr size_t kBlock = kLogReadBlock;
     std::unique_ptr<char, void (*)(void*) noexcept> block(
         static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
-    loader.emplace(tree);
+    loader.emplace(tree, threads);
     while (size_t n = file.Read(block.get(), kBlock)) {
       loader->Feed(std::string_view(block.get(), n));
       if (progress) progress(file.Position(), total);
     }
+    return loader->Stats();
   } catch (const std::bad_alloc&) {
-    int64_t lines = loader ? loader->Stats().read : 0;
-    throw Error("out of memory while reading the log (" + std::to_string(lines) +
+    throw Error("out of memory while reading the log (" + std::to_string(LinesCounted(loader)) +
                 " lines read; nothing of this Refresh was lost)");
   }
-  return loader->Stats();
 }
 
 }  // namespace vt

@@ -35,20 +35,32 @@ struct LoadStats {
 // Called now and then while a file is read, with the bytes read so far and the file's size.
 using LoadProgress = std::function<void(uint64_t done, uint64_t total)>;
 
+// The number of threads a load uses by default: one a core.
+int HardwareThreads();
+
 // Splits bytes into lines by the rules above and inserts them; usable on any byte source.
+//
+// With `threads` above 1 the lines are loaded on that many threads of the loader's own (see
+// ShardedLoad.h), with the same result: the tree then belongs to the loader from the first Feed
+// until Stats() or the loader's end, and each Feed hands its whole lines to the threads and
+// returns, waiting only while they are a few blocks behind. A caller that stops feeding (a stop
+// flag) has the lines fed so far in the tree once Stats() returns.
 class LogLoader {
  public:
-  explicit LogLoader(B23Tree<AVisits>& tree);
+  explicit LogLoader(B23Tree<AVisits>& tree, int threads = 1);
   ~LogLoader();
   LogLoader(const LogLoader&) = delete;
   LogLoader& operator=(const LogLoader&) = delete;
 
   // Feeds the next bytes of the log; lines may straddle calls.
   void Feed(std::string_view bytes);
-  // The counts so far; an unterminated last line is not counted.
-  const LoadStats& Stats() const { return stats_; }
+  // The counts so far; an unterminated last line is not counted. Waits for the loader's threads
+  // to put every line fed so far in the tree. Throws what a thread threw (running out of memory)
+  // once every visit is back in the tree.
+  const LoadStats& Stats();
 
  private:
+  void FeedShards(std::string_view bytes);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   LoadStats stats_;
@@ -59,6 +71,6 @@ class LogLoader {
 // when memory runs out ("out of memory while reading the log (N lines read; ...)"); the lines
 // read before stay in the tree, which is sound and holds nothing of the line being read.
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
-                      const LoadProgress& progress = {});
+                      const LoadProgress& progress = {}, int threads = 1);
 
 }  // namespace vt

@@ -384,6 +384,64 @@ void DrainNodes(B23Node<T>* n, F& take) {
   delete n;
 }
 
+// Frees the nodes below n, not their records (which the caller still owns).
+template <class T>
+void FreeNodesOnly(B23Node<T>* n) noexcept {
+  if (!n) return;
+  FreeNodesOnly(n->LeftChild);
+  FreeNodesOnly(n->MiddleChild);
+  FreeNodesOnly(n->RightChild);
+  delete n;
+}
+
+// The least and most records a 2-3 tree of `height` levels holds: 2^h - 1 and 3^h - 1.
+inline size_t FewestRecords(int height) {
+  return (size_t(1) << height) - 1;
+}
+inline size_t MostRecords(int height) {
+  size_t n = 1;
+  for (int i = 0; i < height; ++i) n *= 3;
+  return n - 1;
+}
+
+// A tree of `height` levels over records[0, n), which must be in ascending order, with n within
+// what that height holds. Each node splits its records as evenly as it can between two children
+// (three when two would be too few for all of them), so every leaf lies at the same depth. On
+// bad_alloc the nodes made so far are freed and the records are left alone.
+template <class T>
+B23Node<T>* BuildSorted(T* const* records, size_t n, int height) {
+  auto* node = new B23Node<T>;
+  if (height == 1) {
+    node->Key1 = records[0];
+    node->Key2 = n == 2 ? records[1] : nullptr;
+    SetHints(node, HintOf(*node->Key1), node->Key2 ? HintOf(*node->Key2) : 0);
+    return node;
+  }
+  try {
+    size_t twoChildren = 2 * MostRecords(height - 1) + 1;
+    if (n <= twoChildren) {
+      size_t left = (n - 1) / 2;
+      node->LeftChild = BuildSorted(records, left, height - 1);
+      node->Key1 = records[left];
+      node->MiddleChild = BuildSorted(records + left + 1, n - left - 1, height - 1);
+    } else {
+      size_t each = (n - 2) / 3, rest = (n - 2) % 3;
+      size_t left = each + (rest > 0), middle = each + (rest > 1);
+      node->LeftChild = BuildSorted(records, left, height - 1);
+      node->Key1 = records[left];
+      node->MiddleChild = BuildSorted(records + left + 1, middle, height - 1);
+      node->Key2 = records[left + 1 + middle];
+      node->RightChild =
+          BuildSorted(records + left + middle + 2, n - left - middle - 2, height - 1);
+    }
+  } catch (...) {
+    FreeNodesOnly(node);
+    throw;
+  }
+  SetHints(node, HintOf(*node->Key1), node->Key2 ? HintOf(*node->Key2) : 0);
+  return node;
+}
+
 }  // namespace b23detail
 
 template <class T>
@@ -467,6 +525,19 @@ class B23Tree {
   template <class C>
   T* InsertWith(C& candidate) {
     return b23detail::InsertWith(candidate, root_);
+  }
+
+  // A tree of the records, which must be in ascending order with no two the same (the order of
+  // a walk of a tree, or runs of such walks that the order keeps apart), built in time linear in
+  // their number with every node as full as an even split makes it. Takes them over on success;
+  // on bad_alloc the caller still owns them.
+  static B23Tree FromSorted(T* const* records, size_t n) {
+    B23Tree tree;
+    if (n == 0) return tree;
+    int height = 1;
+    while (b23detail::MostRecords(height) < n) ++height;
+    tree.root_ = b23detail::BuildSorted(records, n, height);
+    return tree;
   }
 
   // Every record in ascending order.

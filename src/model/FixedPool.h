@@ -2,7 +2,10 @@
 // nodes, hits, visits, texts). It saves the general allocator's per-block overhead and most of its
 // time, and keeps a big log's records together on large pages (see LargePages.h).
 // Memory goes back to the pool, not to the system, and is reused by the next records of that size.
-// Single-threaded, like the rest of the program.
+// Each thread allocates from a state of its own, so that a loader's worker threads never wait for
+// one another; a record may be released on another thread than the one that made it (a worker's
+// tree goes to the thread it hands its visits to), and its slot then serves that thread. A state
+// outlives its thread: the next thread to start takes it over with its free slots.
 //
 // The checkers watch the pools as they are: under AddressSanitizer every slot is poisoned while it
 // is not handed out (unused or released), so a use after release or beyond a record's size is
@@ -12,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -46,8 +50,8 @@
 #else
 #define VT_POOL_CREATED(pool) ((void)(pool))
 #define VT_POOL_CHUNK(p, n) ((void)(p), (void)(n))
-#define VT_POOL_HANDED(pool, p, n) ((void)(pool), (void)(p), (void)(n))
-#define VT_POOL_TAKEN(pool, p) ((void)(pool), (void)(p))
+#define VT_POOL_HANDED(pool, p, n) ((void)sizeof(pool), (void)(p), (void)(n))
+#define VT_POOL_TAKEN(pool, p) ((void)sizeof(pool), (void)(p))
 #define VT_POOL_LINK_OPEN(p, n) ((void)(p), (void)(n))
 #define VT_POOL_LINK_CLOSE(p, n) ((void)(p), (void)(n))
 #endif
@@ -76,14 +80,14 @@ class FixedPool {
       slot = s.unused++;
       VT_POOL_SHOW(slot, sizeof(Slot));
     }
-    VT_POOL_HANDED(&s, slot, Size);
+    VT_POOL_HANDED(&idle(), slot, Size);
     return slot;
   }
 
   static void Release(void* p) noexcept {
     State& s = state();
     Slot* slot = static_cast<Slot*>(p);
-    VT_POOL_TAKEN(&s, slot);
+    VT_POOL_TAKEN(&idle(), slot);
     VT_POOL_LINK_OPEN(&slot->next, sizeof slot->next);
     slot->next = s.free;
     VT_POOL_LINK_CLOSE(slot, sizeof(Slot));
@@ -106,13 +110,49 @@ class FixedPool {
     std::vector<Slot*> chunks;  // kept so the memory stays reachable
     size_t nextChunk = 256;
   };
-  static State& state() {
-    static State* s = [] {
-      auto* made = new State;  // never destroyed: records may outlive static destruction
+  // The states not in use by a running thread; never destroyed: records may outlive static
+  // destruction, and the states keep their chunks reachable.
+  struct Idle {
+    std::mutex lock;
+    std::vector<State*> states;
+  };
+  // The checker's one pool for all states of this size: a slot may be taken back by another
+  // state than the one that handed it out.
+  static Idle& idle() {
+    static Idle* i = [] {
+      auto* made = new Idle;
       VT_POOL_CREATED(made);
       return made;
     }();
-    return *s;
+    return *i;
+  }
+  // Gives the thread's state back when the thread ends.
+  struct Lease {
+    State* state = nullptr;
+    ~Lease() {
+      if (!state) return;
+      Idle& i = idle();
+      std::lock_guard<std::mutex> hold(i.lock);
+      i.states.push_back(state);
+    }
+  };
+  static State& state() {
+    static thread_local State* current = nullptr;  // trivial: no guard on the common path
+    if (!current) current = Take();
+    return *current;
+  }
+  static State* Take() {
+    static thread_local Lease lease;
+    Idle& i = idle();
+    {
+      std::lock_guard<std::mutex> hold(i.lock);
+      if (!i.states.empty()) {
+        lease.state = i.states.back();
+        i.states.pop_back();
+      }
+    }
+    if (!lease.state) lease.state = new State;
+    return lease.state;
   }
   // Chunks grow until they fill large pages; a chunk then holds the slots of its whole pages.
   static void NewChunk(State& s) {

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -78,7 +79,10 @@ Text::Text(std::string_view bytes) : rep_(NewRep(bytes)) {
 
 void Text::Release() noexcept {
   Rep* rep = rep_;
-  if (rep == EmptyRep() || --rep->refs != 0) return;
+  if (rep == EmptyRep() ||
+      std::atomic_ref<uint32_t>(rep->refs).fetch_sub(1, std::memory_order_acq_rel) != 1) {
+    return;
+  }
   ReleaseRep(rep, RepBytes(rep->size));
 }
 

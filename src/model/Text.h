@@ -2,10 +2,12 @@
 // Log files repeat the same agents, referrers and requests millions of times; a Text lets every
 // record that holds such a text share one copy while behaving exactly as if it owned its own (no
 // text is ever changed in place). A Text never holds a zero byte: building one from bytes stops at
-// the first zero, as a C string would. Reference counts are not atomic: the program is
-// single-threaded.
+// the first zero, as a C string would. Reference counts are atomic: the worker threads of a load
+// share the texts of the visits they were handed (an agent, a request), and a join of two visits
+// on one thread releases texts that another thread holds too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,7 +56,7 @@ class Text {
   static Rep* NewRep(std::string_view bytes);
   static size_t RepBytes(size_t textSize) noexcept;
   void Acquire() noexcept {
-    if (rep_->size != 0) ++rep_->refs;
+    if (rep_->size != 0) std::atomic_ref<uint32_t>(rep_->refs).fetch_add(1, std::memory_order_relaxed);
   }
   void Release() noexcept;
 

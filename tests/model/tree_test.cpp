@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ACats.h"
+#include "B23Verify.h"
 
 namespace vt {
 namespace {
@@ -83,6 +84,33 @@ TEST(B23Tree, AnyInsertOrderWalksAscendingWithLeavesAtOneDepth) {
     for (int32_t k : keys) EXPECT_EQ(EleAt(tree, k)->Index, k);
     EXPECT_EQ(EleAt(tree, 10000), nullptr);
     FreeAll(tree);
+  }
+}
+
+// A tree built from a sorted run holds the run in order, at one leaf depth, and is an ordinary
+// tree afterwards: searches find every record and inserts keep it sound. The sizes cover every
+// height's edges (2^h - 1 and 3^h - 1 records, and one past them).
+TEST(B23Tree, FromSortedBuildsASoundTreeOfEverySize) {
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= 100; ++n) sizes.push_back(n);
+  for (size_t n : {127u, 128u, 242u, 243u, 728u, 729u, 2186u, 2187u, 5000u}) sizes.push_back(n);
+  for (size_t n : sizes) {
+    SCOPED_TRACE("records: " + std::to_string(n));
+    std::vector<AEles*> run;
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < n; ++i) {
+      run.push_back(new AEles("", static_cast<int32_t>(2 * i)));
+      expected.push_back(static_cast<int32_t>(2 * i));
+    }
+    B23Tree<AEles> tree = B23Tree<AEles>::FromSorted(run.data(), run.size());
+    B23Check check = verify(tree, B23Order::kStrict, n);
+    ASSERT_TRUE(check.ok()) << check.fault;
+    EXPECT_EQ(Indexes(tree), expected);
+    for (int32_t k : expected) ASSERT_NE(EleAt(tree, k), nullptr);
+    // Odd keys go between the built ones.
+    for (size_t i = 0; i < n; i += 3) Insert(new AEles("", static_cast<int32_t>(2 * i + 1)), tree);
+    check = verify(tree, B23Order::kStrict, n + (n + 2) / 3);
+    ASSERT_TRUE(check.ok()) << check.fault;
   }
 }
 

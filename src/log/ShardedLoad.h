@@ -1,0 +1,81 @@
+// ShardedLoad: loading lines into the visit tree on several threads. Its contract is LogLoader's:
+// the tree it leaves holds exactly the visits and hits that feeding the same lines to one
+// VisitIndex would leave, in the same order, so a project saved after it is the same file.
+//
+// Why that holds: a visit's fate depends only on the lines of its own host (the visit order
+// compares hosts first, and visits of different hosts never merge), so the hosts are dealt out to
+// shards by a hash, and each shard, a thread with a tree and a VisitIndex of its own, reads every
+// block of lines and takes in, in the order of the text, the lines of its own hosts. At the end
+// the shards' visits, runs in the visit order that no two shards share a host of, are merged by
+// host and built into the one tree in linear time. Visits already in the tree are first dealt out
+// to the shards the same way.
+//
+// Each block is a run of whole lines; the caller cuts the text at line ends. A line is counted by
+// the shard of its first token (the host of a request), so every line is counted once.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "AVisits.h"
+#include "B23Node.h"
+
+namespace vt {
+
+struct LoadStats;
+
+class ShardedLoad {
+ public:
+  // Takes over the tree's visits and starts `shards` threads (2 or more).
+  ShardedLoad(B23Tree<AVisits>& tree, int shards);
+  // Waits for the threads; the visits stay with the shards unless Finish was called.
+  ~ShardedLoad();
+  ShardedLoad(const ShardedLoad&) = delete;
+  ShardedLoad& operator=(const ShardedLoad&) = delete;
+
+  // Hands the shards a run of whole lines: `head` followed by `rest` (the start of the first line
+  // was cut off by the block before); waits while every block buffer is still being read.
+  void Take(std::string_view head, std::string_view rest);
+
+  // Waits until every line taken is in a shard, gives every visit back to the tree and adds the
+  // lines' counts to `stats`. Throws what a shard's thread threw (running out of memory) once
+  // the visits are back in the tree.
+  void Finish(LoadStats& stats);
+
+  // The shard of a line, by its first token as the line reader splits it: the same for every
+  // line of one host.
+  static int ShardOf(std::string_view line, int shards);
+
+ private:
+  struct Shard;
+  struct Block {
+    std::string text;
+    int readers = 0;  // shards yet to read it
+  };
+
+  void DealOut(B23Tree<AVisits>& tree);
+  void Run(Shard& shard);
+  void Stop();
+  void GatherInto(B23Tree<AVisits>& tree);
+
+  B23Tree<AVisits>& tree_;
+  std::vector<std::unique_ptr<Shard>> shards_;
+  std::vector<std::thread> threads_;
+
+  std::mutex lock_;
+  std::condition_variable filled_;  // a block was handed out, or the load closes
+  std::condition_variable emptied_;  // a block has been read by every shard
+  std::vector<Block> blocks_;       // a ring: block i is blocks_[i % size]
+  uint64_t handed_ = 0;             // blocks handed out so far
+  bool closing_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,217 @@
+// Loading on several threads against loading on one: the same counts, the same visits and hits in
+// the same order, so the same saved project, for any thread count, block size and tree already
+// there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "B23Verify.h"
+#include "LogReader.h"
+#include "Project.h"
+#include "ProjectFile.h"
+#include "ShardedLoad.h"
+#include "TempLog.h"
+
+namespace vt {
+namespace {
+
+const int kThreadCounts[] = {2, 3, 8, 16};
+
+// The lines of a genlog log (cached: each is made once per test program).
+const std::string& Genlog(int lines, int seed) {
+  static std::map<std::pair<int, int>, std::string> made;
+  auto& text = made[{lines, seed}];
+  if (!text.empty()) return text;
+  std::string command = std::string(VANTREL_GENLOG) + " --lines " + std::to_string(lines) +
+                        " --seed " + std::to_string(seed) + " --end 2026-12-20 --days 5";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[1 << 16];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  ::pclose(pipe);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+// The log with each line's host (its first token) replaced by what `host` makes of its index.
+template <class Host>
+std::string Rehosted(const std::string& text, Host host) {
+  std::vector<std::string> lines = Lines(text);
+  for (size_t i = 0; i < lines.size(); ++i)
+    lines[i] = host(i) + lines[i].substr(lines[i].find(' '));
+  return Joined(lines);
+}
+
+struct Loaded {
+  LoadStats stats;
+  std::string saved;  // the project file of a project holding just these visits
+};
+
+// Feeds `parts` one after another (each through a loader of its own, as the files of a set are
+// read), each in pieces of `piece` bytes, and saves the visits.
+Loaded Load(const std::vector<std::string>& parts, int threads, size_t piece) {
+  Project project;
+  Loaded out;
+  for (const std::string& bytes : parts) {
+    LogLoader loader(project.VisitTree, threads);
+    for (size_t i = 0; i < bytes.size(); i += piece)
+      loader.Feed(std::string_view(bytes).substr(i, piece));
+    const LoadStats& s = loader.Stats();
+    out.stats.read += s.read;
+    out.stats.added += s.added;
+    out.stats.skipped += s.skipped;
+  }
+  B23Check check = verifyVisits(project.VisitTree, true);
+  EXPECT_TRUE(check.ok()) << check.fault;
+  out.saved = ProjectBytes(project);
+  return out;
+}
+
+void ExpectSame(const Loaded& one, const Loaded& many) {
+  EXPECT_EQ(many.stats.read, one.stats.read);
+  EXPECT_EQ(many.stats.added, one.stats.added);
+  EXPECT_EQ(many.stats.skipped, one.stats.skipped);
+  EXPECT_TRUE(many.saved == one.saved) << "the saved projects differ";
+}
+
+class ShardedGenlog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(VANTREL_GENLOG, X_OK) != 0) GTEST_SKIP() << "genlog not found at " VANTREL_GENLOG;
+  }
+};
+
+// Typical logs and the extremes of dealing hosts out: every line of one host (one shard does all
+// the work) and every line of its own host (every visit has one hit).
+TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
+  const std::string& log = Genlog(20000, 5);
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"genlog", log},
+      {"one host", Rehosted(log, [](size_t) { return std::string("203.0.113.9"); })},
+      {"all hosts distinct", Rehosted(log, [](size_t i) { return "h" + std::to_string(i); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded one = Load({c.text}, 1, 1 << 20);
+    EXPECT_GT(one.stats.added, 19000);
+    for (int threads : kThreadCounts) {
+      SCOPED_TRACE("threads: " + std::to_string(threads));
+      ExpectSame(one, Load({c.text}, threads, 1 << 20));
+    }
+  }
+}
+
+// A second file loaded onto the visits of the first: those are dealt out to the shards and come
+// back with the new lines merged into them.
+TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
+  std::vector<std::string> lines = Lines(Genlog(20000, 8));
+  std::vector<std::string> parts;
+  for (size_t from : {size_t(0), size_t(7000), size_t(15000)}) {
+    size_t to = from == 0 ? 7000 : (from == 7000 ? 15000 : lines.size());
+    parts.push_back(Joined({lines.begin() + from, lines.begin() + to}));
+  }
+  Loaded one = Load(parts, 1, 1 << 20);
+  ASSERT_TRUE(one.saved == Load({Joined(lines)}, 1, 1 << 20).saved);
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE("threads: " + std::to_string(threads));
+    ExpectSame(one, Load(parts, threads, 1 << 20));
+    // Small blocks: many blocks in flight between the feeder and the shards.
+    ExpectSame(one, Load(parts, threads, 4096));
+  }
+}
+
+// The line rules where blocks cut lines: line ends split between blocks, lines longer than the
+// limit begun in one block and ended in a later one, zero bytes, lines that are not requests,
+// empty lines and an unterminated last line, for block sizes from one byte up.
+TEST(ShardedLoad, BlockEdgesKeepTheLineRules) {
+  auto line = [](const std::string& host, int minute, const std::string& agent) {
+    return host + " - - [20/Dec/2026:10:" + (minute < 10 ? "0" : "") + std::to_string(minute) +
+           ":00 +0000] \"GET /p" + std::to_string(minute) + " HTTP/1.1\" 200 10 \"-\" \"" +
+           agent + "\"";
+  };
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    std::string host = "10.0.0." + std::to_string(i % 7);
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    text += line(host, i, "A" + std::to_string(i % 3)) + ends[i % 5];
+    if (i % 9 == 4) text += line("10.9.9.9", i, std::string(kMaxLineBytes, 'L')) + "\r\n";
+    if (i % 11 == 3) text += "garbage line\n";
+    if (i % 13 == 6) text += line("10.0.0.1", i, "zero") + std::string("\0tail", 5) + "\n";
+    if (i % 13 == 7) text += std::string("10.0.0.2\0", 9) + line("x", i, "B") + "\r\n";
+  }
+  text += line("10.0.0.3", 59, "unterminated");
+  Loaded one = Load({text}, 1, text.size());
+  EXPECT_EQ(one.stats.skipped, 4 + 4 + 3);  // too long, not requests, cut by a zero before a date
+  for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(97), size_t(70000)}) {
+    for (int threads : {2, 5}) {
+      SCOPED_TRACE("piece " + std::to_string(piece) + ", threads " + std::to_string(threads));
+      ExpectSame(one, Load({text}, threads, piece));
+    }
+  }
+}
+
+// A load that stops feeding and takes its counts (as a stop flag does) and then goes on gives
+// what one unbroken load gives.
+TEST_F(ShardedGenlog, CountsTakenMidwayThenContinued) {
+  const std::string& log = Genlog(20000, 9);
+  Loaded whole = Load({log}, 1, 1 << 20);
+  Project project;
+  LogLoader loader(project.VisitTree, 4);
+  size_t half = log.size() / 2 + 17;  // inside a line
+  loader.Feed(std::string_view(log).substr(0, half));
+  EXPECT_LT(loader.Stats().read, whole.stats.read);
+  ASSERT_TRUE(verifyVisits(project.VisitTree, true).ok());
+  loader.Feed(std::string_view(log).substr(half));
+  EXPECT_EQ(loader.Stats().read, whole.stats.read);
+  EXPECT_TRUE(ProjectBytes(project) == whole.saved);
+}
+
+TEST_F(ShardedGenlog, ReadLogFileOnThreads) {
+  testing::TempLog file(Genlog(20000, 5));
+  Project one, many;
+  LoadStats a = ReadLogFile(file.path(), one.VisitTree, {}, 1);
+  std::vector<uint64_t> progress;
+  LoadStats b = ReadLogFile(
+      file.path(), many.VisitTree, [&](uint64_t done, uint64_t) { progress.push_back(done); }, 6);
+  EXPECT_EQ(a.added, b.added);
+  EXPECT_TRUE(ProjectBytes(one) == ProjectBytes(many));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+// Every line of one host goes to one shard, whatever else is on the line.
+TEST(ShardedLoad, ShardOfGoesByTheHostAsTheReaderSplitsIt) {
+  for (int shards : {2, 3, 16}) {
+    for (const char* host : {"10.0.0.1", "2001:db8::1", "crawl-1.example.net"}) {
+      std::string h = host;
+      int shard = ShardedLoad::ShardOf(h + " - - [20/Dec/2026:10:00:00 +0000] \"GET /\"", shards);
+      EXPECT_GE(shard, 0);
+      EXPECT_LT(shard, shards);
+      EXPECT_EQ(ShardedLoad::ShardOf("  " + h + " other", shards), shard);
+      EXPECT_EQ(ShardedLoad::ShardOf("\"" + h + "\" x", shards), shard);
+      EXPECT_EQ(ShardedLoad::ShardOf(h + std::string("\0junk more", 10), shards), shard);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt
