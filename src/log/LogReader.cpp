@@ -17,7 +17,7 @@ namespace vt {
 
 int HardwareThreads() {
   unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(n);
+  return n == 0 ? 1 : (n > unsigned(kMaxLoadThreads) ? kMaxLoadThreads : static_cast<int>(n));
 }
 
 struct LogLoader::Impl {

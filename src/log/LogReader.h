@@ -35,8 +35,10 @@ struct LoadStats {
 // Called now and then while a file is read, with the bytes read so far and the file's size.
 using LoadProgress = std::function<void(uint64_t done, uint64_t total)>;
 
-// The number of threads a load uses by default: one a core.
+// The number of threads a load uses by default: one a core (at most kMaxLoadThreads).
 int HardwareThreads();
+// More threads than this only add their costs: every one reads every line.
+inline constexpr int kMaxLoadThreads = 256;
 
 // Splits bytes into lines by the rules above and inserts them; usable on any byte source.
 //

@@ -5,10 +5,11 @@
 
 namespace vt {
 
-RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const LoadProgress& progress) {
+RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const LoadProgress& progress,
+                          int threads) {
   if (project.LogFileName.empty()) throw Error("no log file is set");
   RefreshOutcome outcome;
-  outcome.lines = ReadLogFile(project.LogFileName, project.VisitTree, progress);
+  outcome.lines = ReadLogFile(project.LogFileName, project.VisitTree, progress, threads);
   outcome.counts = CountProjectVisits(project, now);
   return outcome;
 }

@@ -41,10 +41,11 @@ struct RefreshOutcome {
   VisitCounts counts;
 };
 
-// Reads the project's log into its visit tree and counts the visits (today: the day of `now`).
-// Throws vt::Error when no log is set or the log cannot be read; the tree is then unchanged.
+// Reads the project's log into its visit tree and counts the visits (today: the day of `now`),
+// loading on `threads` threads (the same visits for any number, see LogLoader). Throws vt::Error
+// when no log is set or the log cannot be read; the tree is then unchanged.
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
-                          const LoadProgress& progress = {});
+                          const LoadProgress& progress = {}, int threads = 1);
 
 // The counters of the project's visits, without those its exclusions leave out.
 VisitCounts CountProjectVisits(const Project& project, const CivilTime& now);

@@ -115,6 +115,13 @@ CivilTime ParseMoment(const std::string& text) {
   return c;
 }
 
+int ParseThreads(const std::string& text) {
+  int32_t n = ParseInt(text, "--threads");
+  if (n < 1 || n > kMaxLoadThreads)
+    throw Error("--threads must be from 1 to " + std::to_string(kMaxLoadThreads) + ", not " + text);
+  return n;
+}
+
 AViews ParseViewSpec(const std::string& text) {
   std::vector<std::string> parts;
   size_t end = text.size();
@@ -145,6 +152,7 @@ std::string ReportTool::Usage() {
          "  --now YYYY-MM-DDTHH:MM:SS  the local moment used as now (default: the clock)\n"
          "  --log FILE                 sets the log path\n"
          "  --refresh                  reads the log and prints the counters\n"
+         "  --threads N                loads on N threads (default: one a core)\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
          "                             PERIOD dates: FROM and TO are dates YYYY-MM-DD or\n"
@@ -241,12 +249,15 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       {
         ProgressMeter meter(err_, meter_, "reading the log:");
         r = RefreshLog(project_, now_,
-                       [&meter](uint64_t done, uint64_t total) { meter.Show(done, total); });
+                       [&meter](uint64_t done, uint64_t total) { meter.Show(done, total); },
+                       threads_);
       }
       out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, "
            << r.lines.skipped << " skipped\n"
            << "Visits Total: " << r.counts.total << "\n"
            << "Visits Today: " << r.counts.today << "\n";
+    } else if (a == "--threads") {
+      threads_ = ParseThreads(value());
     } else if (a == "--view") {
       AddViewSpec(value());
     } else if (a == "--cat") {

@@ -23,6 +23,8 @@ class UsageError : public Error {
 int32_t ParseInt(const std::string& text, const std::string& what);
 // Parses "YYYY-MM-DDTHH:MM:SS", a real calendar moment of the years 1 to 9999.
 CivilTime ParseMoment(const std::string& text);
+// The thread count of --threads: 1 to kMaxLoadThreads.
+int ParseThreads(const std::string& text);
 // Parses "NAME;GROUP;PERIOD;FROM;TO" into a view as the view editor's New and OK would store it.
 AViews ParseViewSpec(const std::string& text);
 // The text with its control characters (C0, DEL and the C1 range in UTF-8) written as \xNN, for
@@ -51,6 +53,7 @@ class ReportTool {
   std::ostream& out_;
   std::ostream& err_;
   CivilTime now_;
+  int threads_ = HardwareThreads();  // of a load
   Project project_;
   bool meter_ = false;
 };

@@ -4,11 +4,18 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "LogReader.h"
+
 namespace vt {
 namespace {
 
 const char* const kGeometryKey = "window/geometry";
 const char* const kRecentKey = "recent/projects";
+const char* const kThreadsKey = "load/threads";
+
+int ValidThreads(int threads) {
+  return threads < 1 ? 1 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
+}
 
 QString FolderKey(FileKind kind) {
   return kind == FileKind::Project ? "folders/project" : "folders/log";
@@ -59,6 +66,16 @@ void AppSettings::RemoveRecentFile(const QString& path) {
   QStringList files = RecentFiles();
   files.removeAll(path);
   store_.setValue(kRecentKey, files);
+}
+
+int AppSettings::LoadThreads() const {
+  bool ok = false;
+  int threads = store_.value(kThreadsKey).toInt(&ok);
+  return ok ? ValidThreads(threads) : HardwareThreads();
+}
+
+void AppSettings::SetLoadThreads(int threads) {
+  store_.setValue(kThreadsKey, ValidThreads(threads));
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 // AppSettings: what the program keeps between runs, in the desktop's settings store (QSettings
 // under the names NameApplication() gives): the main window's geometry, the last folder used for
-// each kind of file, and the recent projects for File > Open Recent. Each call reads or writes the
+// each kind of file, the recent projects for File > Open Recent and the threads of a load. Each call reads or writes the
 // store at once, so every window and dialog sees the same values; nothing here touches the project.
 #pragma once
 
@@ -38,6 +38,11 @@ class AppSettings {
   // Puts the file first (moving it up if it was there) and forgets any beyond the limit.
   void AddRecentFile(const QString& path);
   void RemoveRecentFile(const QString& path);
+
+  // The threads a Refresh loads on, 1 to kMaxLoadThreads: a fact of this machine, not of a
+  // project. One a core until set.
+  int LoadThreads() const;
+  void SetLoadThreads(int threads);
 
  private:
   QSettings store_;

@@ -28,7 +28,7 @@ BackgroundRefresh::~BackgroundRefresh() {
   Wait();
 }
 
-void BackgroundRefresh::Start(Project& project, const CivilTime& now) {
+void BackgroundRefresh::Start(Project& project, const CivilTime& now, int threads) {
   Wait();
   TakeOver(project, staging_);
   stop_ = false;
@@ -36,15 +36,18 @@ void BackgroundRefresh::Start(Project& project, const CivilTime& now) {
   filesDone_ = 0;
   outcome_ = {};
   error_ = nullptr;
-  thread_ = std::thread([this, now] { Run(now); });
+  thread_ = std::thread([this, now, threads] { Run(now, threads); });
 }
 
-void BackgroundRefresh::Run(CivilTime now) {
+void BackgroundRefresh::Run(CivilTime now, int threads) {
   try {
-    outcome_ = RefreshLog(staging_, now, [this](uint64_t done, uint64_t total) {
-      bytesDone_ = done;
-      bytesTotal_ = total;
-    });
+    outcome_ = RefreshLog(
+        staging_, now,
+        [this](uint64_t done, uint64_t total) {
+          bytesDone_ = done;
+          bytesTotal_ = total;
+        },
+        threads);
   } catch (...) {
     error_ = std::current_exception();
   }

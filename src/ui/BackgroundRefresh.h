@@ -30,8 +30,9 @@ class BackgroundRefresh : public QObject {
 
   // Whether the worker holds the tree: from Start() until Finish().
   bool Running() const { return thread_.joinable(); }
-  // Takes the project's tree and starts reading its log; `now` decides "today" for the counts.
-  void Start(Project& project, const CivilTime& now);
+  // Takes the project's tree and starts reading its log on `threads` threads (see LogLoader);
+  // `now` decides "today" for the counts.
+  void Start(Project& project, const CivilTime& now, int threads = 1);
   // Asks the worker to end at the next line boundary; Ended() follows soon after.
   void Stop() { stop_ = true; }
   bool Stopping() const { return stop_; }
@@ -52,7 +53,7 @@ class BackgroundRefresh : public QObject {
   void Ended();
 
  private:
-  void Run(CivilTime now);
+  void Run(CivilTime now, int threads);
 
   Project staging_;  // the worker's: its tree and what the Refresh reads
   std::thread thread_;

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "FormKit.h"
+#include "LogReader.h"
 #include "Platform.h"
 
 namespace vt {
@@ -56,6 +58,8 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   domainPage_ = new QWidget;
   optionPages_->addTab(logFilePage_, tr("Log File"));
   optionPages_->addTab(domainPage_, tr("Domain"));
+  loadingPage_ = new QWidget;
+  optionPages_->addTab(loadingPage_, tr("Loading"));
   optionPages_->setCurrentWidget(logFilePage_);
 
   label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, tr("Log File"), FormFont(16));
@@ -67,6 +71,7 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   button1_->setAutoDefault(false);
 
   BuildDomainPage();
+  BuildLoadingPage();
 
   ok_ = new QPushButton(tr("&OK"), this);
   ok_->setGeometry(240, 240, 81, 25);
@@ -79,6 +84,24 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   logFile_->setFocus();
+}
+
+void TfrmOptions::BuildLoadingPage() {
+  auto* label = new QLabel(tr("Load on &threads:"), loadingPage_);
+  label->setGeometry(8, 12, 150, 23);
+  loadThreads_ = new QSpinBox(loadingPage_);
+  loadThreads_->setGeometry(164, 12, 80, 23);
+  loadThreads_->setRange(1, kMaxLoadThreads);
+  loadThreads_->setValue(HardwareThreads());
+  label->setBuddy(loadThreads_);
+  auto* note = new QLabel(tr("A Refresh shares the lines of the log among this many threads, by "
+                             "host; the visits are the same for any number. Cores of this "
+                             "computer: %1. Kept for this computer, not in the project.")
+                              .arg(HardwareThreads()),
+                          loadingPage_);
+  note->setGeometry(8, 44, 396, 68);
+  note->setWordWrap(true);
+  note->setFont(FormFont(11));
 }
 
 void TfrmOptions::BuildDomainPage() {

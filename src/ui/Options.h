@@ -1,7 +1,8 @@
 // TfrmOptions: the modal options dialog, on which the user sets the path of the access log that
 // Refresh reads and what counts as a person's visit. "Log File" holds the path and a Browse
 // button; "Domain" the site's own domains, the hosts to leave out and the robots to leave out,
-// each list one entry a line. The dialog keeps its values only in its controls: the main window
+// each list one entry a line; "Loading" the threads a Refresh loads on (kept for this computer,
+// not in the project). The dialog keeps its values only in its controls: the main window
 // puts the current ones in before showing it and takes them back after OK.
 #pragma once
 
@@ -13,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -31,6 +33,8 @@ class TfrmOptions : public QDialog {
   QTabWidget* optionPages() const { return optionPages_; }
   QWidget* logFilePage() const { return logFilePage_; }
   QWidget* domainPage() const { return domainPage_; }
+  QWidget* loadingPage() const { return loadingPage_; }
+  QSpinBox* loadThreads() const { return loadThreads_; }
   QLabel* label1() const { return label1_; }
   QLineEdit* logFile() const { return logFile_; }
   QPushButton* button1() const { return button1_; }
@@ -58,6 +62,7 @@ class TfrmOptions : public QDialog {
 
  private:
   void BuildDomainPage();
+  void BuildLoadingPage();
 
   Platform& platform_;
   QString lastChosen_;
@@ -65,6 +70,8 @@ class TfrmOptions : public QDialog {
   QTabWidget* optionPages_ = nullptr;
   QWidget* logFilePage_ = nullptr;
   QWidget* domainPage_ = nullptr;
+  QWidget* loadingPage_ = nullptr;
+  QSpinBox* loadThreads_ = nullptr;
   QLabel* label1_ = nullptr;
   QLineEdit* logFile_ = nullptr;
   QPushButton* button1_ = nullptr;

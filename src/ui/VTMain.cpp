@@ -11,11 +11,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <exception>
 
+#include "AppSettings.h"
 #include "Error.h"
 #include "FormKit.h"
 #include "Glyphs.h"
@@ -451,7 +453,9 @@ void TfrmVTMain::GeneralClick() {
     TfrmOptions dialog(platform_, this);
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
     dialog.LoadExclusions(project_.Exclude);
+    dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    AppSettings().SetLoadThreads(dialog.loadThreads()->value());
     const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
     if (logFile != project_.LogFileName) MarkModified();
     project_.LogFileName = logFile;

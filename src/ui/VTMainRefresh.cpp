@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "AppSettings.h"
 #include "BackgroundRefresh.h"
 #include "ModeBtn.h"
 #include "Platform.h"
@@ -69,7 +70,7 @@ void TfrmVTMain::RefreshClick() {
     escape_->setEnabled(true);
     statusBar()->showMessage(tr("Reading the log..."));
     loadTimer_->start();
-    refreshRun_->Start(project_, platform_.Now());
+    refreshRun_->Start(project_, platform_.Now(), AppSettings().LoadThreads());
   });
 }
 

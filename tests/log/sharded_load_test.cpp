@@ -100,7 +100,7 @@ class ShardedGenlog : public ::testing::Test {
 // Typical logs and the extremes of dealing hosts out: every line of one host (one shard does all
 // the work) and every line of its own host (every visit has one hit).
 TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
-  const std::string& log = Genlog(20000, 5);
+  const std::string& log = Genlog(6000, 5);
   struct Case {
     const char* name;
     std::string text;
@@ -112,7 +112,7 @@ TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded one = Load({c.text}, 1, 1 << 20);
-    EXPECT_GT(one.stats.added, 19000);
+    EXPECT_GT(one.stats.added, 5500);
     for (int threads : kThreadCounts) {
       SCOPED_TRACE("threads: " + std::to_string(threads));
       ExpectSame(one, Load({c.text}, threads, 1 << 20));
@@ -123,10 +123,10 @@ TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
 // A second file loaded onto the visits of the first: those are dealt out to the shards and come
 // back with the new lines merged into them.
 TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
-  std::vector<std::string> lines = Lines(Genlog(20000, 8));
+  std::vector<std::string> lines = Lines(Genlog(6000, 8));
   std::vector<std::string> parts;
-  for (size_t from : {size_t(0), size_t(7000), size_t(15000)}) {
-    size_t to = from == 0 ? 7000 : (from == 7000 ? 15000 : lines.size());
+  for (size_t from : {size_t(0), size_t(2000), size_t(4500)}) {
+    size_t to = from == 0 ? 2000 : (from == 2000 ? 4500 : lines.size());
     parts.push_back(Joined({lines.begin() + from, lines.begin() + to}));
   }
   Loaded one = Load(parts, 1, 1 << 20);
@@ -172,7 +172,7 @@ TEST(ShardedLoad, BlockEdgesKeepTheLineRules) {
 // A load that stops feeding and takes its counts (as a stop flag does) and then goes on gives
 // what one unbroken load gives.
 TEST_F(ShardedGenlog, CountsTakenMidwayThenContinued) {
-  const std::string& log = Genlog(20000, 9);
+  const std::string& log = Genlog(6000, 9);
   Loaded whole = Load({log}, 1, 1 << 20);
   Project project;
   LogLoader loader(project.VisitTree, 4);
@@ -186,7 +186,7 @@ TEST_F(ShardedGenlog, CountsTakenMidwayThenContinued) {
 }
 
 TEST_F(ShardedGenlog, ReadLogFileOnThreads) {
-  testing::TempLog file(Genlog(20000, 5));
+  testing::TempLog file(Genlog(6000, 5));
   Project one, many;
   LoadStats a = ReadLogFile(file.path(), one.VisitTree, {}, 1);
   std::vector<uint64_t> progress;

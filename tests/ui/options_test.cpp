@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "AppSettings.h"
 #include "FakePlatform.h"
+#include "LogReader.h"
 #include "VTMain.h"
 #include "VisitIndex.h"
 
@@ -159,6 +162,28 @@ TEST_F(OptionsTest, CancelKeepsTheExclusionsAndDefaultsRefillTheRobotList) {
   EXPECT_FALSE(window_.isWindowModified());
 }
 
+// The thread count is a setting of this computer: one a core until OK keeps another, which
+// the next dialog shows; Cancel keeps the old one; the project does not change.
+TEST_F(OptionsTest, LoadingTabKeepsTheThreadCountForThisComputer) {
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.optionPages()->tabText(2), "Loading");
+    EXPECT_EQ(dialog.loadThreads()->value(), HardwareThreads());
+    EXPECT_EQ(dialog.loadThreads()->maximum(), kMaxLoadThreads);
+    dialog.loadThreads()->setValue(3);
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(AppSettings().LoadThreads(), 3);
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.loadThreads()->value(), 3);
+    dialog.loadThreads()->setValue(5);
+    dialog.cancelButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(AppSettings().LoadThreads(), 3);
+  EXPECT_FALSE(window_.isWindowModified());
+}
+
 // Run with --gtest_also_run_disabled_tests to write /tmp/vt-shots/options-domain.png.
 TEST(OptionsShots, DISABLED_SaveScreenshot) {
   test::FakePlatform platform;
@@ -172,6 +197,8 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   dialog.show();
   QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
   ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-domain.png")));
+  dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
+  ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-loading.png")));
 }
 
 }  // namespace
