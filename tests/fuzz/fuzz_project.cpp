@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "B23Verify.h"
+#include "Breakdown.h"
 #include "Error.h"
+#include "Project.h"
 #include "ProjectFile.h"
 #include "RecordIO.h"
 #include "Series.h"
@@ -164,6 +166,31 @@ void CheckSeries(const vt::Project& p) {
   }
 }
 
+// Categories, their patterns and a view's choice of rows come from the file too: a breakdown has
+// the plain series' buckets, and where every visit counts in exactly one row (not File, others
+// not ignored, all rows) its columns add up to the plain series; never to more otherwise.
+void CheckBreakdowns(const vt::Project& p) {
+  const vt::LogTime now = vt::Compose(2026, 12, 22, 12, 0, 0);
+  for (int i = 0; i < p.ViewCount; ++i) {
+    const vt::AViews& view = p.Views[i];
+    if (!vt::BreaksDown(p, view)) continue;
+    const vt::Series rows = vt::ViewSeries(p, view, now);
+    vt::VisitFilter filter(p.Exclude);
+    const vt::Series plain = vt::ComputeSeries(view, p.VisitTree, now, filter);
+    if (rows.Layout() != plain.Layout()) Fail("a breakdown and its view's buckets disagree");
+    const vt::ACats& cat = p.Cats[view.Category];
+    const bool once = cat.Base != vt::FileBase;
+    const bool whole = once && cat.Others != vt::IgnoreOthers && view.WhichEles == vt::AllRows &&
+                       (cat.Others == vt::SeparateOthers || cat.Others == vt::GroupOthers);
+    for (int32_t k = 0; k < plain.Buckets(); ++k) {
+      int64_t sum = 0;
+      for (int32_t r = 0; r < rows.Rows(); ++r) sum += rows.At(r, k);
+      if (whole && sum != plain.At(0, k)) Fail("a breakdown loses or adds visits");
+      if (once && sum > plain.At(0, k)) Fail("a breakdown counts a visit twice");
+    }
+  }
+}
+
 // Whether reading the tree's visits again in walk order places each one after all before it
 // without merging: then the round trip is exact.
 bool WalkIsStrict(const vt::B23Tree<vt::AVisits>& tree) {
@@ -221,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!accepted) return 0;
   CheckSeries(opened);
+  CheckBreakdowns(opened);
 
   std::string first = vt::ProjectBytes(opened);
   vt::Project again;
