@@ -60,7 +60,15 @@ class RowCounter {
     if (row != kNoRow) events_.push_back({row, bucket});
   }
 
-  std::vector<BreakdownRow> Rows(RowChoice choice, int32_t buckets) const;
+  // The rows chosen: their captions and totals in the order shown, and where each numbered row
+  // goes (kNoRow: not shown).
+  struct Chosen {
+    std::vector<std::string> captions;
+    std::vector<int64_t> totals;
+    std::vector<int32_t> slot;
+  };
+  Chosen Choose(RowChoice choice) const;
+  const std::vector<Event>& Events() const { return events_; }
 
  private:
   int32_t Elements() const { return static_cast<int32_t>(elements_.size()); }
@@ -155,7 +163,7 @@ class RowCounter {
   TextMemo memo_, requestMemo_;
 };
 
-std::vector<BreakdownRow> RowCounter::Rows(RowChoice choice, int32_t buckets) const {
+RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   // Row numbers: elements 0..E-1, Group E, Separate value j at E+1+j.
   size_t numbered = elements_.size() + 1 + values_.size();
   std::vector<int64_t> totals(numbered, 0);
@@ -174,20 +182,42 @@ std::vector<BreakdownRow> RowCounter::Rows(RowChoice choice, int32_t buckets) co
 
   std::vector<int64_t> listedTotals;
   for (int32_t row : listed) listedTotals.push_back(totals[row]);
-  std::vector<BreakdownRow> rows;
-  std::vector<int32_t> slot(numbered, kNoRow);
+  Chosen chosen;
+  chosen.slot.assign(numbered, kNoRow);
   for (size_t at : ChooseRows(listedTotals, choice)) {
     int32_t row = listed[at];
-    slot[row] = static_cast<int32_t>(rows.size());
-    std::string caption = row < Elements()    ? elements_[row].caption
-                          : row == Elements() ? std::string(kOthersCaption)
-                                              : values_[row - Elements() - 1];
-    rows.push_back({std::move(caption), std::vector<int32_t>(buckets, 0), totals[row]});
+    chosen.slot[row] = static_cast<int32_t>(chosen.captions.size());
+    chosen.captions.push_back(row < Elements()    ? elements_[row].caption
+                              : row == Elements() ? std::string(kOthersCaption)
+                                                  : values_[row - Elements() - 1]);
+    chosen.totals.push_back(totals[row]);
   }
-  for (const Event& e : events_) {
-    if (slot[e.row] != kNoRow) ++rows[slot[e.row]].counts[e.bucket];
-  }
-  return rows;
+  return chosen;
+}
+
+// Counts the visits of the tree in the layout's buckets into the counter.
+void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
+               const B23Tree<AVisits>& tree, VisitFilter& filter) {
+  if (layout.count <= 0) return;
+  // Files are counted from the hits: visits go in batches whose first hits are asked for before
+  // any is read, so that the reads overlap.
+  constexpr size_t kBatch = 16;
+  std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
+  size_t n = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchRoot();
+    for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
+    n = 0;
+  };
+  filter.ForEachCounted(
+      tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
+      [&](const AVisits& v) {
+        int32_t k = *layout.IndexOf(v.FirstTime.Seconds());
+        if (cat.Base != FileBase) return counter.Count(v, k);
+        batch[n++] = {&v, k};
+        if (n == kBatch) flush();
+      });
+  flush();
 }
 
 }  // namespace
@@ -219,26 +249,17 @@ std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
                                          const std::vector<std::string>& ownDomains) {
   if (!CanBreakDown(cat) || layout.count <= 0) return {};
   RowCounter counter(cat, ownDomains);
-  // Files are counted from the hits: visits go in batches whose first hits are asked for before
-  // any is read, so that the reads overlap.
-  constexpr size_t kBatch = 16;
-  std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
-  size_t n = 0;
-  auto flush = [&] {
-    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchRoot();
-    for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
-    n = 0;
-  };
-  filter.ForEachCounted(
-      tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
-      [&](const AVisits& v) {
-        int32_t k = *layout.IndexOf(v.FirstTime.Seconds());
-        if (cat.Base != FileBase) return counter.Count(v, k);
-        batch[n++] = {&v, k};
-        if (n == kBatch) flush();
-      });
-  flush();
-  return counter.Rows(choice, layout.count);
+  CountRows(counter, cat, layout, tree, filter);
+  RowCounter::Chosen chosen = counter.Choose(choice);
+  std::vector<BreakdownRow> rows;
+  for (size_t r = 0; r < chosen.captions.size(); ++r) {
+    rows.push_back(
+        {std::move(chosen.captions[r]), std::vector<int32_t>(layout.count, 0), chosen.totals[r]});
+  }
+  for (const Event& e : counter.Events()) {
+    if (chosen.slot[e.row] != kNoRow) ++rows[chosen.slot[e.row]].counts[e.bucket];
+  }
+  return rows;
 }
 
 }  // namespace vt
@@ -248,14 +269,15 @@ namespace vt {
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions) {
   BucketLayout layout = LayBuckets(view, now);
+  if (!CanBreakDown(cat) || layout.count <= 0) return Series(layout, {});
   VisitFilter filter(exclusions);
-  std::vector<BreakdownRow> rows = CountBreakdown(cat, {view.WhichEles, view.HowMany}, layout, tree,
-                                                  filter, exclusions.OwnDomains);
-  std::vector<std::string> captions;
-  for (BreakdownRow& r : rows) captions.push_back(std::move(r.caption));
-  Series series(layout, std::move(captions));
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (int32_t k = 0; k < layout.count; ++k) series.At(int32_t(r), k) = rows[r].counts[k];
+  RowCounter counter(cat, exclusions.OwnDomains);
+  CountRows(counter, cat, layout, tree, filter);
+  RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
+  // Counted straight into the series: a Separate breakdown may have thousands of rows.
+  Series series(layout, std::move(chosen.captions));
+  for (const Event& e : counter.Events()) {
+    if (chosen.slot[e.row] != kNoRow) ++series.At(chosen.slot[e.row], e.bucket);
   }
   return series;
 }
