@@ -62,10 +62,18 @@ bool Before(const LineVisit& c, const AVisits& v) {
 bool Same(const LineVisit& c, const AVisits& v) {
   return SameVisit(c.key, KeyOf(v));
 }
-// What Absorb does with a one-hit visit: widen the span, add the hit unless it is there. The hit
-// goes first: when it cannot be placed for want of memory, the visit stays as it was.
+int Nearness(const LineVisit& c, const AVisits& v) {
+  return VisitNearness(c.key, KeyOf(v));
+}
+bool Widens(const AVisits& existing, const LineVisit& c) {
+  return Widens(existing, c.key.first, c.key.last);
+}
+// What Absorb does with a one-hit visit: add the hit unless it is there, take the line's referrer
+// if it is earlier, widen the span. The hit goes first: when it cannot be placed for want of
+// memory, the visit stays as it was.
 void Merge(AVisits& existing, LineVisit& c) {
   existing.Hits.InsertWith(c.hit);
+  if (c.key.first < existing.FirstTime) existing.Referrer = c.hit.pool.Intern(c.referrer);
   WidenSpan(existing, c.key.first, c.key.last);
 }
 

@@ -63,10 +63,17 @@ AVisits::AVisits(std::string_view line) {
 }
 
 void Absorb(AVisits& existing, AVisits* incoming) {
+  if (incoming->FirstTime < existing.FirstTime) existing.Referrer = incoming->Referrer;
   WidenSpan(existing, incoming->FirstTime, incoming->LastTime);
   // Hand the newcomer's hits over one by one; the hit tree drops those already there.
   DrainInOrder(incoming->Hits, [&existing](AHits* hit) { Insert(hit, existing.Hits); });
   delete incoming;
+}
+
+void Join(AVisits& kept, AVisits* other) {
+  if (other->FirstTime == kept.FirstTime && CompareText(other->Referrer, kept.Referrer) < 0)
+    kept.Referrer = other->Referrer;
+  Absorb(kept, other);
 }
 
 bool InPeriod(const AVisits& visit, const AVisits& probe) {

@@ -5,6 +5,10 @@
 // The visit order compares Host, Agent2, Agent byte by byte and then the first times, with a zone
 // of tolerance: visits of equal texts whose first times lie within SessionGap of each other are
 // neither before nor after each other.
+//
+// A visit tree never keeps two visits that SameVisit joins: a line or visit that bridges two or
+// more of them joins them into one (see JoinsSame in B23Node.h). So a log's visits depend only on
+// its set of lines, not on their order, their split into files, or a save and open between.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +88,25 @@ inline bool Same(const AVisits& a, const AVisits& b) {
   return SameVisit(a, b);
 }
 
+// Where a visit with a key's texts and times stands to the visits it is Same with (see B23Node.h):
+// below 0 it goes before all of them, above 0 after them, 0 it is one of them.
+inline int VisitNearness(const VisitKey& candidate, const VisitKey& key) {
+  if (int c = CompareVisitTexts(candidate, key)) return c < 0 ? 1 : -1;
+  if (MoreThanApart(candidate.first, key.last, SessionGap)) return -1;
+  if (MoreThanApart(key.first, candidate.last, SessionGap)) return 1;
+  return 0;
+}
+inline int Nearness(const AVisits& candidate, const AVisits& key) {
+  return VisitNearness(KeyOf(candidate), KeyOf(key));
+}
+// Whether taking in [first, last] widens the visit's span.
+inline bool Widens(const AVisits& existing, LogTime first, LogTime last) {
+  return first < existing.FirstTime || last > existing.LastTime;
+}
+inline bool Widens(const AVisits& existing, const AVisits& incoming) {
+  return Widens(existing, incoming.FirstTime, incoming.LastTime);
+}
+
 // Visits are ordered first by Host, so a number that orders hosts settles most steps of a descent
 // without reading the visit (see B23Node.h). HostHint(a) < HostHint(b) only when host a sorts
 // before host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts
@@ -99,12 +122,16 @@ inline int QuickOrder(const AVisits& v, uint64_t hint) {
   return QuickOrder(OrderHint(v), hint);
 }
 
-// The visit tree's equality hook: existing takes in the newcomer's times and hits; the newcomer is
-// destroyed.
+// The visit tree's equality hook: existing takes in the newcomer's times and hits, and its
+// referrer when the newcomer began earlier (a visit's referrer is that of its earliest line); the
+// newcomer is destroyed.
 void Absorb(AVisits& existing, AVisits* incoming);
 inline void Merge(AVisits& existing, AVisits* incoming) {
   Absorb(existing, incoming);
 }
+// Joins two visits of the tree into `kept`: as Absorb, except that on equal first times the
+// smaller referrer text stays, so that the joined visit does not depend on which one was kept.
+void Join(AVisits& kept, AVisits* other);
 
 // Widens the visit's span to include [first, last].
 inline void WidenSpan(AVisits& v, LogTime first, LogTime last) {

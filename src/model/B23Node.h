@@ -1,4 +1,4 @@
-// B23Tree<T>: the insert-only, balanced 2-3 tree that holds the program's records (visits, hits,
+// B23Tree<T>: the balanced 2-3 tree that holds the program's records (visits, hits,
 // elements), made of B23Node<T>s that only the model reads. The tree owns the records inserted
 // into it and keeps them in the order of the record
 // type's own predicates, which need not form a strict order: the visit order has a zone of
@@ -11,12 +11,22 @@
 // B23Tree::InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when
 // it has to be placed; C provides Before(const C&, const T&), Same(const C&, const T&), Merge(T&
 // existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
+//
+// A record type may also ask the tree to keep no two records for which Same holds, however the
+// records arrive: it then provides Join(T& kept, T* other) (owns and disposes of other), and its
+// candidates int Nearness(const C&, const T& key), which sorts a key against the records the
+// candidate is Same with (below 0: the key goes before all of them, above 0: after, 0: the
+// candidate is Same with it), and bool Widens(const T& existing, const C&): whether merging the
+// candidate changes what existing is Same with. Records are then only ever Same with neighbours in
+// the walk (see B23Tree::Land).
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "FixedPool.h"
 
@@ -31,6 +41,12 @@ namespace vt {
 template <class T>
 concept HasOrderHint = requires(const T& t) {
   { OrderHint(t) } -> std::same_as<uint64_t>;
+};
+
+// Record types whose trees join records that become Same (see the top of this file).
+template <class T>
+concept JoinsSame = requires(T& kept, T* other) {
+  Join(kept, other);
 };
 
 template <class T, bool = HasOrderHint<T>>
@@ -262,13 +278,86 @@ requires requires(const T& t) {
 int QuickOrder(const Owned<T>& c, uint64_t hint) {
   return QuickOrder(*c.record, hint);
 }
+template <JoinsSame T>
+int Nearness(const Owned<T>& c, const T& key) {
+  return Nearness(*c.record, key);
+}
+template <JoinsSame T>
+bool Widens(const T& existing, const Owned<T>& c) {
+  return Widens(existing, *c.record);
+}
+
+// Where the candidate stands to a key, for the search of the records it is Same with: the hint
+// settles it where it can, as in a descent.
+template <class T, class C>
+int NearnessAt(const C& candidate, const B23Node<T>* n, bool second) {
+  int q = Quick(candidate, n, second);
+  if (q != 0) return q < 0 ? 1 : -1;
+  return Nearness(candidate, second ? *n->Key2 : *n->Key1);
+}
+
+template <class T>
+void Touch(B23Node<T>* n) {
+  if constexpr (HasOrderHint<T>) ++n->Version;
+}
+
+// A node's keys and children as arrays, for the reshaping of removals.
+template <class T>
+struct Flat {
+  T* key[2] = {};
+  uint64_t hint[2] = {};
+  B23Node<T>* kid[3] = {};
+  int keys = 0;
+};
+template <class T>
+Flat<T> Read(const B23Node<T>* n) {
+  Flat<T> f;
+  f.keys = n->Key2 ? 2 : (n->Key1 ? 1 : 0);
+  f.key[0] = n->Key1, f.key[1] = n->Key2;
+  f.hint[0] = Hint1Of(n), f.hint[1] = Hint2Of(n);
+  f.kid[0] = n->LeftChild, f.kid[1] = n->MiddleChild, f.kid[2] = n->RightChild;
+  return f;
+}
+template <class T>
+void Write(B23Node<T>* n, const Flat<T>& f) {
+  n->Key1 = f.keys > 0 ? f.key[0] : nullptr;
+  n->Key2 = f.keys > 1 ? f.key[1] : nullptr;
+  SetHints(n, f.keys > 0 ? f.hint[0] : 0, f.keys > 1 ? f.hint[1] : 0);
+  n->LeftChild = f.kid[0];
+  n->MiddleChild = f.keys > 0 ? f.kid[1] : nullptr;
+  n->RightChild = f.keys > 1 ? f.kid[2] : nullptr;
+  Touch(n);
+}
+// Takes key i and child c out of the arrays.
+template <class T>
+void Erase(Flat<T>& f, int i, int c) {
+  for (int k = i; k + 1 < f.keys; ++k) f.key[k] = f.key[k + 1], f.hint[k] = f.hint[k + 1];
+  for (int k = c; k < f.keys; ++k) f.kid[k] = f.kid[k + 1];
+  f.kid[f.keys] = nullptr;
+  --f.keys;
+}
+
+// Merges a candidate where its descent met its equal, or lets a candidate be placed.
+template <class T>
+struct PlainLanding {
+  template <class C>
+  T* Land(T& same, C& candidate) {
+    Merge(same, candidate);
+    return &same;
+  }
+  template <class C>
+  T* BeforePlacing(C&) {
+    return nullptr;
+  }
+};
 
 // Inserts the candidate below `root`. Returns the record that now stands for it: the newly
-// placed record, or the existing record it merged into. When memory runs out (std::bad_alloc
-// from Materialize or from a new node) the tree is left as it was; a Merge that throws must
-// leave its record whole.
-template <class T, class C>
-T* InsertWith(C& candidate, B23Node<T>*& root) {
+// placed record, or the existing record it merged into. `landing` merges where the descent meets
+// an equal, and may take the candidate in before it is placed (a non-null record). When memory
+// runs out (std::bad_alloc from Materialize or from a new node) the tree is left as it was; a
+// Merge that throws must leave its record whole.
+template <class T, class C, class Landing = PlainLanding<T>>
+T* InsertWith(C& candidate, B23Node<T>*& root, Landing&& landing = {}) {
   if (!root) {
     SpareNodes<T> spare;
     spare.Reserve(1);
@@ -284,27 +373,21 @@ T* InsertWith(C& candidate, B23Node<T>*& root) {
   Side sides[kMaxDepth];
   nodes[0] = root;
   // The root tests Same before Before; every node below tests Before first.
-  if (Quick(candidate, root, false) == 0 && Same(candidate, *root->Key1)) {
-    Merge(*root->Key1, candidate);
-    return root->Key1;
-  }
-  if (root->Key2 && Quick(candidate, root, true) == 0 && Same(candidate, *root->Key2)) {
-    Merge(*root->Key2, candidate);
-    return root->Key2;
-  }
+  if (Quick(candidate, root, false) == 0 && Same(candidate, *root->Key1))
+    return landing.Land(*root->Key1, candidate);
+  if (root->Key2 && Quick(candidate, root, true) == 0 && Same(candidate, *root->Key2))
+    return landing.Land(*root->Key2, candidate);
   // Walk down; at the root this re-tests Same, which is harmless: the predicates are pure.
   int d = 0;
   for (B23Node<T>* n = root;;) {
     Step<T> step = StepAt(candidate, n);
-    if (step.same) {
-      Merge(*step.same, candidate);
-      return step.same;
-    }
+    if (step.same) return landing.Land(*step.same, candidate);
     sides[d] = step.side;
     B23Node<T>* child = ChildAt(n, step.side);
     if (!child) break;
     nodes[++d] = n = child;
   }
+  if (T* taken = landing.BeforePlacing(candidate)) return taken;
   // A leaf was reached: place the new record there, splitting upward as far as needed. Every full
   // node from the leaf up splits, and a new root comes when all of them are full.
   int splits = 0;
@@ -442,6 +525,13 @@ B23Node<T>* BuildSorted(T* const* records, size_t n, int height) {
   return node;
 }
 
+// Each tree's fingers carry the tree's epoch, which changes whenever nodes may have gone (a
+// removal, a clear, a move), so that no finger outlives its node.
+inline std::atomic<uint32_t> nextEpoch{1};
+inline uint32_t NewEpoch() {
+  return nextEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace b23detail
 
 template <class T>
@@ -460,9 +550,11 @@ class B23Finger {
 
  private:
   friend class B23Tree<T>;
-  B23Finger(B23Node<T>* node, uint32_t version) : node_(node), version_(version) {}
+  B23Finger(B23Node<T>* node, uint32_t version, uint32_t epoch)
+      : node_(node), version_(version), epoch_(epoch) {}
   B23Node<T>* node_ = nullptr;
   uint32_t version_ = 0;
+  uint32_t epoch_ = 0;
 };
 
 // The way a descent went below a finger, so that a later descent that would take the same steps
@@ -496,35 +588,48 @@ class B23Tree {
   B23Tree() = default;
   B23Tree(const B23Tree&) = delete;
   B23Tree& operator=(const B23Tree&) = delete;
-  B23Tree(B23Tree&& other) noexcept : root_(other.root_) { other.root_ = nullptr; }
+  B23Tree(B23Tree&& other) noexcept : root_(other.root_) {
+    other.root_ = nullptr;
+    other.epoch_ = b23detail::NewEpoch();
+  }
   B23Tree& operator=(B23Tree&& other) noexcept {
     if (this != &other) {
       Clear();
       root_ = other.root_;
       other.root_ = nullptr;
+      other.epoch_ = b23detail::NewEpoch();
     }
     return *this;
   }
   ~B23Tree() { Clear(); }
 
   bool empty() const { return root_ == nullptr; }
-  void swap(B23Tree& other) noexcept { std::swap(root_, other.root_); }
+  void swap(B23Tree& other) noexcept {
+    std::swap(root_, other.root_);
+    epoch_ = b23detail::NewEpoch();
+    other.epoch_ = b23detail::NewEpoch();
+  }
   // Destroys every record and node.
   void Clear() {
     b23detail::FreeNodes(root_);
     root_ = nullptr;
+    epoch_ = b23detail::NewEpoch();
   }
 
   // Owns `record`; may destroy it through the type's equality hook. Returns the record that now
   // stands for it.
   T* Insert(T* record) {
     b23detail::Owned<T> owned{record};
-    return b23detail::InsertWith(owned, root_);
+    return InsertWith(owned);
   }
   // Inserts a candidate (see the top of this file).
   template <class C>
   T* InsertWith(C& candidate) {
-    return b23detail::InsertWith(candidate, root_);
+    if constexpr (JoinsSame<T>) {
+      return b23detail::InsertWith(candidate, root_, Landing{*this, root_});
+    } else {
+      return b23detail::InsertWith(candidate, root_);
+    }
   }
 
   // A tree of the records, which must be in ascending order with no two the same (the order of
@@ -559,6 +664,7 @@ class B23Tree {
   void Drain(F&& take) {
     B23Node<T>* root = root_;
     root_ = nullptr;
+    epoch_ = b23detail::NewEpoch();
     b23detail::DrainNodes(root, take);
   }
   size_t size() const {
@@ -608,14 +714,14 @@ class B23Tree {
           continue;
         }
       }
-      if (c == 0) return root ? B23Finger<T>() : B23Finger<T>(n, n->Version);
+      if (c == 0) return root ? B23Finger<T>() : B23Finger<T>(n, n->Version, epoch_);
       n = c < 0 ? n->LeftChild : (n->Key2 ? n->RightChild : n->MiddleChild);
     }
     return {};
   }
   // Whether nothing has changed at the finger's node since the finger was taken.
   bool Holds(const B23Finger<T>& finger) const requires HasOrderHint<T> {
-    return finger.node_ && finger.node_->Version == finger.version_;
+    return finger.node_ && finger.epoch_ == epoch_ && finger.node_->Version == finger.version_;
   }
 
   // Goes on with a candidate's descent from `finger`, a node on the path the candidate's own
@@ -642,8 +748,12 @@ class B23Tree {
     while (n) {
       b23detail::Step<T> step = b23detail::StepAt(candidate, n);
       if (step.same) {
-        Merge(*step.same, candidate);
-        return step.same;
+        if constexpr (JoinsSame<T>) {
+          return Landing{*this, finger.node_}.Land(*step.same, candidate);
+        } else {
+          Merge(*step.same, candidate);
+          return step.same;
+        }
       }
       Note(path, n, step.side);
       Tell(watch, n, step.side);
@@ -688,7 +798,199 @@ class B23Tree {
     if (n->Key2) watch.Passed(n->Key2, n->Hint2, side == Side::kMiddle);
   }
 
+  // --- Joining (record types with a Join hook) --------------------------------------------------
+  //
+  // While no two records are Same, the records a candidate is Same with lie side by side in the
+  // walk, and a descent meets one of them if there is one (or, for a candidate that spans more
+  // than its first moment, may pass them by and reach a leaf). Either way the tree looks for all
+  // of them before anything changes; when there are two or more, the candidate joins them into
+  // one: the one it met, or the first, stays in place and takes in the others, which leave the
+  // tree, and then the candidate. Searching from the node where the candidate's texts first
+  // appear (a finger) finds them as well as from the root.
+
+  struct Landing {
+    B23Tree& tree;
+    B23Node<T>* from;  // the search for the candidate's Same records starts here
+    template <class C>
+    T* Land(T& same, C& candidate) {
+      if (Widens(same, candidate) && tree.CountNear(from, candidate, &same, 1) > 0)
+        return tree.JoinInto(same, candidate, from);
+      Merge(same, candidate);
+      return &same;
+    }
+    template <class C>
+    T* BeforePlacing(C& candidate) {
+      T* first = nullptr;
+      tree.ForEachNear(from, candidate, nullptr, [&first](T* r) {
+        first = r;
+        return false;
+      });
+      return first ? tree.JoinInto(*first, candidate, from) : nullptr;
+    }
+  };
+
+  // Calls `each(record)` for every record below `n` other than `except` that the candidate is Same
+  // with, in walk order, while `each` returns true. Returns false when `each` stopped it.
+  template <class C, class Each>
+  bool ForEachNear(const B23Node<T>* n, const C& c, const T* except, Each&& each) const {
+    if (!n) return true;
+    int c1 = b23detail::NearnessAt(c, n, false);
+    if (c1 >= 0 && !ForEachNear(n->LeftChild, c, except, each)) return false;
+    if (c1 > 0) return true;
+    if (c1 == 0 && n->Key1 != except && !each(n->Key1)) return false;
+    if (!n->Key2) return ForEachNear(n->MiddleChild, c, except, each);
+    int c2 = b23detail::NearnessAt(c, n, true);
+    if (c2 >= 0 && !ForEachNear(n->MiddleChild, c, except, each)) return false;
+    if (c2 == 0 && n->Key2 != except && !each(n->Key2)) return false;
+    return c2 > 0 || ForEachNear(n->RightChild, c, except, each);
+  }
+  template <class C>
+  size_t CountNear(const B23Node<T>* n, const C& c, const T* except, size_t enough) const {
+    size_t count = 0;
+    ForEachNear(n, c, except, [&](T*) { return ++count < enough; });
+    return count;
+  }
+
+  template <class C>
+  T* JoinInto(T& kept, C& candidate, const B23Node<T>* from) {
+    std::vector<T*> others;
+    ForEachNear(from, candidate, &kept, [&others](T* r) {
+      others.push_back(r);
+      return true;
+    });
+    // Every removal finds its record by the order, which the kept record keeps until all are out.
+    for (T* other : others) Remove(other);
+    for (T* other : others) Join(kept, other);
+    Merge(kept, candidate);
+    epoch_ = b23detail::NewEpoch();
+    return &kept;
+  }
+
+  // The way from the root to a record: the nodes, and the child taken at each (0 left, 1 middle,
+  // 2 right); the last node holds the record.
+  static constexpr int kMaxDepth = 64;
+  struct Way {
+    B23Node<T>* node[kMaxDepth];
+    int child[kMaxDepth];
+    int depth = -1;  // the index of the node holding the record
+    int key = 0;     // 0: Key1, 1: Key2
+  };
+  // Finds the way by the order; a record the order does not lead to (a damaged record of a
+  // project file) is looked for everywhere.
+  bool WayTo(const T* r, Way& w) const {
+    int d = 0;
+    for (B23Node<T>* n = root_; n && d < kMaxDepth; ++d) {
+      w.node[d] = n;
+      if (n->Key1 == r || n->Key2 == r) {
+        w.depth = d, w.key = n->Key1 == r ? 0 : 1;
+        return true;
+      }
+      int c = Before(*r, *n->Key1) ? 0 : (!n->Key2 || Before(*r, *n->Key2)) ? 1 : 2;
+      w.child[d] = c;
+      n = b23detail::Read(n).kid[c];
+    }
+    return Search(root_, r, w, 0);
+  }
+  static bool Search(B23Node<T>* n, const T* r, Way& w, int d) {
+    if (!n || d >= kMaxDepth) return false;
+    w.node[d] = n;
+    if (n->Key1 == r || n->Key2 == r) {
+      w.depth = d, w.key = n->Key1 == r ? 0 : 1;
+      return true;
+    }
+    b23detail::Flat<T> f = b23detail::Read(n);
+    for (int c = 0; c <= f.keys; ++c) {
+      w.child[d] = c;
+      if (Search(f.kid[c], r, w, d + 1)) return true;
+    }
+    return false;
+  }
+
+  // Takes the record out of the tree (it stays alive: the caller owns it from then on).
+  void Remove(const T* r) {
+    Way w;
+    if (!WayTo(r, w)) return;
+    int d = w.depth, k = w.key;
+    B23Node<T>* n = w.node[d];
+    if (n->LeftChild) {
+      // An inner record changes places with the last record of the subtree before it, a leaf's.
+      b23detail::Flat<T> at = b23detail::Read(n);
+      w.child[d] = k;
+      for (B23Node<T>* m = at.kid[k]; m; m = b23detail::Read(m).kid[m->Key2 ? 2 : 1]) {
+        w.node[++d] = m;
+        w.child[d] = m->Key2 ? 2 : 1;
+      }
+      b23detail::Flat<T> leaf = b23detail::Read(w.node[d]);
+      at.key[k] = leaf.key[leaf.keys - 1], at.hint[k] = leaf.hint[leaf.keys - 1];
+      b23detail::Write(n, at);
+      n = w.node[d];
+      k = leaf.keys - 1;
+    }
+    b23detail::Flat<T> leaf = b23detail::Read(n);
+    b23detail::Erase(leaf, k, k + 1);
+    b23detail::Write(n, leaf);
+    if (leaf.keys == 0) Refill(w, d);
+  }
+  // Mends the node at w.node[d], left without keys (and with at most its LeftChild), by borrowing
+  // from a sibling or by merging with one, upward as far as needed.
+  void Refill(Way& w, int d) {
+    using b23detail::Flat, b23detail::Read, b23detail::Write;
+    for (; d > 0; --d) {
+      B23Node<T>* hole = w.node[d];
+      B23Node<T>* parent = w.node[d - 1];
+      int j = w.child[d - 1];
+      Flat<T> p = Read(parent);
+      B23Node<T>* orphan = hole->LeftChild;
+      bool left = j > 0;
+      int sep = left ? j - 1 : 0;
+      B23Node<T>* sibling = p.kid[left ? j - 1 : 1];
+      Flat<T> s = Read(sibling);
+      Flat<T> h;
+      if (s.keys == 2) {  // borrow through the parent
+        h.keys = 1;
+        h.key[0] = p.key[sep], h.hint[0] = p.hint[sep];
+        if (left) {
+          h.kid[0] = s.kid[2], h.kid[1] = orphan;
+          p.key[sep] = s.key[1], p.hint[sep] = s.hint[1];
+          s.keys = 1, s.kid[2] = nullptr;
+        } else {
+          h.kid[0] = orphan, h.kid[1] = s.kid[0];
+          p.key[sep] = s.key[0], p.hint[sep] = s.hint[0];
+          s.key[0] = s.key[1], s.hint[0] = s.hint[1];
+          s.kid[0] = s.kid[1], s.kid[1] = s.kid[2], s.kid[2] = nullptr;
+          s.keys = 1;
+        }
+        Write(hole, h);
+        Write(sibling, s);
+        Write(parent, p);
+        return;
+      }
+      // The sibling takes the parent's separating key and the orphan.
+      if (left) {
+        s.key[1] = p.key[sep], s.hint[1] = p.hint[sep], s.kid[2] = orphan;
+      } else {
+        s.key[1] = s.key[0], s.hint[1] = s.hint[0];
+        s.key[0] = p.key[sep], s.hint[0] = p.hint[sep];
+        s.kid[2] = s.kid[1], s.kid[1] = s.kid[0], s.kid[0] = orphan;
+      }
+      s.keys = 2;
+      Write(sibling, s);
+      delete hole;
+      b23detail::Erase(p, sep, j);
+      if (p.keys == 0) {  // the parent is the hole now, its one child the sibling
+        p.kid[0] = sibling;
+        p.kid[1] = p.kid[2] = nullptr;
+      }
+      Write(parent, p);
+      if (p.keys > 0) return;
+    }
+    B23Node<T>* old = w.node[0];
+    root_ = old->LeftChild;
+    delete old;
+  }
+
   B23Node<T>* root_ = nullptr;
+  uint32_t epoch_ = b23detail::NewEpoch();
 };
 
 // The free forms, for call sites that read better that way.

@@ -50,7 +50,7 @@ TEST(VisitIndex, BuildsTheSameTreeAsPlainInserts) {
                     std::to_string(i % 13) + "\" 200 " + std::to_string(i % 3) + " \"-\" \"Agent " +
                     std::to_string(i % 2) + "\"");
   }
-  ExpectTreeOfPlainInserts(lines, 10);
+  ExpectTreeOfPlainInserts(lines, 9);  // 5 hosts with 2 agents
 }
 
 std::string LineAt(const std::string& host, int second, const std::string& request,

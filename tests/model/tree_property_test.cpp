@@ -283,26 +283,31 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
   }
 }
 
-// Absorb moves a visit's first time earlier but never the visit, so the walk can step back in time
-// between visits of one host and agent; only the texts keep the walk order. This pins that the
-// check for visits is on the texts, not a fault of the tree.
-TEST(TreeProperty, AbsorbCanLeaveVisitsOfOneSessionOutOfTimeOrder) {
-  int steppedBack = 0;
-  for (uint32_t seed = 0; seed < 3000 && steppedBack == 0; ++seed) {
+// Visits that a merge would leave Same as a neighbour are joined, so the visits of one host and
+// agent never step back in time in the walk: the type's own order holds, not only the texts'.
+TEST(TreeProperty, VisitsOfOneVisitorStayInTimeOrder) {
+  for (uint32_t seed = 0; seed < 300; ++seed) {
     std::mt19937 random(seed);
     B23Tree<AVisits> tree;
     int n = 5 + static_cast<int>(random() % 60);
     for (int i = 0; i < n; ++i) {
       auto* v = new AVisits;
       v->Host = Text(std::string(1, static_cast<char>('a' + random() % 3)));
-      v->FirstTime = v->LastTime = LogTime::FromSeconds(static_cast<int64_t>(random() % 40) * 900);
+      v->FirstTime = LogTime::FromSeconds(static_cast<int64_t>(random() % 40) * 900);
+      v->LastTime = LogTime::FromSeconds(v->FirstTime.Seconds() + random() % 3 * 1000);
       Insert(v, tree);
+      ASSERT_TRUE(verifyVisits(tree, false).ok()) << "seed " << seed;
+      B23Check check = verify(tree);
+      ASSERT_TRUE(check.ok()) << "seed " << seed << ": " << check.fault;
+      const AVisits* ahead = nullptr;
+      WalkInOrder(tree, [&](const AVisits& visit) {
+        if (ahead) {
+          EXPECT_FALSE(SameVisit(*ahead, visit)) << "seed " << seed;
+        }
+        ahead = &visit;
+      });
     }
-    ASSERT_TRUE(verifyVisits(tree, false).ok());
-    if (!verify(tree).ok()) ++steppedBack;
-    FreeAll(tree);
   }
-  EXPECT_GT(steppedBack, 0);
 }
 
 // Fault of the split rule, disabled until the tree is mended: a carried record is placed by

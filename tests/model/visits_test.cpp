@@ -145,7 +145,8 @@ TEST(Sessions, GapRuleAndMergeOrder) {
       {"1800 s apart: one visit", {0, 1800}, 1},
       {"1801 s apart: two visits", {0, 1801}, 2},
       {"later line first", {600, 0}, 1},
-      {"C joins A, A and B stay apart", {0, 1801, 900}, 2},
+      {"C bridges A and B", {0, 1801, 900}, 1},
+      {"nothing bridges three visits", {0, 1801, 3602}, 3},
       {"a chain of short gaps", {0, 1000, 2000, 3000, 4000}, 1},
   };
   for (const Case& c : cases) {
@@ -166,15 +167,18 @@ TEST(Sessions, MergedVisitSpansItsHits) {
   EXPECT_EQ(RecordCount(merged->Hits), 2u);
 }
 
-TEST(Sessions, ABCKeepsCWithA) {
+// The visit C met stays and takes in the other one.
+TEST(Sessions, ABridgeJoinsTheVisitsIntoTheOneItMet) {
   Visits v;
   AVisits* a = v.Add(Line("h", 0));
   AVisits* b = v.Add(Line("h", 1801));
-  AVisits* c = v.Add(Line("h", 900));
-  EXPECT_EQ(c, a);
   EXPECT_NE(b, a);
-  EXPECT_EQ(RecordCount(a->Hits), 2u);
-  EXPECT_EQ(RecordCount(b->Hits), 1u);
+  AVisits* c = v.Add(Line("h", 900));
+  EXPECT_TRUE(c == a || c == b);
+  EXPECT_EQ(v.Count(), 1u);
+  EXPECT_EQ(RecordCount(c->Hits), 3u);
+  EXPECT_EQ(c->FirstTime, Compose(2026, 1, 1, 0, 0, 0));
+  EXPECT_EQ(c->LastTime, Compose(2026, 1, 1, 0, 30, 1));
 }
 
 TEST(Sessions, DuplicatesAndDistinctAgents) {
