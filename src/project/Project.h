@@ -33,6 +33,8 @@ struct Project {
   std::array<ACats, kMaxCats> Cats;
   std::array<AViews, kMaxViews> Views;
   Exclusions Exclude;
+  // The window reads what the log gains as it grows (Options: "Follow the log").
+  bool FollowLog = false;
   B23Tree<AVisits> VisitTree;
 };
 

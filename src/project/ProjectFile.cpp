@@ -91,6 +91,11 @@ class ContentsReader {
       case kRobotAgentRecord:
         if (!visitsOnly_) c_.Exclude.RobotAgents.push_back(UnpackText(r));
         break;
+      case kFollowRecord: {
+        bool follow = UnpackFlag(r);
+        if (!visitsOnly_) c_.FollowLog = follow;
+        break;
+      }
       default:
         break;  // unknown kinds are skipped whole
     }
@@ -169,6 +174,10 @@ void WriteProject(const Project& project, const ByteSink& sink) {
     });
   }
   WriteExclusions(project.Exclude, out);
+  if (project.FollowLog) {
+    PackFlag(true, payload);
+    out.Write(kFollowRecord, payload);
+  }
   WalkInOrder(project.VisitTree, [&](const AVisits& v) {
     PackVisit(v, payload);
     out.Write(kVisitRecord, payload);
@@ -246,6 +255,7 @@ void OpenProject(Project& project, const std::string& path) {
   }
   project.CatCount = c.CatCount;
   project.Exclude = std::move(c.Exclude);
+  project.FollowLog = c.FollowLog;
   project.VisitTree = std::move(visits);
 }
 

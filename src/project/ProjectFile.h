@@ -39,6 +39,7 @@ struct ProjectFileContents {
   int16_t CatCount = 0;
   std::array<ACats, kMaxCats> Cats;
   Exclusions Exclude;
+  bool FollowLog = false;
   // In file order, each with the hits whose records followed it; not merged with each other yet.
   std::vector<std::unique_ptr<AVisits>> Visits;
 };

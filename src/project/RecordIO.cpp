@@ -230,10 +230,13 @@ size_t PackEle(const AEles& e, std::string& payload) {
   return payload.size();
 }
 
-size_t PackRobots(bool leaveOut, std::string& payload) {
-  StartPayload(payload, kRobotsFixed);
-  Put32(payload, 0, leaveOut ? 1 : 0);
+size_t PackFlag(bool on, std::string& payload) {
+  StartPayload(payload, kFlagFixed);
+  Put32(payload, 0, on ? 1 : 0);
   return payload.size();
+}
+size_t PackRobots(bool leaveOut, std::string& payload) {
+  return PackFlag(leaveOut, payload);
 }
 
 std::string UnpackLogPath(const Record& r) {
@@ -244,9 +247,12 @@ std::string UnpackText(const Record& r) {
   return std::string(UpToZero(r.payload));
 }
 
-bool UnpackRobots(const Record& r) {
-  RequireFixed(r, kRobotsFixed);
+bool UnpackFlag(const Record& r) {
+  RequireFixed(r, kFlagFixed);
   return (Get32(r.payload, 0) & 1) != 0;
+}
+bool UnpackRobots(const Record& r) {
+  return UnpackFlag(r);
 }
 
 void UnpackView(const Record& r, AViews& v) {

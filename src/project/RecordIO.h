@@ -31,6 +31,8 @@ enum RecordType : uint8_t {
   kHitRecord = 4,
   kCatRecord = 5,
   kEleRecord = 6,
+  // "Follow the log": a flag in bit 0 of an int32. Written only when on.
+  kFollowRecord = 9,
   // What counts as a person's visit: one record per own domain, per excluded host pattern and
   // per robot agent pattern; the robots record (a flag) opens the robot agent list, so a file
   // without it keeps the default list.
@@ -54,6 +56,7 @@ inline constexpr size_t kHitFixed = 20;
 inline constexpr size_t kCatFixed = 12;
 inline constexpr size_t kEleFixed = 16;
 inline constexpr size_t kRobotsFixed = 4;
+inline constexpr size_t kFlagFixed = 4;
 
 // A record that breaks the format. The message reads "damaged at byte N: REASON"; file readers
 // put the file's name in front.
@@ -120,6 +123,8 @@ size_t PackHit(const AHits& hit, std::string& payload);
 size_t PackCat(const ACats& cat, std::string& payload);  // not its elements
 size_t PackEle(const AEles& ele, std::string& payload);
 size_t PackRobots(bool leaveOut, std::string& payload);
+// A record of one flag (bit 0 of an int32), as the follow record.
+size_t PackFlag(bool on, std::string& payload);
 
 // Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
 // by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
@@ -128,6 +133,7 @@ std::string UnpackLogPath(const Record& record);
 std::string UnpackText(const Record& record);
 // Whether robots are left out.
 bool UnpackRobots(const Record& record);
+bool UnpackFlag(const Record& record);
 void UnpackView(const Record& record, AViews& view);  // sets Start, Finish, Length too
 void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr);  // not Hits
 void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);
