@@ -102,6 +102,7 @@ void ClearProject(Project& project) {
   project.CatCount = 0;
   project.ViewCount = 0;
   project.Exclude = Exclusions{};
+  project.FollowLog = false;
   project.VisitTree.Clear();
 }
 

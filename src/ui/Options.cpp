@@ -69,6 +69,10 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   button1_->setGeometry(328, 136, 75, 25);
   button1_->setFont(FormFont(13));
   button1_->setAutoDefault(false);
+  followLog_ = new QCheckBox(tr("&Follow the log"), logFilePage_);
+  followLog_->setGeometry(72, 166, 249, 20);
+  followLog_->setToolTip(
+      tr("Read what the log gains as the server writes it, without pressing Refresh"));
 
   BuildDomainPage();
   BuildLoadingPage();

@@ -38,6 +38,7 @@ class TfrmOptions : public QDialog {
   QLabel* label1() const { return label1_; }
   QLineEdit* logFile() const { return logFile_; }
   QPushButton* button1() const { return button1_; }
+  QCheckBox* followLog() const { return followLog_; }
   QPlainTextEdit* ownDomains() const { return ownDomains_; }
   QPlainTextEdit* excludedHosts() const { return excludedHosts_; }
   QCheckBox* leaveOutRobots() const { return leaveOutRobots_; }
@@ -75,6 +76,7 @@ class TfrmOptions : public QDialog {
   QLabel* label1_ = nullptr;
   QLineEdit* logFile_ = nullptr;
   QPushButton* button1_ = nullptr;
+  QCheckBox* followLog_ = nullptr;
   QPlainTextEdit* ownDomains_ = nullptr;
   QPlainTextEdit* excludedHosts_ = nullptr;
   QCheckBox* leaveOutRobots_ = nullptr;

@@ -1,6 +1,7 @@
 #include "VTMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -244,6 +245,7 @@ void TfrmVTMain::LayOutPanels() {
 }
 
 void TfrmVTMain::Guarded(const std::function<void()>& command) {
+  TakeTreeBack();
   try {
     command();
   } catch (const std::exception& error) {
@@ -454,12 +456,16 @@ void TfrmVTMain::GeneralClick() {
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
     dialog.LoadExclusions(project_.Exclude);
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
+    dialog.followLog()->setChecked(project_.FollowLog);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     AppSettings().SetLoadThreads(dialog.loadThreads()->value());
     const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
     if (logFile != project_.LogFileName) MarkModified();
     project_.LogFileName = logFile;
     RememberLogFolder(dialog.logFile()->text());
+    if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();
+    project_.FollowLog = dialog.followLog()->isChecked();
+    UpdateFollowing();
     Exclusions exclusions = dialog.StoreExclusions();
     if (exclusions == project_.Exclude) return;
     project_.Exclude = std::move(exclusions);

@@ -32,6 +32,7 @@ class QToolButton;
 namespace vt {
 
 class BackgroundRefresh;
+class LogFollower;
 class Platform;
 class TModeButton;
 class TvtGraph;
@@ -114,6 +115,11 @@ class TfrmVTMain : public QMainWindow {
   QToolButton* cancelLoadButton() const { return cancelLoad_; }
   // Asks a running Refresh to stop at the next line boundary (Cancel, Escape).
   void CancelRefresh();
+  // Follows the log while the project's FollowLog is on: a change of its files starts a quiet
+  // Refresh that updates the counters, the status line and the selected view in place.
+  void UpdateFollowing();
+  LogFollower* follower() const { return follower_; }
+  QLabel* followText() const { return followText_; }
 
   // The desktop's side (VTMainDesktop.cpp): settings kept between runs, recent files, drops.
   QMenu* recentMenu() const { return recentMenu_; }
@@ -199,6 +205,11 @@ class TfrmVTMain : public QMainWindow {
   void FinishRefresh();
   void StopRefreshNow();
   void EnableTreeCommands(bool on);
+  void StartRefresh(bool quiet);
+  void FollowRefresh();
+  void ShowFollowedRefresh(const RefreshOutcome& outcome);
+  // A quiet Refresh holding the tree is waited for, and its tree taken back, before a command.
+  void TakeTreeBack();
   // One arrow button: a step in the mode the mode button shows; a refused step only beeps.
   void Navigate(NavSide side, NavStep step);
   void ComputeSelected(int index);
@@ -264,6 +275,10 @@ class TfrmVTMain : public QMainWindow {
   QToolButton* cancelLoad_ = nullptr;
   QTimer* loadTimer_ = nullptr;
   QShortcut* escape_ = nullptr;
+  LogFollower* follower_ = nullptr;
+  QLabel* followText_ = nullptr;
+  bool quietLoad_ = false;      // the running Refresh follows the log: nothing is disabled
+  bool followPending_ = false;  // the log changed during a Refresh
 };
 
 }  // namespace vt

@@ -30,6 +30,7 @@ void TfrmVTMain::ShowProject() {
   ShowCounts(CountProjectVisits(project_, platform_.Now()));
   FillViewList();
   ChooseView(-1);
+  UpdateFollowing();
 }
 
 void TfrmVTMain::ChooseView(int index) {

@@ -2,8 +2,15 @@
 // window keeps drawing and taking input. Meanwhile the worker owns the visit tree, so every
 // command that reads or changes it is disabled; the status bar shows a progress bar with a
 // Cancel button, and Escape cancels too. A cancelled Refresh keeps every line it read.
+//
+// With "Follow the log" on, a change of the log's files starts a quiet Refresh: no sound, nothing
+// disabled, no progress bar; when it ends, the counters, the status line and the selected view's
+// chart are updated in place. A command that comes meanwhile first waits for it (the reading of
+// what a log gained takes moments) and takes the tree back.
 #include <QAction>
+#include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -12,8 +19,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 #include "AppSettings.h"
 #include "BackgroundRefresh.h"
+#include "Graph.h"
+#include "LogFollower.h"
 #include "ModeBtn.h"
 #include "Platform.h"
 #include "SpanText.h"
@@ -43,6 +54,12 @@ void TfrmVTMain::BuildLoadBar() {
   loadTimer_ = new QTimer(this);
   loadTimer_->setInterval(50);
   connect(loadTimer_, &QTimer::timeout, this, &TfrmVTMain::ShowLoadProgress);
+  follower_ = new LogFollower(this);
+  connect(follower_, &LogFollower::Changed, this, &TfrmVTMain::FollowRefresh);
+  followText_ = new QLabel(this);
+  followText_->setObjectName("followText");
+  statusBar()->addPermanentWidget(followText_);
+  followText_->hide();
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setEnabled(false);
   connect(escape_, &QShortcut::activated, this, &TfrmVTMain::CancelRefresh);
@@ -63,6 +80,13 @@ void TfrmVTMain::RefreshClick() {
       return;
     }
     platform_.PlaySound("LoadLog");
+    StartRefresh(false);
+  });
+}
+
+void TfrmVTMain::StartRefresh(bool quiet) {
+  quietLoad_ = quiet;
+  if (!quiet) {
     EnableTreeCommands(false);
     loadBar_->setValue(0);
     loadBar_->show();
@@ -70,8 +94,8 @@ void TfrmVTMain::RefreshClick() {
     escape_->setEnabled(true);
     statusBar()->showMessage(tr("Reading the log..."));
     loadTimer_->start();
-    refreshRun_->Start(project_, platform_.Now(), AppSettings().LoadThreads());
-  });
+  }
+  refreshRun_->Start(project_, platform_.Now(), AppSettings().LoadThreads());
 }
 
 void TfrmVTMain::CancelRefresh() {
@@ -90,18 +114,25 @@ void TfrmVTMain::ShowLoadProgress() {
 }
 
 void TfrmVTMain::FinishRefresh() {
-  if (!Loading()) return;  // finished already, by a close that stopped it
+  if (!Loading()) return;  // finished already, by a command or a close that needed the tree
   const bool stopped = refreshRun_->Stopping();
-  loadTimer_->stop();
-  loadBar_->hide();
-  cancelLoad_->hide();
-  escape_->setEnabled(false);
-  statusBar()->clearMessage();
-  EnableTreeCommands(true);
-  Guarded([this, stopped] {
+  const bool quiet = std::exchange(quietLoad_, false);
+  if (!quiet) {
+    loadTimer_->stop();
+    loadBar_->hide();
+    cancelLoad_->hide();
+    escape_->setEnabled(false);
+    statusBar()->clearMessage();
+    EnableTreeCommands(true);
+  }
+  Guarded([this, stopped, quiet] {
     const RefreshOutcome outcome = refreshRun_->Finish(project_);
-    ShowCounts(outcome.counts);
     if (outcome.lines.added > 0) MarkModified();
+    if (quiet) {
+      ShowFollowedRefresh(outcome);
+      return;
+    }
+    ShowCounts(outcome.counts);
     QString text = tr("%1 lines read, %2 new, %3 skipped")
                        .arg(outcome.lines.read)
                        .arg(outcome.lines.added)
@@ -113,6 +144,48 @@ void TfrmVTMain::FinishRefresh() {
     }
     statusBar()->showMessage(stopped ? tr("Refresh stopped: %1").arg(text) : text);
   });
+  if (std::exchange(followPending_, false)) FollowRefresh();
+}
+
+void TfrmVTMain::TakeTreeBack() {
+  if (!refreshRun_ || !quietLoad_ || !Loading()) return;
+  refreshRun_->Wait();
+  FinishRefresh();
+}
+
+void TfrmVTMain::UpdateFollowing() {
+  const bool on = project_.FollowLog && !project_.LogFileName.empty();
+  follower_->Follow(
+      on ? QStringList{QFile::decodeName(QByteArray::fromStdString(project_.LogFileName))}
+         : QStringList{});
+  followText_->setVisible(on);
+  if (on && followText_->text().isEmpty()) followText_->setText(tr("Following the log"));
+  if (!on) followText_->clear();
+}
+
+void TfrmVTMain::FollowRefresh() {
+  if (!project_.FollowLog || project_.LogFileName.empty()) return;
+  if (Loading()) {
+    followPending_ = true;  // read again once this Refresh is done
+    return;
+  }
+  StartRefresh(true);
+}
+
+// Counters, status line and the selected view's chart change where they are: no animation, no
+// sound, the focus and the chart's scroll position stay.
+void TfrmVTMain::ShowFollowedRefresh(const RefreshOutcome& outcome) {
+  ShowCounts(outcome.counts);
+  if (outcome.lines.added == 0) return;
+  const CivilTime now = platform_.Now();
+  followText_->setText(
+      tr("Following the log; last line read at %1")
+          .arg(QString::asprintf("%02d:%02d:%02d", now.hour, now.minute, now.second)));
+  const int i = SelectedView();
+  if (i < 0) return;
+  view_->SetSeries(ViewSeries(project_, project_.Views[i], Compose(now)));
+  view_->Redraw();
+  ShowSpan(i);
 }
 
 bool TfrmVTMain::StopRefreshBeforeClose() {
