@@ -140,7 +140,8 @@ static int64_t LinesCounted(std::optional<LogLoader>& loader) {
 }
 
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
-                      const LoadProgress& progress, int threads) {
+                      const LoadProgress& progress, int threads,
+                      const std::atomic<bool>* stop) {
   std::optional<LogLoader> loader;  // outlives the reading, for the counts of a failed one
   try {
     RegularFile file(path);
@@ -149,7 +150,9 @@ LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
     std::unique_ptr<char, void (*)(void*) noexcept> block(
         static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
     loader.emplace(tree, threads);
-    while (size_t n = file.Read(block.get(), kBlock)) {
+    while (!(stop && *stop)) {
+      size_t n = file.Read(block.get(), kBlock);
+      if (n == 0) break;
       loader->Feed(std::string_view(block.get(), n));
       if (progress) progress(file.Position(), total);
     }

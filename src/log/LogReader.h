@@ -9,6 +9,7 @@
 // Insert(new AVisits(line)) would insert it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,7 +73,10 @@ class LogLoader {
 // was opened. Throws vt::Error with the message for the user when the file cannot be read, or
 // when memory runs out ("out of memory while reading the log (N lines read; ...)"); the lines
 // read before stay in the tree, which is sound and holds nothing of the line being read.
+// A set `stop` flag, checked between blocks, ends the reading there: the whole lines read so far
+// stay in the tree, the cut one is left for the next read.
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
-                      const LoadProgress& progress = {}, int threads = 1);
+                      const LoadProgress& progress = {}, int threads = 1,
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vt

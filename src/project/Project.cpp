@@ -6,10 +6,10 @@
 namespace vt {
 
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const LoadProgress& progress,
-                          int threads) {
+                          int threads, const std::atomic<bool>* stop) {
   if (project.LogFileName.empty()) throw Error("no log file is set");
   RefreshOutcome outcome;
-  outcome.lines = ReadLogFile(project.LogFileName, project.VisitTree, progress, threads);
+  outcome.lines = ReadLogFile(project.LogFileName, project.VisitTree, progress, threads, stop);
   outcome.counts = CountProjectVisits(project, now);
   return outcome;
 }

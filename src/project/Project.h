@@ -45,9 +45,11 @@ struct RefreshOutcome {
 
 // Reads the project's log into its visit tree and counts the visits (today: the day of `now`),
 // loading on `threads` threads (the same visits for any number, see LogLoader). Throws vt::Error
-// when no log is set or the log cannot be read; the tree is then unchanged.
+// when no log is set or the log cannot be read; the tree is then unchanged. A set `stop` flag
+// ends the reading early (see ReadLogFile); the visits are counted all the same.
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
-                          const LoadProgress& progress = {}, int threads = 1);
+                          const LoadProgress& progress = {}, int threads = 1,
+                          const std::atomic<bool>* stop = nullptr);
 
 // The counters of the project's visits, without those its exclusions leave out.
 VisitCounts CountProjectVisits(const Project& project, const CivilTime& now);

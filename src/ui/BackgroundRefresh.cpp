@@ -47,7 +47,7 @@ void BackgroundRefresh::Run(CivilTime now, int threads) {
           bytesDone_ = done;
           bytesTotal_ = total;
         },
-        threads);
+        threads, &stop_);
   } catch (...) {
     error_ = std::current_exception();
   }

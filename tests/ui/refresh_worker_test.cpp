@@ -44,6 +44,12 @@ class RefreshWorkerTest : public AppTest {
   }
   static std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+  static std::string Contents(const B23Tree<AVisits>& tree) {
+    std::string text;
+    tree.ForEach([&](const AVisits& v) { text += DescribeVisit(v) + "\n"; });
+    return text;
+  }
+
   bool WaitForLoad() {
     return QTest::qWaitFor([&] { return !window_.Loading(); }, 120000);
   }
@@ -78,6 +84,31 @@ TEST_F(RefreshWorkerTest, TheWindowKeepsDrawingWhileA200kLineLogIsRead) {
       << window_.statusText().toStdString();
   EXPECT_EQ(window_.visitsTotal()->text(), "5000");
   EXPECT_TRUE(verifyVisits(window_.project().VisitTree, true).ok());
+}
+
+// Escape stops the read part way; every line read stays, the tree is sound, and the next Refresh
+// ends with the tree an uninterrupted one builds.
+TEST_F(RefreshWorkerTest, ACancelledRefreshKeepsWhatItReadAndTheNextOneCompletesIt) {
+  const std::string log = BigLog(200000);
+  window_.project().LogFileName = log;
+  window_.RefreshClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.refreshRun()->BytesDone() > 0; }, 60000));
+  QTest::keyClick(&window_, Qt::Key_Escape);
+  ASSERT_TRUE(WaitForLoad());
+  EXPECT_TRUE(window_.statusText().startsWith("Refresh stopped: "))
+      << window_.statusText().toStdString();
+  const int readFirst = window_.statusText().mid(17).section(' ', 0, 0).toInt();
+  EXPECT_GT(readFirst, 0);
+  EXPECT_LT(readFirst, 200000) << "the read went on to the end";
+  B23Check check = verifyVisits(window_.project().VisitTree, true);
+  EXPECT_TRUE(check.ok()) << check.fault;
+
+  RefreshAndWait();
+  B23Tree<AVisits> whole;
+  ReadLogFile(log, whole);
+  // The same visits with the same hits, in order; the tree's shape may differ with the order of
+  // insertion.
+  EXPECT_TRUE(Contents(window_.project().VisitTree) == Contents(whole));
 }
 
 TEST_F(RefreshWorkerTest, CommandsThatTouchTheTreeWaitForItToComeBack) {
