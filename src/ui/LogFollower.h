@@ -26,7 +26,7 @@ class LogFollower : public QObject {
   void Follow(const QStringList& files);
   bool Following() const { return !files_.isEmpty(); }
 
-  static constexpr int kSettleMs = 250;  // the moment a burst is gathered for
+  static constexpr int kSettleMs = 800;  // the moment a burst is gathered for
   static constexpr int kPollMs = 2000;   // the fallback poll
 
  signals:
