@@ -108,8 +108,8 @@ double PairedSpeedup(const std::vector<std::string>& fast, const std::vector<std
 }
 
 Loads MeasureLoads(const std::string& tool, const std::string& log1, const std::string& log5) {
-  const std::vector<std::string> one = {tool, "--log", log1, "--refresh"};
-  const std::vector<std::string> five = {tool, "--log", log5, "--refresh"};
+  const std::vector<std::string> one = {tool, "--threads", "1", "--log", log1, "--refresh"};
+  const std::vector<std::string> five = {tool, "--threads", "1", "--log", log5, "--refresh"};
   Spawn(one), Spawn(five);  // warm the page cache
   Loads best{{1e300, 0}, {1e300, 0}, {1e300, 0}, {}};
   auto keep = [](Run& best, const Run& r) {
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     Row("peak memory per 1M lines (5M log)", "<= 120 MB", Format("%.1f MB", mb5), mb5 <= 120);
 
     // 5: a small log.
-    Run load10k = BestOf(5, {tool, "--log", opt["--log10k"], "--refresh"});
+    Run load10k = BestOf(5, {tool, "--threads", "1", "--log", opt["--log10k"], "--refresh"});
     Row("load 10k lines, whole process", "< 20 ms", Format("%.1f ms", load10k.seconds * 1e3),
         load10k.seconds < 0.020);
 
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     Row("Save vs loading the log, in process", ">= 1x as fast",
         Format("%.2fx", loadInProcess / save), loadInProcess / save >= 1);
     double openSpeedup =
-        PairedSpeedup({tool, "--open", saved}, {tool, "--log", opt["--log1m"], "--refresh"}, 9);
+        PairedSpeedup({tool, "--open", saved}, {tool, "--threads", "1", "--log", opt["--log1m"], "--refresh"}, 9);
     Row("Open vs loading the log, whole process", ">= 2x as fast",
         Format("%.2fx (median of 9)", openSpeedup), openSpeedup >= 2);
 

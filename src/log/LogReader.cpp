@@ -50,6 +50,12 @@ const LoadStats& LogLoader::Stats() {
 // follows waits for its line end in the next block. A line that began in an earlier block and
 // is too long already is counted here: it never reaches the shards.
 void LogLoader::FeedShards(std::string_view block) {
+  // A big feed goes in pieces: the shards start on the first while the next is cut.
+  constexpr size_t kPiece = size_t(4) << 20;
+  while (block.size() > kPiece) {
+    FeedShards(block.substr(0, kPiece));
+    block.remove_prefix(kPiece);
+  }
   Impl& s = *impl_;
   size_t last = block.find_last_of("\r\n");
   if (last == std::string_view::npos) {

@@ -47,30 +47,16 @@ struct ShardedLoad::Shard {
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
 
-  void Read(std::string_view text) {
-    const char* data = text.data();
-    size_t n = text.size();
-    size_t p = 0;
-    size_t nextCR = 0, nextLF = 0;
-    auto find = [&](char c, size_t from) {
-      const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-      return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
-    };
-    nextCR = find('\r', 0);
-    nextLF = find('\n', 0);
-    while (p < n) {
-      if (nextCR < p) nextCR = find('\r', p);
-      if (nextLF < p) nextLF = find('\n', p);
-      size_t end = nextCR < nextLF ? nextCR : nextLF;
-      if (end > p) Line(std::string_view(data + p, end - p));
-      p = end + 1;
-    }
+  // The shard's own lines of the block, in the order of the text.
+  void Read(const std::string& text, const std::vector<uint32_t>& lines) {
+    for (size_t i = 0; i < lines.size(); i += 2)
+      Line(std::string_view(text.data() + lines[i], lines[i + 1]));
   }
 
   // A line counts once it is in the tree; after a failure the shard counts nothing more, as a
   // load on one thread stops at the line it failed in.
   void Line(std::string_view line) {
-    if (failure || ShardOf(line, shards) != number) return;
+    if (failure) return;
     bool added = false;
     try {
       added = line.size() <= kMaxLineBytes && index->Add(line);
@@ -92,7 +78,10 @@ int ShardedLoad::ShardOf(std::string_view line, int shards) {
     position = 0;
     host = NextTokenView(line, position);
   }
-  return static_cast<int>(HashBytes(host) % static_cast<uint64_t>(shards));
+  // The hash's own low bits are not spread (it is never 0 by a fixed bit): mix every bit into
+  // the top ones and take the shard from those.
+  uint64_t mixed = (HashBytes(host) * 0x9E3779B97F4A7C15u) >> 32;
+  return static_cast<int>((mixed * static_cast<uint64_t>(shards)) >> 32);
 }
 
 ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int shards) : tree_(tree), blocks_(kBlocksInFlight) {
@@ -140,7 +129,7 @@ void ShardedLoad::Run(Shard& shard) {
     if (shard.next == handed_) return;  // closing, and every block read
     Block& block = blocks_[shard.next % blocks_.size()];
     hold.unlock();
-    shard.Read(block.text);
+    shard.Read(block.text, block.lines[shard.number]);
     hold.lock();
     ++shard.next;
     if (--block.readers == 0) emptied_.notify_one();
@@ -155,11 +144,39 @@ void ShardedLoad::Take(std::string_view head, std::string_view rest) {
   // No shard reads a block nobody handed out: it is the caller's until it is handed out.
   block.text.assign(head);
   block.text.append(rest);
+  Split(block);
   hold.lock();
   block.readers = static_cast<int>(shards_.size());
   ++handed_;
   hold.unlock();
   filled_.notify_all();
+}
+
+// Deals the block's lines out: each shard gets the place and length of its own, so that no shard
+// reads the lines of the others.
+void ShardedLoad::Split(Block& block) const {
+  const int shards = static_cast<int>(shards_.size());
+  block.lines.resize(shards_.size());
+  for (auto& list : block.lines) list.clear();
+  const char* data = block.text.data();
+  size_t n = block.text.size();
+  size_t p = 0;
+  auto find = [&](char c, size_t from) {
+    const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
+  };
+  size_t nextCR = find('\r', 0), nextLF = find('\n', 0);
+  while (p < n) {
+    if (nextCR < p) nextCR = find('\r', p);
+    if (nextLF < p) nextLF = find('\n', p);
+    size_t end = nextCR < nextLF ? nextCR : nextLF;
+    if (end > p) {
+      auto& list = block.lines[ShardOf(std::string_view(data + p, end - p), shards)];
+      list.push_back(static_cast<uint32_t>(p));
+      list.push_back(static_cast<uint32_t>(end - p));
+    }
+    p = end + 1;
+  }
 }
 
 void ShardedLoad::Stop() {

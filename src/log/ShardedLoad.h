@@ -4,8 +4,9 @@
 //
 // Why that holds: a visit's fate depends only on the lines of its own host (the visit order
 // compares hosts first, and visits of different hosts never merge), so the hosts are dealt out to
-// shards by a hash, and each shard, a thread with a tree and a VisitIndex of its own, reads every
-// block of lines and takes in, in the order of the text, the lines of its own hosts. At the end
+// shards by a hash, and each shard, a thread with a tree and a VisitIndex of its own, takes in the
+// lines of its own hosts in the order of the text: the thread that hands out a block of lines
+// notes which lines go to which shard. At the end
 // the shards' visits, runs in the visit order that no two shards share a host of, are merged by
 // host and built into the one tree in linear time. Visits already in the tree are first dealt out
 // to the shards the same way.
@@ -57,11 +58,13 @@ class ShardedLoad {
   struct Shard;
   struct Block {
     std::string text;
-    int readers = 0;  // shards yet to read it
+    std::vector<std::vector<uint32_t>> lines;  // per shard: where its lines start, and their sizes
+    int readers = 0;                           // shards yet to read it
   };
 
   void DealOut(B23Tree<AVisits>& tree);
   void Run(Shard& shard);
+  void Split(Block& block) const;
   void Stop();
   void GatherInto(B23Tree<AVisits>& tree);
 

@@ -97,22 +97,50 @@ class ShardedGenlog : public ::testing::Test {
   }
 };
 
-// Typical logs and the extremes of dealing hosts out: every line of one host (one shard does all
-// the work) and every line of its own host (every visit has one hit).
+// Lines of few visitors, out of order, at gaps around the session gap: lines that bridge visits
+// and join them, in every shard.
+std::string Disordered(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> lines;
+  for (int visitor = 0; visitor < 12; ++visitor) {
+    std::string host = "10.0.0." + std::to_string(visitor / 2);
+    std::string agent = visitor % 2 ? "Agent B" : "Agent A";
+    int second = 0;
+    for (int i = 0; i < 80; ++i) {
+      second += random() % 4 == 0 ? 1700 + static_cast<int>(random() % 200)
+                                  : 1 + static_cast<int>(random() % 900);
+      char date[40];
+      std::snprintf(date, sizeof date, "%02d/Dec/2026:%02d:%02d:%02d", 1 + second / 86400,
+                    second / 3600 % 24, second / 60 % 60, second % 60);
+      lines.push_back(host + " - - [" + date + " +0000] \"GET /" + std::to_string(random() % 5) +
+                      " HTTP/1.1\" 200 5 \"r" + std::to_string(random() % 3) + "\" \"" + agent +
+                      "\"");
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  return Joined(lines);
+}
+
+// Typical logs, logs out of order, and the extremes of dealing hosts out: every line of one host
+// (one shard does all the work) and every line of its own host (every visit has one hit).
 TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
   const std::string& log = Genlog(6000, 5);
+  std::vector<std::string> shuffled = Lines(log);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
   struct Case {
     const char* name;
     std::string text;
   } cases[] = {
       {"genlog", log},
+      {"genlog shuffled", Joined(shuffled)},
+      {"few visitors out of order", Disordered(3)},
       {"one host", Rehosted(log, [](size_t) { return std::string("203.0.113.9"); })},
       {"all hosts distinct", Rehosted(log, [](size_t i) { return "h" + std::to_string(i); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded one = Load({c.text}, 1, 1 << 20);
-    EXPECT_GT(one.stats.added, 5500);
+    EXPECT_GT(one.stats.added, 900);
     for (int threads : kThreadCounts) {
       SCOPED_TRACE("threads: " + std::to_string(threads));
       ExpectSame(one, Load({c.text}, threads, 1 << 20));
@@ -124,6 +152,7 @@ TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
 // back with the new lines merged into them.
 TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
   std::vector<std::string> lines = Lines(Genlog(6000, 8));
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(5));  // visits already there get bridged
   std::vector<std::string> parts;
   for (size_t from : {size_t(0), size_t(2000), size_t(4500)}) {
     size_t to = from == 0 ? 2000 : (from == 2000 ? 4500 : lines.size());
