@@ -111,10 +111,6 @@ struct VisitorPlace {
   Text agent;             // the finger is for this host with this agent
   B23Path<AVisits> path;  // below the finger
   TimeNotes notes;
-  // Where the host's latest line went: its visit and that visit's hit tree. Only fetched ahead,
-  // never followed, so they need not be current.
-  const void* lastVisit = nullptr;
-  const void* lastHits = nullptr;
 };
 using Hosts = HostInterner<VisitorPlace>;
 static_assert(sizeof(Hosts::Entry) == 128, "two cache lines a host");
@@ -143,10 +139,6 @@ struct VisitIndex::Impl {
     const LineFields& f = line.fields;
     Hosts::Entry& host = hosts.Find(f.host);
     VisitorPlace& place = host.slot;
-    // Their misses overlap one another and the rest of the line's reading.
-    __builtin_prefetch(place.finger.Address());
-    __builtin_prefetch(place.lastVisit);
-    __builtin_prefetch(place.lastHits);
     LineVisit visit{
         host.host,  AgentOf(place, f.agent),
         host.hint,  {},
@@ -154,20 +146,12 @@ struct VisitIndex::Impl {
     visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
       bool resume = place.notes.Allow(line.time);
-      if (AVisits* merged = tree.MergeFrom(visit, place.finger, place.path, resume,
-                                           NoteTaker{place.notes, visit})) {
-        Remember(place, merged);
+      if (tree.MergeFrom(visit, place.finger, place.path, resume, NoteTaker{place.notes, visit}))
         return true;
-      }
     }
-    Remember(place, tree.InsertWith(visit));
+    tree.InsertWith(visit);
     PointFinger(place, visit);
     return true;
-  }
-
-  static void Remember(VisitorPlace& place, const AVisits* visit) {
-    place.lastVisit = visit;
-    place.lastHits = visit->Hits.Root();
   }
 
   // The agent text: most lines have the agent of the line before or of the host's last visitor.

@@ -13,7 +13,8 @@
 //    of that line's time: the next line resumes at the end of the path while no node on it has
 //    changed and its time gets the same answers from those visits.
 // A descent that would place the line as a new visit starts over from the root, so that the
-// splits it causes run up the whole path.
+// splits it causes run up the whole path. Below the index, the tree's host hints (AVisits.h), the
+// record pools (FixedPool.h) and large pages (LargePages.h) earn their places the same way.
 //
 // The index refers to the tree it was made for and keeps fingers into it; the tree must outlive it
 // and change only through it while it is in use.

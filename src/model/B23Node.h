@@ -227,14 +227,6 @@ struct Step {
 template <class T, class C>
 Step<T> StepAt(const C& candidate, B23Node<T>* n) {
   int q1 = Quick(candidate, n, false);
-  // The records decide this step (no hint could tell): have the second record and the children
-  // fetched while the first is compared.
-  if (q1 == 0) {
-    __builtin_prefetch(n->Key2);
-    __builtin_prefetch(n->LeftChild);
-    __builtin_prefetch(n->MiddleChild);
-    __builtin_prefetch(n->RightChild);
-  }
   if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) return {nullptr, Side::kLeft};
   if (q1 == 0 && Same(candidate, *n->Key1)) return {n->Key1, Side::kLeft};
   int q2 = 0;
@@ -545,8 +537,6 @@ class B23Finger {
  public:
   B23Finger() = default;
   bool empty() const { return node_ == nullptr; }
-  // For fetching ahead only: the address is never followed through the finger.
-  const void* Address() const { return node_; }
 
  private:
   friend class B23Tree<T>;
