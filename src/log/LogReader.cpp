@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Error.h"
-#include "LargePages.h"
+#include "LogText.h"
 #include "RegularFile.h"
 #include "ShardedLoad.h"
 #include "VisitIndex.h"
@@ -151,18 +151,18 @@ LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
   std::optional<LogLoader> loader;  // outlives the reading, for the counts of a failed one
   try {
     RegularFile file(path);
-    uint64_t total = file.Size();
-    constexpr size_t kBlock = kLogReadBlock;
-    std::unique_ptr<char, void (*)(void*) noexcept> block(
-        static_cast<char*>(AllocateLargeChunk(kBlock)), &ReleaseLargeChunk);
+    const uint64_t total = file.Size();
+    const LogFormat format = FormatOfFile(file);
+    LogText text(std::move(file), path, format);
     loader.emplace(tree, threads);
-    while (!(stop && *stop)) {
-      size_t n = file.Read(block.get(), kBlock);
-      if (n == 0) break;
-      loader->Feed(std::string_view(block.get(), n));
-      if (progress) progress(file.Position(), total);
-    }
-    return loader->Stats();
+    TextReadOptions options;
+    options.stop = stop;
+    if (progress) options.progress = [&](uint64_t position) { progress(position, total); };
+    TextRead read = ReadText(text, *loader, options);
+    if (read.outOfMemory) throw std::bad_alloc();
+    LoadStats stats = loader->Stats();  // every line fed is in the tree from here on
+    if (!read.problem.empty()) throw Error(read.problem);
+    return stats;
   } catch (const std::bad_alloc&) {
     throw Error("out of memory while reading the log (" + std::to_string(LinesCounted(loader)) +
                 " lines read; nothing of this Refresh was lost)");

@@ -70,9 +70,10 @@ class LogLoader {
 };
 
 // Reads the file at `path` (a regular file only, see RegularFile) up to the size it had when it
-// was opened. Throws vt::Error with the message for the user when the file cannot be read, or
-// when memory runs out ("out of memory while reading the log (N lines read; ...)"); the lines
-// read before stay in the tree, which is sound and holds nothing of the line being read.
+// was opened; a compressed file (see Decoder.h) is read as the text it decompresses to. Throws
+// vt::Error with the message for the user when the file cannot be read, or when memory runs out
+// ("out of memory while reading the log (N lines read; ...)"); the lines read before stay in the
+// tree, which is sound and holds nothing of the line being read.
 // A set `stop` flag, checked between blocks, ends the reading there: the whole lines read so far
 // stay in the tree, the cut one is left for the next read.
 LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,

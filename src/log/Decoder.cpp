@@ -1,0 +1,215 @@
+#include "Decoder.h"
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "Error.h"
+
+namespace vt {
+namespace {
+
+// The libraries count in unsigned int; a call never offers them more than this.
+constexpr size_t kMaxCall = size_t(1) << 30;
+
+size_t Clamp(size_t n) {
+  return std::min(n, kMaxCall);
+}
+
+class GzipDecoder : public Decoder {
+ public:
+  GzipDecoder() {
+    // 16 + 15: a gzip wrapper around a deflate stream of any window size.
+    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) throw Error("cannot start the gzip decoder");
+  }
+  ~GzipDecoder() override { inflateEnd(&z_); }
+
+  Step Run(std::string_view in, char* out, size_t capacity) override {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(Clamp(in.size()));
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = static_cast<uInt>(Clamp(capacity));
+    const uInt offeredIn = z_.avail_in, offeredOut = z_.avail_out;
+    int rc = inflate(&z_, Z_NO_FLUSH);
+    Step step{offeredIn - z_.avail_in, offeredOut - z_.avail_out, rc == Z_STREAM_END};
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      throw DecodeFault{z_.msg ? z_.msg : "not gzip data", step.consumed, step.produced};
+    }
+    return step;
+  }
+  void Restart() override { inflateReset(&z_); }
+
+ private:
+  z_stream z_{};
+};
+
+class Bzip2Decoder : public Decoder {
+ public:
+  Bzip2Decoder() { Start(); }
+  ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&s_); }
+
+  Step Run(std::string_view in, char* out, size_t capacity) override {
+    s_.next_in = const_cast<char*>(in.data());
+    s_.avail_in = static_cast<unsigned>(Clamp(in.size()));
+    s_.next_out = out;
+    s_.avail_out = static_cast<unsigned>(Clamp(capacity));
+    const unsigned offeredIn = s_.avail_in, offeredOut = s_.avail_out;
+    int rc = BZ2_bzDecompress(&s_);
+    Step step{offeredIn - s_.avail_in, offeredOut - s_.avail_out, rc == BZ_STREAM_END};
+    if (rc != BZ_OK && rc != BZ_STREAM_END)
+      throw DecodeFault{Reason(rc), step.consumed, step.produced};
+    return step;
+  }
+  void Restart() override {
+    BZ2_bzDecompressEnd(&s_);
+    Start();
+  }
+
+ private:
+  void Start() {
+    s_ = bz_stream{};
+    if (BZ2_bzDecompressInit(&s_, 0, 0) != BZ_OK) throw Error("cannot start the bzip2 decoder");
+  }
+  static const char* Reason(int rc) {
+    switch (rc) {
+      case BZ_DATA_ERROR_MAGIC:
+        return "not bzip2 data";
+      case BZ_MEM_ERROR:
+        return "out of memory";
+      default:
+        return "the bzip2 data is damaged";
+    }
+  }
+  bz_stream s_{};
+};
+
+class XzDecoder : public Decoder {
+ public:
+  XzDecoder() { Start(); }
+  ~XzDecoder() override { lzma_end(&s_); }
+
+  Step Run(std::string_view in, char* out, size_t capacity) override {
+    s_.next_in = reinterpret_cast<const uint8_t*>(in.data());
+    s_.avail_in = in.size();
+    s_.next_out = reinterpret_cast<uint8_t*>(out);
+    s_.avail_out = capacity;
+    lzma_ret rc = lzma_code(&s_, LZMA_RUN);
+    Step step{in.size() - s_.avail_in, capacity - s_.avail_out, rc == LZMA_STREAM_END};
+    if (rc != LZMA_OK && rc != LZMA_STREAM_END && rc != LZMA_BUF_ERROR) {
+      throw DecodeFault{Reason(rc), step.consumed, step.produced};
+    }
+    return step;
+  }
+  void Restart() override {
+    lzma_end(&s_);
+    Start();
+  }
+
+ private:
+  void Start() {
+    s_ = LZMA_STREAM_INIT;
+    if (lzma_stream_decoder(&s_, UINT64_MAX, 0) != LZMA_OK) {
+      throw Error("cannot start the xz decoder");
+    }
+  }
+  static const char* Reason(lzma_ret rc) {
+    switch (rc) {
+      case LZMA_FORMAT_ERROR:
+        return "not xz data";
+      case LZMA_MEM_ERROR:
+        return "out of memory";
+      case LZMA_OPTIONS_ERROR:
+        return "the xz data uses options this program does not know";
+      default:
+        return "the xz data is damaged";
+    }
+  }
+  lzma_stream s_ = LZMA_STREAM_INIT;
+};
+
+class ZstdDecoder : public Decoder {
+ public:
+  ZstdDecoder() : d_(ZSTD_createDStream()) {
+    if (!d_) throw Error("cannot start the zstd decoder");
+  }
+  ~ZstdDecoder() override { ZSTD_freeDStream(d_); }
+
+  Step Run(std::string_view in, char* out, size_t capacity) override {
+    ZSTD_inBuffer input{in.data(), in.size(), 0};
+    ZSTD_outBuffer output{out, capacity, 0};
+    size_t rc = ZSTD_decompressStream(d_, &output, &input);
+    if (ZSTD_isError(rc)) throw DecodeFault{ZSTD_getErrorName(rc), input.pos, output.pos};
+    // 0: a frame was decoded and flushed whole; the next call starts the next frame.
+    return {input.pos, output.pos, rc == 0};
+  }
+  void Restart() override {}
+
+ private:
+  ZSTD_DStream* d_;
+};
+
+bool StartsWith(std::string_view head, std::string_view magic) {
+  return head.substr(0, magic.size()) == magic;
+}
+
+// "BZh", the block size digit, then the magic of a first block or of the stream's end: text
+// may start with "BZh", not with the rest.
+bool IsBzip2(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (head.size() < 10 || !StartsWith(head, "BZh"sv) || head[3] < '1' || head[3] > '9')
+    return false;
+  std::string_view block = head.substr(4, 6);
+  return block == "\x31\x41\x59\x26\x53\x59"sv || block == "\x17\x72\x45\x38\x50\x90"sv;
+}
+
+}  // namespace
+
+LogFormat FormatOf(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (StartsWith(head, "\x1f\x8b"sv)) return LogFormat::Gzip;
+  if (IsBzip2(head)) return LogFormat::Bzip2;
+  if (StartsWith(head,
+                 "\xfd"
+                 "7zXZ\0"sv))
+    return LogFormat::Xz;
+  if (StartsWith(head, "\x28\xb5\x2f\xfd"sv)) return LogFormat::Zstd;
+  return LogFormat::Plain;
+}
+
+const char* FormatName(LogFormat format) {
+  switch (format) {
+    case LogFormat::Gzip:
+      return "gzip";
+    case LogFormat::Bzip2:
+      return "bzip2";
+    case LogFormat::Xz:
+      return "xz";
+    case LogFormat::Zstd:
+      return "zstd";
+    case LogFormat::Plain:
+      break;
+  }
+  return "plain";
+}
+
+std::unique_ptr<Decoder> MakeDecoder(LogFormat format) {
+  switch (format) {
+    case LogFormat::Gzip:
+      return std::make_unique<GzipDecoder>();
+    case LogFormat::Bzip2:
+      return std::make_unique<Bzip2Decoder>();
+    case LogFormat::Xz:
+      return std::make_unique<XzDecoder>();
+    case LogFormat::Zstd:
+      return std::make_unique<ZstdDecoder>();
+    case LogFormat::Plain:
+      break;
+  }
+  throw Error("plain text needs no decoder");
+}
+
+}  // namespace vt

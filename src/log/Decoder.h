@@ -1,0 +1,50 @@
+// Decoder: the decompressors of the formats a log may be kept in, each the reference library of
+// its format, behind one small interface. A file's format is told by its first bytes, never by
+// its name: a rotated log is often renamed, and a plain log may end in ".gz" by mistake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+enum class LogFormat : uint8_t { Plain = 0, Gzip = 1, Bzip2 = 2, Xz = 3, Zstd = 4 };
+
+// The bytes that tell the formats apart: no format needs more.
+inline constexpr size_t kFormatMagicBytes = 10;
+
+// The format whose magic number `head` (the first bytes of a file) starts with; Plain otherwise.
+LogFormat FormatOf(std::string_view head);
+// "gzip", "bzip2", "xz", "zstd", "plain".
+const char* FormatName(LogFormat format);
+
+// A fault in compressed data. The failing call used `consumed` input bytes before it and wrote
+// `produced` bytes of good text.
+struct DecodeFault {
+  std::string reason;
+  size_t consumed = 0;
+  size_t produced = 0;
+};
+
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+
+  struct Step {
+    size_t consumed = 0;     // input bytes used
+    size_t produced = 0;     // output bytes written
+    bool streamEnd = false;  // a whole stream (gzip member, xz stream, zstd frame...) ended
+  };
+  // Decodes from `in` into out[0, capacity). Throws DecodeFault on damaged data.
+  virtual Step Run(std::string_view in, char* out, size_t capacity) = 0;
+  // Makes ready for a further stream after the end of one (concatenated gzip members, ...).
+  virtual void Restart() = 0;
+};
+
+// The decoder of a compressed format (not Plain). Throws vt::Error when the library cannot start.
+std::unique_ptr<Decoder> MakeDecoder(LogFormat format);
+
+}  // namespace vt

@@ -1,0 +1,222 @@
+#include "LogText.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "Error.h"
+#include "LargePages.h"
+#include "LogReader.h"
+
+namespace vt {
+namespace {
+
+constexpr size_t kInputBlock = 256 << 10;
+constexpr size_t kDecodeSlice = 16 << 10;
+// Blocks of decompressed text in flight between the reading thread and the loader.
+constexpr size_t kAheadBlocks = 4;
+
+// The bytes after the last line end of `bytes`, or npos when it holds none.
+size_t AfterLastLineEnd(std::string_view bytes) {
+  for (size_t i = bytes.size(); i > 0; --i) {
+    char c = bytes[i - 1];
+    if (c == '\n' || c == '\r') return bytes.size() - i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+LogFormat FormatOfFile(const RegularFile& file) {
+  char head[kFormatMagicBytes];
+  size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof head, file.Size()));
+  ssize_t n;
+  do {
+    n = ::pread(file.fd(), head, want, 0);
+  } while (n < 0 && errno == EINTR);
+  return FormatOf(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+LogText::LogText(RegularFile&& file, std::string path, LogFormat format, uint64_t from)
+    : file_(std::move(file)), path_(std::move(path)), format_(format) {
+  if (format_ == LogFormat::Plain) {
+    file_.Seek(from);
+    return;
+  }
+  file_.Seek(0);
+  decoder_ = MakeDecoder(format_);
+  input_ = std::make_unique<char[]>(kInputBlock);
+}
+
+LogText::~LogText() = default;
+
+uint64_t LogText::FilePosition() const {
+  return file_.Position() - (inEnd_ - inBegin_);
+}
+
+size_t LogText::Read(char* out, size_t capacity) {
+  if (!decoder_) {
+    size_t total = 0;
+    while (total < capacity) {
+      size_t n = file_.Read(out + total, capacity - total);
+      if (n == 0) break;
+      total += n;
+    }
+    return total;
+  }
+  return Decode(out, capacity);
+}
+
+size_t LogText::Decode(char* out, size_t capacity) {
+  if (!failure_.empty()) throw Error(failure_);
+  size_t made = 0;
+  // The text made before damage is handed out first: its lines are real requests.
+  auto fail = [&](uint64_t offset, const std::string& reason) {
+    failure_ = Damage(offset, reason);
+    if (made == 0) throw Error(failure_);
+  };
+  while (made < capacity && failure_.empty()) {
+    if (inBegin_ == inEnd_) {
+      inBegin_ = 0;
+      inEnd_ = file_.Read(input_.get(), kInputBlock);
+      if (inEnd_ == 0) {
+        if (inStream_) fail(FilePosition(), "the compressed data ends early");
+        break;
+      }
+    }
+    if (streamEnded_) {
+      decoder_->Restart();
+      streamEnded_ = false;
+    }
+    // Small slices of input: damage is then placed within a slice's length.
+    std::string_view in(input_.get() + inBegin_, std::min(inEnd_ - inBegin_, kDecodeSlice));
+    Decoder::Step step;
+    try {
+      step = decoder_->Run(in, out + made, capacity - made);
+    } catch (const DecodeFault& fault) {
+      made += fault.produced;
+      fail(FilePosition() + fault.consumed, fault.reason);
+      break;
+    }
+    inBegin_ += step.consumed;
+    made += step.produced;
+    inStream_ = !step.streamEnd;
+    streamEnded_ = step.streamEnd;
+    if (!step.streamEnd && step.consumed == 0 && step.produced == 0) {
+      fail(FilePosition(), "the decoder stopped making progress");
+    }
+  }
+  return made;
+}
+
+std::string LogText::Damage(uint64_t offset, const std::string& reason) const {
+  return Quoted(path_) + " is damaged at byte " + std::to_string(offset) + ": " + reason;
+}
+
+TextBlocks::TextBlocks(LogText& text, bool ahead) : text_(text), ahead_(ahead) {
+  size_t count = ahead_ ? kAheadBlocks : 1;
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      buffers_.push_back(static_cast<char*>(AllocateLargeChunk(kLogReadBlock)));
+    }
+  } catch (...) {
+    for (char* b : buffers_) ReleaseLargeChunk(b);
+    throw;
+  }
+  if (!ahead_) return;
+  free_ = buffers_;
+  worker_ = std::thread([this] { Work(); });
+}
+
+TextBlocks::~TextBlocks() {
+  if (worker_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  for (char* b : buffers_) ReleaseLargeChunk(b);
+}
+
+void TextBlocks::Work() {
+  for (;;) {
+    char* buffer;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return quit_ || !free_.empty(); });
+      if (quit_) return;
+      buffer = free_.back();
+      free_.pop_back();
+    }
+    Filled filled{buffer, {}, nullptr};
+    try {
+      size_t n = text_.Read(buffer, kLogReadBlock);
+      filled.block = {std::string_view(buffer, n), text_.FilePosition()};
+    } catch (...) {
+      filled.failure = std::current_exception();
+    }
+    bool last = filled.failure || filled.block.bytes.empty();
+    {
+      std::lock_guard lock(mutex_);
+      filled_.push_back(filled);
+    }
+    changed_.notify_all();
+    if (last) return;
+  }
+}
+
+TextBlocks::Block TextBlocks::Next() {
+  if (!ahead_) {
+    size_t n = text_.Read(buffers_[0], kLogReadBlock);
+    return {std::string_view(buffers_[0], n), text_.FilePosition()};
+  }
+  Filled filled;
+  {
+    std::unique_lock lock(mutex_);
+    if (lent_) free_.push_back(std::exchange(lent_, nullptr));
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !filled_.empty(); });
+    filled = filled_.front();
+    // The last block (the end or a failure) stays queued: later calls hand it out again.
+    if (!filled.failure && !filled.block.bytes.empty()) {
+      filled_.pop_front();
+      lent_ = filled.buffer;
+    }
+  }
+  if (filled.failure) std::rethrow_exception(filled.failure);
+  return filled.block;
+}
+
+TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options) {
+  TextRead result;
+  try {
+    // Decompressing takes about as long as loading what it yields: a thread does it meanwhile.
+    TextBlocks blocks(text, text.Format() != LogFormat::Plain);
+    for (;;) {
+      if (options.stop && options.stop->load(std::memory_order_relaxed)) {
+        result.stopped = true;
+        break;
+      }
+      TextBlocks::Block block = blocks.Next();
+      if (block.bytes.empty()) break;
+      loader.Feed(block.bytes);
+      result.bytes += block.bytes.size();
+      size_t after = AfterLastLineEnd(block.bytes);
+      result.unterminated =
+          after == std::string_view::npos ? result.unterminated + block.bytes.size() : after;
+      if (options.progress) options.progress(block.filePosition);
+    }
+  } catch (const Error& e) {
+    result.problem = e.what();
+  } catch (const std::bad_alloc&) {
+    result.outOfMemory = true;  // the caller words it: a message now might not fit either
+  }
+  return result;
+}
+
+}  // namespace vt

@@ -1,0 +1,121 @@
+// LogText: the text of one log file, as bytes when the file is plain and as what they decompress
+// to when it is compressed (told by its first bytes, see Decoder.h). TextBlocks hands the text out
+// in large blocks, decompressing on a second thread a few blocks ahead of the caller, so that
+// inflating and loading the lines overlap.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "Decoder.h"
+#include "RegularFile.h"
+
+namespace vt {
+
+// The format of an opened file, by its first bytes (read without moving its position).
+LogFormat FormatOfFile(const RegularFile& file);
+
+class LogText {
+ public:
+  // Reads the opened `file` (named `path` in messages) in `format`. Plain text is read from the
+  // byte `from` on; compressed text always from its start.
+  LogText(RegularFile&& file, std::string path, LogFormat format, uint64_t from = 0);
+  ~LogText();
+  LogText(const LogText&) = delete;
+  LogText& operator=(const LogText&) = delete;
+
+  LogFormat Format() const { return format_; }
+  const std::string& Path() const { return path_; }
+  const RegularFile& File() const { return file_; }
+  // The bytes of the file read so far (for compressed data, those the decoder has taken).
+  uint64_t FilePosition() const;
+
+  // Fills out[0, capacity) with the next text, less only at its end; 0 at the end. Throws
+  // vt::Error when the file cannot be read, and "\"PATH\" is damaged at byte N: REASON" when
+  // compressed data breaks off or is damaged at byte N of the file.
+  size_t Read(char* out, size_t capacity);
+
+ private:
+  size_t Decode(char* out, size_t capacity);
+  std::string Damage(uint64_t offset, const std::string& reason) const;
+
+  RegularFile file_;
+  std::string path_;
+  LogFormat format_;
+  std::unique_ptr<Decoder> decoder_;
+  std::unique_ptr<char[]> input_;
+  size_t inBegin_ = 0, inEnd_ = 0;  // the undecoded input is input_[inBegin_, inEnd_)
+  bool inStream_ = false;           // a stream has begun and not ended yet
+  bool streamEnded_ = false;        // the decoder must restart before more input
+  std::string failure_;  // damage found after some text was made: thrown by the next Read
+};
+
+// The text of a LogText in blocks of up to a large page.
+class TextBlocks {
+ public:
+  struct Block {
+    std::string_view bytes;     // empty at the end of the text
+    uint64_t filePosition = 0;  // LogText::FilePosition() after this block
+  };
+
+  // With `ahead`, a thread of its own reads `text` a few blocks ahead; it stops when this object
+  // goes. `text` must outlive this object and is not to be used by anyone else meanwhile.
+  TextBlocks(LogText& text, bool ahead);
+  ~TextBlocks();
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+
+  // The next block, valid until the next call. Throws what reading the text threw, once the
+  // blocks read before the failure have been handed out.
+  Block Next();
+
+ private:
+  struct Filled {
+    char* buffer;
+    Block block;
+    std::exception_ptr failure;
+  };
+  void Work();
+
+  LogText& text_;
+  bool ahead_;
+  std::vector<char*> buffers_;
+  char* lent_ = nullptr;  // the buffer of the block handed out last
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char*> free_;
+  std::deque<Filled> filled_;
+  std::atomic<bool> quit_{false};  // the reading thread's stop flag
+  std::thread worker_;
+};
+
+// What reading text into a loader did.
+struct TextRead {
+  uint64_t bytes = 0;         // text bytes fed to the loader
+  uint64_t unterminated = 0;  // of those, the bytes after the last line end (not loaded yet)
+  bool stopped = false;       // the stop flag ended the read early
+  bool outOfMemory = false;   // memory ran out: the lines loaded before stay, sound
+  std::string problem;        // the message of a failure that ended it; the lines before stay
+};
+
+struct TextReadOptions {
+  // Called after each block with LogText::FilePosition().
+  std::function<void(uint64_t filePosition)> progress;
+  const std::atomic<bool>* stop = nullptr;  // checked between blocks
+};
+
+class LogLoader;
+// Feeds the whole text to `loader`, block by block.
+TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options = {});
+
+}  // namespace vt

@@ -1,0 +1,113 @@
+// Compressed logs read as the text they hold: every format, several streams in one file, and
+// damage that keeps the lines before it.
+#include <gtest/gtest.h>
+
+#include "Error.h"
+#include "LogFixtures.h"
+#include "LogReader.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::testing;
+
+constexpr LogFormat kCompressed[] = {LogFormat::Gzip, LogFormat::Bzip2, LogFormat::Xz,
+                                     LogFormat::Zstd};
+
+TEST(CompressedLog, EachFormatReadsAsItsText) {
+  const std::string whole = LogLines(3000);
+  const std::string unterminated = LogLines(20) + "10.9.9.9 - - [01/Dec/2026:00:00:00 +0000]";
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;  // compressed one by one and concatenated
+  } cases[] = {
+      {"one stream", {whole}},
+      {"two streams", {LogLines(1000), LogLines(2000, 1000)}},
+      {"a line split between streams", {whole.substr(0, 12345), whole.substr(12345)}},
+      {"an empty stream among others", {LogLines(10), "", LogLines(10, 10)}},
+      {"no line end after the last line", {unterminated}},
+  };
+  TempFolder folder;
+  for (LogFormat format : kCompressed) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(FormatName(format)) + ": " + c.name);
+      std::string text, file;
+      for (const std::string& part : c.parts) {
+        text += part;
+        file += Compress(format, part);
+      }
+      ASSERT_EQ(FormatOf(file), format);
+      OwnedTree tree;
+      LoadStats stats = ReadLogFile(folder.Write("log", file), tree.root);
+      OwnedTree plain;
+      LogLoader loader(plain.root);
+      loader.Feed(text);
+      EXPECT_EQ(stats.read, loader.Stats().read);
+      EXPECT_EQ(stats.added, loader.Stats().added);
+      EXPECT_TRUE(TreeText(tree.root) == TreeText(plain.root));
+    }
+  }
+}
+
+TEST(CompressedLog, FormatIsToldByTheFirstBytesNotTheName) {
+  TempFolder folder;
+  const std::string text = LogLines(50);
+  OwnedTree fromPlainGz, fromNamelessZst;
+  EXPECT_EQ(ReadLogFile(folder.Write("plain.gz", text), fromPlainGz.root).added, 50);
+  EXPECT_EQ(ReadLogFile(folder.Write("access", Zstd(text)), fromNamelessZst.root).added, 50);
+  // Text that starts like a bzip2 header but is not one stays text.
+  EXPECT_EQ(FormatOf("BZh9 - - [01/Dec/2026"), LogFormat::Plain);
+  EXPECT_EQ(FormatOf(std::string_view("\x1f\x8b", 2)), LogFormat::Gzip);
+  EXPECT_EQ(FormatOf(""), LogFormat::Plain);
+}
+
+TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
+  const std::string text = LogLines(6000);
+  struct Case {
+    LogFormat format;
+    const char* how;
+  } cases[] = {
+      {LogFormat::Gzip, "cut"},     {LogFormat::Gzip, "flipped"},
+      {LogFormat::Bzip2, "cut"},    {LogFormat::Xz, "flipped"},
+      {LogFormat::Xz, "cut"},       {LogFormat::Zstd, "cut"},
+      {LogFormat::Zstd, "flipped"}, {LogFormat::Gzip, "trailing garbage"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FormatName(c.format)) + " " + c.how);
+    std::string file = Compress(c.format, text);
+    const std::string how = c.how;
+    if (how == "cut") file.resize(file.size() * 2 / 3);
+    if (how == "flipped") file[file.size() * 2 / 3] ^= 0x55;
+    if (how == "trailing garbage") file += "garbage after the end";
+    const std::string path = folder.Write("damaged.log", file);
+    OwnedTree tree;
+    try {
+      ReadLogFile(path, tree.root);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      std::string message = e.what();
+      EXPECT_EQ(message.find(Quoted(path) + " is damaged at byte "), 0u) << message;
+      uint64_t offset = std::stoull(message.substr(message.find("byte ") + 5));
+      EXPECT_LE(offset, file.size());
+      if (how != "trailing garbage") {
+        EXPECT_GE(offset, file.size() / 3) << message;
+      }
+    }
+    std::string kept = TreeText(tree.root);
+    EXPECT_FALSE(kept.empty());
+    size_t hits = 0;
+    WalkInOrder(tree.root, [&](const AVisits& v) { hits += RecordCount(v.Hits); });
+    // Cut data keeps whole lines from the start of the text: a prefix of what the file held. (A
+    // flipped byte may garble some text before a check finds it, as with any stream decoder.)
+    if (how == "cut") {
+      EXPECT_TRUE(kept == TreeTextOf(LogLines(static_cast<int>(hits)))) << hits << " hits kept";
+    }
+    if (how == "trailing garbage") {
+      EXPECT_EQ(hits, 6000u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt
