@@ -5,13 +5,28 @@
 
 namespace vt {
 
-RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const LoadProgress& progress,
-                          int threads, const std::atomic<bool>* stop) {
+std::vector<std::string> LogSetOf(const Project& project) {
+  std::vector<std::string> entries{project.LogFileName};
+  entries.insert(entries.end(), project.MoreLogFiles.begin(), project.MoreLogFiles.end());
+  return entries;
+}
+
+RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshOptions& options) {
   if (project.LogFileName.empty()) throw Error("no log file is set");
   RefreshOutcome outcome;
-  outcome.lines = ReadLogFile(project.LogFileName, project.VisitTree, progress, threads, stop);
+  static_cast<RefreshStats&>(outcome) =
+      RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, options);
+  if (outcome.filesMatched == 0 && !outcome.problems.empty()) {
+    throw Error(JoinProblems(outcome.problems));
+  }
   outcome.counts = CountProjectVisits(project, now);
   return outcome;
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string message;
+  for (const std::string& p : problems) message += (message.empty() ? "" : "\n") + p;
+  return message;
 }
 
 VisitCounts CountProjectVisits(const Project& project, const CivilTime& now) {

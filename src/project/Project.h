@@ -1,17 +1,20 @@
 // Project: everything the user builds, held as one value that the main window and the report
-// tool share: the log path, up to 15 views and 15 categories, and the tree of all visits.
+// tool share: the log set (its first entry in LogFileName, as the log path always was), how far
+// its files were read, up to 15 views and 15 categories, and the tree of all visits.
 // Slots past ViewCount / CatCount exist but are not in use.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ACats.h"
 #include "AViews.h"
 #include "AVisits.h"
 #include "Exclusions.h"
 #include "LogReader.h"
+#include "LogSet.h"
 #include "Series.h"
 #include "VisitCounts.h"
 
@@ -27,6 +30,9 @@ struct Project {
   ~Project() = default;
 
   std::string LogFileName;
+  std::vector<std::string> MoreLogFiles;  // the log set's further entries
+  // What the visit tree holds of the log set's files. Whoever replaces the tree replaces it too.
+  LogReadState ReadState;
   std::string ProjectFileName;
   int16_t CatCount = 0;
   int16_t ViewCount = 0;
@@ -38,18 +44,24 @@ struct Project {
   B23Tree<AVisits> VisitTree;
 };
 
-struct RefreshOutcome {
-  LoadStats lines;
+// Every entry of the log set, LogFileName first.
+std::vector<std::string> LogSetOf(const Project& project);
+
+struct RefreshOutcome : RefreshStats {
   VisitCounts counts;
 };
 
-// Reads the project's log into its visit tree and counts the visits (today: the day of `now`),
-// loading on `threads` threads (the same visits for any number, see LogLoader). Throws vt::Error
-// when no log is set or the log cannot be read; the tree is then unchanged. A set `stop` flag
-// ends the reading early (see ReadLogFile); the visits are counted all the same.
+// Reads what is new in the project's log set into its visit tree (see RefreshLogSet) and counts
+// the visits (today: the day of `now`), loading on options.threads threads (the same visits for
+// any number, see LogLoader). Throws vt::Error when no log is set, or when no file of
+// the set could be read at all (the message lists each problem; the tree is then unchanged).
+// Otherwise the problems are in the outcome, for the caller to show after the counts. A set
+// options.stop ends the reading early (see RefreshLogSet); the visits are counted all the same.
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
-                          const LoadProgress& progress = {}, int threads = 1,
-                          const std::atomic<bool>* stop = nullptr);
+                          const RefreshOptions& options = {});
+
+// The problems of a Refresh as one message, a line each.
+std::string JoinProblems(const std::vector<std::string>& problems);
 
 // The counters of the project's visits, without those its exclusions leave out.
 VisitCounts CountProjectVisits(const Project& project, const CivilTime& now);

@@ -64,6 +64,12 @@ class ContentsReader {
       case kLogPathRecord:
         if (!visitsOnly_) c_.LogFileName = UnpackLogPath(r);
         break;
+      case kMoreLogRecord:
+        if (!visitsOnly_) c_.MoreLogFiles.push_back(UnpackLogPath(r));
+        break;
+      case kReadStateRecord:
+        ReadState(r);
+        break;
       case kViewRecord:
         View(r);
         break;
@@ -122,6 +128,11 @@ class ContentsReader {
     UnpackEle(r, *element);
     if (!visitsOnly_) Insert(element.release(), c_.Cats[c_.CatCount - 1].Elements);
   }
+  void ReadState(const Record& r) {
+    FileReadState state;
+    UnpackReadState(r, state);
+    if (!visitsOnly_) c_.ReadState.push_back(std::move(state));
+  }
   // The robot agents that follow replace the default list.
   void Robots(const Record& r) {
     bool leaveOut = UnpackRobots(r);
@@ -161,6 +172,13 @@ void WriteProject(const Project& project, const ByteSink& sink) {
   std::string payload;
   const std::string& log = project.LogFileName;
   out.Write(kLogPathRecord, std::string_view(log).substr(0, log.find('\0')));
+  for (const std::string& entry : project.MoreLogFiles) {
+    out.Write(kMoreLogRecord, std::string_view(entry).substr(0, entry.find('\0')));
+  }
+  for (const FileReadState& state : project.ReadState) {
+    PackReadState(state, payload);
+    out.Write(kReadStateRecord, payload);
+  }
   for (int i = 0; i < InUse(project.ViewCount, kMaxViews); ++i) {
     PackView(project.Views[i], payload);
     out.Write(kViewRecord, payload);
@@ -243,7 +261,11 @@ void OpenProject(Project& project, const std::string& path) {
   project.ViewCount = 0;
   FreeAll(project.VisitTree);
   project.ProjectFileName = std::move(fullName);
-  if (c.LogFileName) project.LogFileName = std::move(*c.LogFileName);
+  if (c.LogFileName) {
+    project.LogFileName = std::move(*c.LogFileName);
+    project.MoreLogFiles = std::move(c.MoreLogFiles);
+  }
+  project.ReadState = std::move(c.ReadState);
   for (int i = 0; i < c.ViewCount; ++i) project.Views[i] = c.Views[i];
   project.ViewCount = c.ViewCount;
   for (int i = 0; i < c.CatCount; ++i) {

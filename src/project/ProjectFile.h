@@ -1,7 +1,8 @@
 // The project file (.vtq): the whole project written as records (RecordIO.h) in a fixed order,
 // and Open, Append and Save on top of it.
 //
-// Order of a file: one log path record; the views in use; each category in use followed by its
+// Order of a file: one log path record; a record per further entry of the log set; a read
+// state record per file of the set read; the views in use; each category in use followed by its
 // elements in Index order; the own domains, the excluded hosts, the robots flag and the robot
 // agents; each visit in tree order followed by its hits in tree order.
 //
@@ -34,6 +35,8 @@ std::string ProjectBytes(const Project& project);
 // What one project file holds, read and checked but not applied to any project yet.
 struct ProjectFileContents {
   std::optional<std::string> LogFileName;  // from the last log path record, when there is one
+  std::vector<std::string> MoreLogFiles;
+  LogReadState ReadState;
   int16_t ViewCount = 0;
   std::array<AViews, kMaxViews> Views;
   int16_t CatCount = 0;
@@ -56,8 +59,10 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
 //
 // Open empties the project the way the main window always has: ViewCount and CatCount become 0
 // (view slots keep their old contents; categories in use lose their names and elements), the
-// visits go; then the file's views, categories and visits take their places. LogFileName
-// changes only when the file holds a log path. ProjectFileName becomes the file's absolute path.
+// visits go; then the file's views, categories and visits take their places. LogFileName and
+// MoreLogFiles change only when the file holds a log path. ReadState becomes the file's (none in
+// a file that has none: its visits say nothing of what was read). ProjectFileName becomes the
+// file's absolute path.
 void OpenProject(Project& project, const std::string& path);
 // Adds the file's visits and hits, a visit of the same session merging into the one there.
 void AppendProject(Project& project, const std::string& path);

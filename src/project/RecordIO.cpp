@@ -60,6 +60,8 @@ const char* KindName(uint8_t type) {
       return "a category";
     case kEleRecord:
       return "an element";
+    case kReadStateRecord:
+      return "a read state";
     case kRobotsRecord:
       return "a robots";
     default:
@@ -239,6 +241,19 @@ size_t PackRobots(bool leaveOut, std::string& payload) {
   return PackFlag(leaveOut, payload);
 }
 
+// Format byte, file size, text read, head, tail and packed hashes, path length; the path.
+size_t PackReadState(const FileReadState& s, std::string& payload) {
+  StartPayload(payload, kReadStateFixed);
+  Put8(payload, 0, static_cast<uint8_t>(s.format));
+  Put64(payload, 1, static_cast<int64_t>(s.fileSize));
+  Put64(payload, 9, static_cast<int64_t>(s.textRead));
+  Put64(payload, 17, static_cast<int64_t>(s.headHash));
+  Put64(payload, 25, static_cast<int64_t>(s.tailHash));
+  Put64(payload, 33, static_cast<int64_t>(s.packedHash));
+  PutText(payload, 41, UpToZero(s.path));
+  return payload.size();
+}
+
 std::string UnpackLogPath(const Record& r) {
   return UnpackText(r);
 }
@@ -316,6 +331,21 @@ void UnpackEle(const Record& r, AEles& e) {
   e.Bytes = Get32(r.payload, 4);
   e.Text = text;
   e.Where = where;
+}
+
+// A format this program does not know stays as it is: no file matches it, so the file is read
+// whole, as without a state.
+void UnpackReadState(const Record& r, FileReadState& s) {
+  RequireFixed(r, kReadStateFixed);
+  TextCursor texts(r, kReadStateFixed);
+  std::string_view path = texts.Next(41);
+  s.format = static_cast<LogFormat>(Get8(r.payload, 0));
+  s.fileSize = static_cast<uint64_t>(Get64(r.payload, 1));
+  s.textRead = static_cast<uint64_t>(Get64(r.payload, 9));
+  s.headHash = static_cast<uint64_t>(Get64(r.payload, 17));
+  s.tailHash = static_cast<uint64_t>(Get64(r.payload, 25));
+  s.packedHash = static_cast<uint64_t>(Get64(r.payload, 33));
+  s.path = path;
 }
 
 }  // namespace vt

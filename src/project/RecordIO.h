@@ -20,6 +20,7 @@
 #include "AViews.h"
 #include "AVisits.h"
 #include "Error.h"
+#include "LogSet.h"
 #include "Text.h"
 
 namespace vt {
@@ -31,6 +32,8 @@ enum RecordType : uint8_t {
   kHitRecord = 4,
   kCatRecord = 5,
   kEleRecord = 6,
+  kMoreLogRecord = 7,    // a further entry of the log set (path or pattern), in order
+  kReadStateRecord = 8,  // how far one file of the log set was read
   // "Follow the log": a flag in bit 0 of an int32. Written only when on.
   kFollowRecord = 9,
   // What counts as a person's visit: one record per own domain, per excluded host pattern and
@@ -55,6 +58,7 @@ inline constexpr size_t kVisitFixed = 32;
 inline constexpr size_t kHitFixed = 20;
 inline constexpr size_t kCatFixed = 12;
 inline constexpr size_t kEleFixed = 16;
+inline constexpr size_t kReadStateFixed = 45;
 inline constexpr size_t kRobotsFixed = 4;
 inline constexpr size_t kFlagFixed = 4;
 
@@ -125,10 +129,11 @@ size_t PackEle(const AEles& ele, std::string& payload);
 size_t PackRobots(bool leaveOut, std::string& payload);
 // A record of one flag (bit 0 of an int32), as the follow record.
 size_t PackFlag(bool on, std::string& payload);
+size_t PackReadState(const FileReadState& state, std::string& payload);
 
 // Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
 // by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
-std::string UnpackLogPath(const Record& record);
+std::string UnpackLogPath(const Record& record);  // also a further log-set entry
 // The text of a record that is nothing but one text (own domain, host or agent pattern).
 std::string UnpackText(const Record& record);
 // Whether robots are left out.
@@ -139,5 +144,6 @@ void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr)
 void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);
 void UnpackCat(const Record& record, ACats& cat);  // Name, Base, Others; Elements untouched
 void UnpackEle(const Record& record, AEles& ele);
+void UnpackReadState(const Record& record, FileReadState& state);
 
 }  // namespace vt

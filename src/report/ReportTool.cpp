@@ -150,8 +150,10 @@ std::string ReportTool::Usage() {
   return "usage: vantrel-report [COMMAND]...\n"
          "Runs the commands in the order given:\n"
          "  --now YYYY-MM-DDTHH:MM:SS  the local moment used as now (default: the clock)\n"
-         "  --log FILE                 sets the log path\n"
-         "  --refresh                  reads the log and prints the counters\n"
+         "  --log FILE                 sets the log (a path or a shell pattern such as\n"
+         "                             'access.log*') and clears any further logs\n"
+         "  --add-log PATTERN          adds a further path or pattern to the log set\n"
+         "  --refresh                  reads what is new in the logs and prints the counters\n"
          "  --threads N                loads on N threads (default: one a core)\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
@@ -172,6 +174,26 @@ std::string ReportTool::Usage() {
          "  --append FILE              adds the visits of a project file to the project\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
          "  --help                     prints this text\n";
+}
+
+void ReportTool::Refresh() {
+  RefreshOutcome r;
+  {
+    ProgressMeter meter(err_, meter_, "reading the log:");
+    RefreshOptions options;
+    options.progress = [&meter](uint64_t done, uint64_t total, int) { meter.Show(done, total); };
+    options.threads = threads_;
+    r = RefreshLog(project_, now_, options);
+  }
+  if (r.filesMatched > 1) {
+    out_ << "files: " << r.filesRead << " read, " << r.filesUnchanged << " unchanged\n";
+  }
+  out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, " << r.lines.skipped
+       << " skipped\n"
+       << "Visits Total: " << r.counts.total << "\n"
+       << "Visits Today: " << r.counts.today << "\n";
+  // The counts are true for what was read; the failure still ends the run.
+  if (!r.problems.empty()) throw Error(JoinProblems(r.problems));
 }
 
 Series ReportTool::EnteredSeries(int i) {
@@ -244,18 +266,11 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       now_ = ParseMoment(value());
     } else if (a == "--log") {
       project_.LogFileName = value();
+      project_.MoreLogFiles.clear();
+    } else if (a == "--add-log") {
+      project_.MoreLogFiles.push_back(value());
     } else if (a == "--refresh") {
-      RefreshOutcome r;
-      {
-        ProgressMeter meter(err_, meter_, "reading the log:");
-        r = RefreshLog(project_, now_,
-                       [&meter](uint64_t done, uint64_t total) { meter.Show(done, total); },
-                       threads_);
-      }
-      out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, "
-           << r.lines.skipped << " skipped\n"
-           << "Visits Total: " << r.counts.total << "\n"
-           << "Visits Today: " << r.counts.today << "\n";
+      Refresh();
     } else if (a == "--threads") {
       threads_ = ParseThreads(value());
     } else if (a == "--view") {

@@ -43,6 +43,7 @@ class ReportTool {
   void ShowProgressMeter(bool on) { meter_ = on; }
 
  private:
+  void Refresh();
   // The series of view i over its entered span; says on err_ when the span was cut short.
   Series EnteredSeries(int i);
   void PrintSeries();

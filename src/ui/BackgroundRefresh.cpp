@@ -8,15 +8,20 @@ namespace {
 // The worker's copy of what the Refresh reads, and the tree it reads into.
 void TakeOver(Project& from, Project& to) {
   to.LogFileName = from.LogFileName;
+  to.MoreLogFiles = from.MoreLogFiles;
   to.Exclude = from.Exclude;
   to.VisitTree.Clear();
   to.VisitTree.swap(from.VisitTree);
+  to.ReadState = std::move(from.ReadState);
+  from.ReadState.clear();
 }
 
 // The tree back, with what describes it.
 void GiveBack(Project& from, Project& to) {
   to.VisitTree.Clear();
   to.VisitTree.swap(from.VisitTree);
+  to.ReadState = std::move(from.ReadState);
+  from.ReadState.clear();
 }
 
 }  // namespace
@@ -41,13 +46,15 @@ void BackgroundRefresh::Start(Project& project, const CivilTime& now, int thread
 
 void BackgroundRefresh::Run(CivilTime now, int threads) {
   try {
-    outcome_ = RefreshLog(
-        staging_, now,
-        [this](uint64_t done, uint64_t total) {
-          bytesDone_ = done;
-          bytesTotal_ = total;
-        },
-        threads, &stop_);
+    RefreshOptions options;
+    options.stop = &stop_;
+    options.threads = threads;
+    options.progress = [this](uint64_t done, uint64_t total, int files) {
+      bytesDone_ = done;
+      bytesTotal_ = total;
+      filesDone_ = files;
+    };
+    outcome_ = RefreshLog(staging_, now, options);
   } catch (...) {
     error_ = std::current_exception();
   }

@@ -93,8 +93,10 @@ void TfrmVTMain::OpenDroppedFile(const QString& path) {
   RefreshClick();
 }
 
+// The dropped file becomes the whole log set.
 void TfrmVTMain::UseLogFile(const QString& path) {
   project_.LogFileName = QFile::encodeName(path).toStdString();
+  project_.MoreLogFiles.clear();
   RememberLogFolder(path);
 }
 

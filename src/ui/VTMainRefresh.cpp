@@ -8,6 +8,7 @@
 // chart are updated in place. A command that comes meanwhile first waits for it (the reading of
 // what a log gained takes moments) and takes the tree back.
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -23,6 +24,7 @@
 
 #include "AppSettings.h"
 #include "BackgroundRefresh.h"
+#include "Error.h"
 #include "Graph.h"
 #include "LogFollower.h"
 #include "ModeBtn.h"
@@ -31,6 +33,23 @@
 #include "VTMain.h"
 
 namespace vt {
+namespace {
+
+// What a Refresh did, for the status bar: "F files read, U unchanged; " when the set has more
+// than one file, then "R lines read, A new, S skipped".
+QString RefreshSummary(const RefreshOutcome& r) {
+  auto tr = [](const char* text) { return QCoreApplication::translate("TfrmVTMain", text); };
+  QString files;
+  if (r.filesMatched > 1) {
+    files = tr("%1 files read, %2 unchanged; ").arg(r.filesRead).arg(r.filesUnchanged);
+  }
+  return files + tr("%1 lines read, %2 new, %3 skipped")
+                     .arg(r.lines.read)
+                     .arg(r.lines.added)
+                     .arg(r.lines.skipped);
+}
+
+}  // namespace
 
 void TfrmVTMain::BuildLoadBar() {
   refreshRun_ = new BackgroundRefresh(this);
@@ -133,16 +152,14 @@ void TfrmVTMain::FinishRefresh() {
       return;
     }
     ShowCounts(outcome.counts);
-    QString text = tr("%1 lines read, %2 new, %3 skipped")
-                       .arg(outcome.lines.read)
-                       .arg(outcome.lines.added)
-                       .arg(outcome.lines.skipped);
+    QString text = RefreshSummary(outcome);
     // An old log shows zeros in every recent view: the dates say where its visits are.
     if (outcome.counts.earliest && outcome.counts.latest) {
       text += tr("; visits from %1 to %2")
                   .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
     }
     statusBar()->showMessage(stopped ? tr("Refresh stopped: %1").arg(text) : text);
+    if (!outcome.problems.empty()) throw Error(JoinProblems(outcome.problems));
   });
   if (std::exchange(followPending_, false)) FollowRefresh();
 }

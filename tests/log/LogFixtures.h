@@ -21,20 +21,23 @@
 
 namespace vt::testing {
 
-// `count` request lines from a few visitors over some hours, each ended by "\n", starting at
-// line `first` (so later calls continue the same log).
+// Request line `i` of a generated log: in time order, 20 s apart with a longer pause every 500
+// lines, from a few visitors whose visits last many lines.
+inline std::string LogLine(int i) {
+  int64_t t = int64_t{i} * 20 + int64_t{i / 500} * 2000;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "10.0.%d.%d - - [%02d/Dec/2026:%02d:%02d:%02d +0000] \"GET /page/%d HTTP/1.1\" "
+                "200 %d \"-\" \"Agent %d\"\n",
+                i % 3, i % 11, static_cast<int>(1 + t / 86400), static_cast<int>(t / 3600 % 24),
+                static_cast<int>(t / 60 % 60), static_cast<int>(t % 60), i % 97, 100 + i, i % 5);
+  return line;
+}
+
+// Lines first .. first + count - 1 of the generated log, each ended by "\n".
 inline std::string LogLines(int count, int first = 0) {
   std::string out;
-  for (int i = first; i < first + count; ++i) {
-    int minute = i * 7 % 1440;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "10.0.%d.%d - - [%02d/Dec/2026:%02d:%02d:%02d +0000] \"GET /page/%d HTTP/1.1\" "
-                  "200 %d \"-\" \"Agent %d\"\n",
-                  i % 13, i % 7, 1 + i / 1440 % 28, minute / 60, minute % 60, i % 60, i % 97,
-                  100 + i, i % 5);
-    out += line;
-  }
+  for (int i = first; i < first + count; ++i) out += LogLine(i);
   return out;
 }
 
@@ -74,9 +77,13 @@ inline std::string Xz(const std::string& text) {
   return out;
 }
 
+// With a checksum of the content, as the zstd tool writes by default.
 inline std::string Zstd(const std::string& text) {
   std::string out(ZSTD_compressBound(text.size()), '\0');
-  size_t size = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+  size_t size = ZSTD_compress2(c, out.data(), out.size(), text.data(), text.size());
+  ZSTD_freeCCtx(c);
   if (ZSTD_isError(size)) throw std::runtime_error("zstd");
   out.resize(size);
   return out;

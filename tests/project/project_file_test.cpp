@@ -109,7 +109,7 @@ TEST(OpenProject, RelativePathBecomesAbsoluteAndMissingLogPathKeepsTheOldOne) {
 
 TEST(OpenProject, SkipsUnknownRecordsWhole) {
   TempDir dir;
-  std::string unknown = Rec(7, "\x03\x00") + Rec(9, std::string(2000, '\x04')) + Rec(255, "");
+  std::string unknown = Rec(200, "\x03\x00") + Rec(9, std::string(2000, '\x04')) + Rec(255, "");
   std::string path = dir.Write("unknown.vtq", kLogPath + unknown + kView + unknown + kCat + kEle +
                                                   kVisit + unknown + kHit + unknown);
   Project p;
@@ -273,6 +273,11 @@ TEST(DamagedFile, IsRefusedWholeWithItsOffsetAndReason) {
        "text runs past the end of its record"},
       {"category name past its record", kLogPath,
        Rec(kCatRecord, I32(0) + I32(0) + I32(5) + "abcd"), "text runs past the end of its record"},
+      {"short read state", kLogPath, Rec(kReadStateRecord, std::string(44, '\0')),
+       "a read state record needs at least 45 bytes, this one has 44"},
+      {"read state path past its record", kLogPath,
+       Rec(kReadStateRecord, std::string(41, '\0') + I32(9) + "/var/log"),
+       "text runs past the end of its record"},
       {"element texts past their record", kCat,
        Rec(kEleRecord, I32(0) + I32(0) + I32(2) + I32(3) + "abcd"),
        "text runs past the end of its record"},

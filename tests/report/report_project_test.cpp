@@ -82,10 +82,19 @@ TEST_F(ReportProject, OpenedProjectPrintsTheSameSeriesAndSavesTheSameBytes) {
   EXPECT_EQ(dir_.Read("again.vtq"), dir_.Read("first.vtq"));
 }
 
-TEST_F(ReportProject, LogPathTravelsInTheProject) {
+// The project keeps the log path and how far the log was read: Open + Refresh reads only what
+// came after the Save.
+TEST_F(ReportProject, LogPathAndReadStateTravelInTheProject) {
   ToolResult r = RunTool({"--now", kNow, "--open", saved_, "--refresh"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("lines: 5 read, 5 added, 0 skipped\nVisits Total: 4\n"), std::string::npos)
+  EXPECT_NE(r.out.find("lines: 0 read, 0 added, 0 skipped\nVisits Total: 4\n"), std::string::npos)
+      << r.out;
+
+  std::ofstream(log_, std::ios::app)
+      << "10.0.0.4 - - [22/Dec/2026:11:30:00 +0000] \"GET / HTTP/1.1\" 200 100 \"-\" \"D\"\n";
+  r = RunTool({"--now", kNow, "--open", saved_, "--refresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("lines: 1 read, 1 added, 0 skipped\nVisits Total: 5\n"), std::string::npos)
       << r.out;
 }
 

@@ -72,8 +72,10 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
             "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  RefreshAndWait();  // the same lines again merge into their visits
+  RefreshAndWait();  // an unchanged log: nothing to read
   EXPECT_EQ(window_.visitsTotal()->text(), "3");
+  EXPECT_EQ(window_.statusText(),
+            "0 lines read, 0 new, 0 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
 }
 
 // Records the status bar's message each time it is painted.

@@ -1,0 +1,278 @@
+#include "LogSet.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "Error.h"
+#include "LogText.h"
+#include "RegularFile.h"
+
+namespace vt {
+namespace {
+
+bool IsPattern(const std::string& entry) {
+  return entry.find_first_of("*?[") != std::string::npos;
+}
+
+bool IsFolder(const char* path) {
+  struct stat s {};
+  return ::stat(path, &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// The paths a pattern matches, sorted by name; empty when none.
+std::vector<std::string> Glob(const std::string& pattern) {
+  glob_t found{};
+  std::vector<std::string> paths;
+  if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+      if (!IsFolder(found.gl_pathv[i])) paths.emplace_back(found.gl_pathv[i]);
+    }
+  }
+  ::globfree(&found);
+  return paths;
+}
+
+// Bytes [from, from + length) of an opened file, read without moving its position.
+std::string ReadAt(const RegularFile& file, uint64_t from, uint64_t length) {
+  std::string bytes(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n =
+        ::pread(file.fd(), bytes.data() + got, length - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+uint64_t Hash(std::string_view bytes, uint64_t seed = 0) {
+  return XXH3_64bits_withSeed(bytes.data(), bytes.size(), seed);
+}
+
+uint64_t HeadHash(const RegularFile& file, uint64_t textRead) {
+  return Hash(ReadAt(file, 0, std::min(kStateHashBytes, textRead)));
+}
+uint64_t TailHash(const RegularFile& file, uint64_t textRead) {
+  uint64_t length = std::min(kStateHashBytes, textRead);
+  return Hash(ReadAt(file, textRead - length, length));
+}
+// The first and the last 64 KiB of a compressed file (the whole file when it is smaller).
+uint64_t PackedHash(const RegularFile& file) {
+  uint64_t size = file.Size(), head = std::min(kStateHashBytes, size);
+  uint64_t tail = std::min(kStateHashBytes, size - head);
+  return Hash(ReadAt(file, size - tail, tail), Hash(ReadAt(file, 0, head)));
+}
+
+// Whether the plain file still holds, unchanged, the text that `state` says was read.
+bool StillHolds(const RegularFile& file, const FileReadState& state) {
+  return state.format == LogFormat::Plain && state.textRead <= file.Size() &&
+         HeadHash(file, state.textRead) == state.headHash &&
+         TailHash(file, state.textRead) == state.tailHash;
+}
+
+bool SameCompressed(const RegularFile& file, LogFormat format, const FileReadState& state) {
+  return state.format == format && state.fileSize == file.Size() &&
+         state.packedHash == PackedHash(file);
+}
+
+const FileReadState* StateOf(const LogReadState& states, const std::string& path) {
+  for (const FileReadState& s : states) {
+    if (s.path == path) return &s;
+  }
+  return nullptr;
+}
+
+// One file of the set, opened, with what this Refresh will do with it.
+struct SetFile {
+  std::string path;
+  std::unique_ptr<RegularFile> file;
+  LogFormat format = LogFormat::Plain;
+  const FileReadState* before = nullptr;  // the state it continues from, if any
+  bool unchanged = false;
+  uint64_t from = 0;  // the text offset the read starts at (plain files only)
+
+  uint64_t BytesToRead() const { return unchanged ? 0 : file->Size() - from; }
+};
+
+// Decides where a plain file's read starts: after the text of a state that it still holds, its
+// own name's first, or else at the start.
+void PlanPlain(SetFile& f, const LogReadState& states) {
+  const FileReadState* own = StateOf(states, f.path);
+  const FileReadState* match = own && StillHolds(*f.file, *own) ? own : nullptr;
+  for (size_t i = 0; !match && i < states.size(); ++i) {
+    if (&states[i] != own && StillHolds(*f.file, states[i])) match = &states[i];
+  }
+  if (!match) return;
+  f.before = match;
+  f.from = match->textRead;
+  // The same size as when it was read: not even a half line was added.
+  f.unchanged = f.file->Size() == match->fileSize;
+}
+
+void Plan(SetFile& f, const LogReadState& states) {
+  f.format = FormatOfFile(*f.file);
+  if (f.format == LogFormat::Plain) return PlanPlain(f, states);
+  const FileReadState* own = StateOf(states, f.path);
+  if (own && SameCompressed(*f.file, f.format, *own)) {
+    f.before = own;
+    f.unchanged = true;
+  }
+}
+
+// Opens every file the entries name, each once (two names of one file count once).
+std::vector<SetFile> OpenAll(const std::vector<std::string>& entries,
+                             std::vector<std::string>& problems, const LogReadState& states,
+                             LogReadState& kept) {
+  std::vector<SetFile> files;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& path : ExpandLogSet(entries, problems)) {
+    try {
+      SetFile f{path, std::make_unique<RegularFile>(path)};
+      const struct stat& s = f.file->Status();
+      if (!seen.insert({s.st_dev, s.st_ino}).second) continue;
+      files.push_back(std::move(f));
+    } catch (const Error& e) {
+      problems.push_back(e.what());
+      if (const FileReadState* old = StateOf(states, path)) kept.push_back(*old);
+    }
+  }
+  return files;
+}
+
+// The file changed longest ago first: rotated files hold the older lines.
+void SortOldestFirst(std::vector<SetFile>& files) {
+  auto mtime = [](const SetFile& f) {
+    const struct timespec& t = f.file->Status().st_mtim;
+    return std::pair(t.tv_sec, t.tv_nsec);
+  };
+  std::stable_sort(files.begin(), files.end(), [&](const SetFile& a, const SetFile& b) {
+    return mtime(a) != mtime(b) ? mtime(a) < mtime(b) : a.path < b.path;
+  });
+}
+
+FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRead& read) {
+  FileReadState s{f.path, f.format, file.Size()};
+  s.textRead = f.from + read.bytes - read.unterminated;
+  if (f.format == LogFormat::Plain) {
+    s.fileSize = f.from + read.bytes;  // short of the size when the read was stopped
+    s.headHash = HeadHash(file, s.textRead);
+    s.tailHash = TailHash(file, s.textRead);
+  } else {
+    s.packedHash = PackedHash(file);
+  }
+  return s;
+}
+
+// Reads one file from its planned start into the tree; returns the state it leaves, if any.
+std::optional<FileReadState> ReadOne(SetFile& f, B23Tree<AVisits>& tree, int threads,
+                                     RefreshStats& stats, const TextReadOptions& options) {
+  LogText text(std::move(*f.file), f.path, f.format, f.from);
+  LogLoader loader(tree, threads);
+  TextRead read = ReadText(text, loader, options);
+  LoadStats lines;
+  try {
+    lines = loader.Stats();  // every line fed is in the tree from here on
+  } catch (const std::bad_alloc&) {
+    read.outOfMemory = true;
+    lines = loader.Stats();  // a shard's failure is thrown once, with the counts taken
+  }
+  stats.lines.read += lines.read;
+  stats.lines.added += lines.added;
+  stats.lines.skipped += lines.skipped;
+  ++stats.filesRead;
+  if (!read.problem.empty()) stats.problems.push_back(read.problem);
+  if (read.outOfMemory) {
+    stats.problems.push_back("out of memory while reading " + Quoted(f.path) + " (" +
+                             std::to_string(lines.read) +
+                             " lines read; nothing of this Refresh was lost)");
+  }
+  stats.stopped = stats.stopped || read.stopped || read.outOfMemory;
+  // Compressed text is known only when read to its end; damage makes it be read again.
+  bool whole = read.problem.empty() && !read.stopped;
+  if (f.format != LogFormat::Plain && !whole) return std::nullopt;
+  return StateAfter(f, text.File(), read);
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
+                                      std::vector<std::string>& problems) {
+  std::vector<std::string> paths;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& path) {
+    if (seen.insert(path).second) paths.push_back(path);
+  };
+  for (const std::string& entry : entries) {
+    if (entry.empty()) continue;
+    if (!IsPattern(entry)) {
+      add(entry);
+      continue;
+    }
+    std::vector<std::string> matches = Glob(entry);
+    if (matches.empty()) problems.push_back("No file matches " + Quoted(entry));
+    for (const std::string& path : matches) add(path);
+  }
+  return paths;
+}
+
+RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState& state,
+                           B23Tree<AVisits>& tree, const RefreshOptions& options) {
+  RefreshStats stats;
+  LogReadState next;
+  std::vector<SetFile> files = OpenAll(entries, stats.problems, state, next);
+  SortOldestFirst(files);
+  uint64_t total = 0;
+  for (SetFile& f : files) {
+    Plan(f, state);
+    total += f.BytesToRead();
+  }
+  stats.filesMatched = static_cast<int>(files.size());
+  uint64_t done = 0;
+  int filesDone = 0;
+  for (SetFile& f : files) {
+    // Out of memory, the files left keep their states too: the next Refresh reads them.
+    bool stop = stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
+    if (stop || f.unchanged) {
+      // A file not reached keeps the state it had; so does an unchanged one.
+      if (f.before) {
+        next.push_back(*f.before);
+        next.back().path = f.path;
+      }
+      stats.stopped = stats.stopped || stop;
+      if (!stop) ++stats.filesUnchanged;
+      continue;
+    }
+    TextReadOptions read;
+    read.stop = options.stop;
+    uint64_t start = f.format == LogFormat::Plain ? f.from : 0;
+    if (options.progress) {
+      read.progress = [&](uint64_t position) {
+        options.progress(done + (position - start), total, filesDone);
+      };
+    }
+    uint64_t size = f.BytesToRead();
+    if (std::optional<FileReadState> after = ReadOne(f, tree, options.threads, stats, read)) {
+      next.push_back(std::move(*after));
+    } else if (f.before) {
+      next.push_back(*f.before);
+    }
+    done += size;
+    ++filesDone;
+    if (options.progress) options.progress(done, total, filesDone);
+  }
+  state = std::move(next);
+  return stats;
+}
+
+}  // namespace vt

@@ -1,0 +1,78 @@
+// A log set: the files a server keeps its log in (access.log, access.log.1, access.log.2.gz...),
+// named by paths and shell patterns that are expanded again at each Refresh, so that a newly
+// rotated file is found. RefreshLogSet reads what is new in them since the read state it is given
+// and leaves the state for the next Refresh.
+//
+// What is checked, for each file: a plain file whose first and last 64 KiB read last time are
+// still the same, and which is no shorter, is read on from where the last read stopped (the start
+// of a line not yet ended); any other plain file is read whole. A compressed file whose size and
+// first and last 64 KiB are the same is not read at all; any other is read whole. A file found
+// under a new name (rotated) is recognised by the same test against the states of other names.
+// The middle of a file is not checked: servers append to logs, they do not edit them. Reading a
+// file again whole is exact: its lines merge into the visits they are already in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AVisits.h"
+#include "B23Node.h"
+#include "Decoder.h"
+#include "LogReader.h"
+
+namespace vt {
+
+// The part of a file that each test above hashes.
+inline constexpr uint64_t kStateHashBytes = 64 << 10;
+
+// One file as the last Refresh left it.
+struct FileReadState {
+  std::string path;
+  LogFormat format = LogFormat::Plain;
+  uint64_t fileSize = 0;    // the bytes of the file the read reached (its size, unless stopped)
+  uint64_t textRead = 0;    // text bytes read, up to the end of the last whole line
+  uint64_t headHash = 0;    // plain: hash of the text's first min(64 KiB, textRead) bytes
+  uint64_t tailHash = 0;    // plain: hash of the last min(64 KiB, textRead) bytes before textRead
+  uint64_t packedHash = 0;  // compressed: hash of the file's first and last 64 KiB
+  friend bool operator==(const FileReadState&, const FileReadState&) = default;
+};
+using LogReadState = std::vector<FileReadState>;
+
+// Called after each block read: bytes of the files read so far and in all (of this Refresh's
+// part of them), and the files done.
+using RefreshProgress = std::function<void(uint64_t bytesDone, uint64_t bytesTotal, int filesDone)>;
+
+struct RefreshOptions {
+  RefreshProgress progress;
+  int threads = 1;  // of each file's load (see LogLoader)
+  // Checked between blocks; once set the Refresh ends early, its state marking what was read.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+struct RefreshStats {
+  int filesMatched = 0;    // distinct files the entries named
+  int filesRead = 0;       // of those, files of which something was read
+  int filesUnchanged = 0;  // files with nothing new since the read state
+  LoadStats lines;         // the lines of this Refresh
+  bool stopped = false;
+  // Each names the entry or file at fault; the other files were still read.
+  std::vector<std::string> problems;
+};
+
+// The files the entries name now: in entry order, a pattern's files by name, each once. An entry
+// with *, ? or [ is a shell pattern; one that matches no file is a problem ("No file matches
+// \"PATTERN\""). Empty entries and the folders a pattern matches are left out.
+std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
+                                      std::vector<std::string>& problems);
+
+// Reads into `tree` what is new in the files of `entries` since `state`, the file changed longest
+// ago first, and replaces `state` by the state of the files the entries name now (a file that
+// could not be opened keeps its old state). Never throws for a file or pattern at fault: see
+// problems.
+RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState& state,
+                           B23Tree<AVisits>& tree, const RefreshOptions& options = {});
+
+}  // namespace vt

@@ -1,0 +1,66 @@
+// The report tool over log sets: patterns, --add-log, compressed members, and damage that still
+// prints the counts before it fails.
+#include <gtest/gtest.h>
+
+#include "../log/LogFixtures.h"
+#include "RunTool.h"
+
+namespace vt::testing {
+namespace {
+
+constexpr const char* kNow = "2026-12-04T00:00:00";
+
+std::vector<std::string> Report(std::vector<std::string> logArgs) {
+  std::vector<std::string> args{"--now", kNow};
+  args.insert(args.end(), logArgs.begin(), logArgs.end());
+  for (const char* a : {"--refresh", "--view", "Days;days;days;3;0", "--view",
+                        "Hours;hours;hours;30;0", "--series"}) {
+    args.push_back(a);
+  }
+  return args;
+}
+
+TEST(ReportLogSet, ARotatedSetGivesTheSeriesOfOnePlainFile) {
+  TempFolder dir;
+  dir.Write("all.log", LogLines(4000));
+  dir.Write("access.log.3.gz", Gzip(LogLines(1000)));
+  dir.Write("access.log.2.gz", Gzip(LogLines(1500, 1000)));
+  dir.Write("access.log.1", LogLines(1000, 2500));
+  dir.Write("access.log", LogLines(500, 3500));
+  ToolResult one = RunTool(Report({"--log", dir / "all.log"}));
+  ToolResult set = RunTool(Report({"--log", dir / "access.log*"}));
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(one.out.substr(0, 6), "lines:");  // one file: no files line
+  EXPECT_EQ(set.out, "files: 4 read, 0 unchanged\n" + one.out);
+
+  // Further entries: --add-log adds one, --log clears them.
+  ToolResult split = RunTool(Report({"--log", dir / "access.log.[12]*", "--add-log",
+                                     dir / "access.log.3.gz", "--add-log", dir / "access.log"}));
+  EXPECT_EQ(split.out, set.out);
+  ToolResult cleared =
+      RunTool({"--add-log", dir / "access.log.1", "--log", dir / "access.log", "--refresh"});
+  EXPECT_EQ(cleared.out.substr(0, cleared.out.find('\n')), "lines: 500 read, 500 added, 0 skipped");
+}
+
+TEST(ReportLogSet, DamagePrintsTheCountsThenFails) {
+  TempFolder dir;
+  dir.Write("access.log", LogLines(10, 5000));
+  std::string gz = Gzip(LogLines(5000));
+  dir.Write("access.log.1.gz", gz.substr(0, gz.size() / 2));
+  ToolResult r = RunTool({"--now", kNow, "--log", dir / "access.log*", "--refresh"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "files: 2 read, 0 unchanged");
+  EXPECT_NE(r.out.find("Visits Total: "), std::string::npos);
+  EXPECT_EQ(
+      r.err.find("vantrel-report: " + Quoted(dir / "access.log.1.gz") + " is damaged at byte "), 0u)
+      << r.err;
+
+  ToolResult none = RunTool({"--log", dir / "nothing*", "--refresh"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "vantrel-report: No file matches " + Quoted(dir / "nothing*") + "\n");
+}
+
+}  // namespace
+}  // namespace vt::testing
