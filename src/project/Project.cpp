@@ -111,6 +111,8 @@ std::string UnusedViewName(const Project& project) {
 
 void ClearProject(Project& project) {
   project.LogFileName.clear();
+  project.MoreLogFiles.clear();
+  project.ReadState.clear();  // it told what the visits going now hold
   project.ProjectFileName.clear();
   for (ACats& cat : project.Cats) cat.Clear();
   for (AViews& view : project.Views) view = AViews{};

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -65,10 +66,17 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, tr("Log File"), FormFont(16));
   logFile_ = new QLineEdit(logFilePage_);
   logFile_->setGeometry(72, 136, 249, 23);
-  button1_ = new QPushButton(tr("&Browse..."), logFilePage_);
-  button1_->setGeometry(328, 136, 75, 25);
-  button1_->setFont(FormFont(13));
-  button1_->setAutoDefault(false);
+  button1_ = MakePageButton(tr("&Browse..."), 136);
+
+  // The log set's further entries: rotated files, other servers' logs, shell patterns.
+  moreLabel_ = MakeHeading(logFilePage_, {8, 8, 57, 38}, tr("More\nLogs"), FormFont(16));
+  moreLogs_ = new QListWidget(logFilePage_);
+  moreLogs_->setGeometry(72, 8, 249, 120);
+  moreLogs_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+  addLog_ = MakePageButton(tr("&Add"), 8);
+  removeLog_ = MakePageButton(tr("&Remove"), 38);
+  browseLog_ = MakePageButton(tr("Bro&wse..."), 68);
   followLog_ = new QCheckBox(tr("&Follow the log"), logFilePage_);
   followLog_->setGeometry(72, 166, 249, 20);
   followLog_->setToolTip(
@@ -85,6 +93,9 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   cancel_->setAutoDefault(false);
 
   connect(button1_, &QPushButton::clicked, this, &TfrmOptions::Button1Click);
+  connect(addLog_, &QPushButton::clicked, this, &TfrmOptions::AddLogClick);
+  connect(removeLog_, &QPushButton::clicked, this, &TfrmOptions::RemoveLogClick);
+  connect(browseLog_, &QPushButton::clicked, this, &TfrmOptions::BrowseLogClick);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   logFile_->setFocus();
@@ -165,18 +176,67 @@ void TfrmOptions::DefaultAgentsClick() {
   robotAgents_->setPlainText(Lines(DefaultRobotAgents()));
 }
 
-void TfrmOptions::Button1Click() {
+QPushButton* TfrmOptions::MakePageButton(const QString& text, int top) {
+  auto* button = new QPushButton(text, logFilePage_);
+  button->setGeometry(328, top, 75, 25);
+  button->setFont(FormFont(13));
+  // Enter belongs to OK, also while an entry of the list is being typed.
+  button->setAutoDefault(false);
+  return button;
+}
+
+std::optional<QString> TfrmOptions::ChooseLogFile(const QString& near) {
   FileDialogSpec dialogSpec;
   dialogSpec.title = tr("Select Log File");
   dialogSpec.fileName = lastChosen_;
-  const QFileInfo current(logFile_->text());
-  if (!logFile_->text().isEmpty() && current.dir().exists()) {
-    dialogSpec.initialDir = current.absolutePath();
-  }
+  const QFileInfo current(near);
+  if (!near.isEmpty() && current.dir().exists()) dialogSpec.initialDir = current.absolutePath();
   const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSpec);
-  if (!chosen) return;
+  if (!chosen) return std::nullopt;
   lastChosen_ = QFileInfo(*chosen).absoluteFilePath();
-  logFile_->setText(lastChosen_);
+  return lastChosen_;
+}
+
+void TfrmOptions::Button1Click() {
+  if (std::optional<QString> chosen = ChooseLogFile(logFile_->text())) logFile_->setText(*chosen);
+}
+
+void TfrmOptions::SetMoreLogTexts(const QStringList& entries) {
+  moreLogs_->clear();
+  for (const QString& entry : entries) {
+    auto* item = new QListWidgetItem(entry, moreLogs_);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  }
+}
+
+QStringList TfrmOptions::MoreLogTexts() const {
+  QStringList entries;
+  for (int i = 0; i < moreLogs_->count(); ++i) {
+    const QString text = moreLogs_->item(i)->text();
+    if (!text.trimmed().isEmpty()) entries << text;
+  }
+  return entries;
+}
+
+void TfrmOptions::AddLogClick() {
+  auto* item = new QListWidgetItem(QString(), moreLogs_);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  moreLogs_->setCurrentItem(item);
+  moreLogs_->setFocus();
+  moreLogs_->editItem(item);
+}
+
+void TfrmOptions::RemoveLogClick() {
+  delete moreLogs_->currentItem();
+}
+
+void TfrmOptions::BrowseLogClick() {
+  const QListWidgetItem* current = moreLogs_->currentItem();
+  std::optional<QString> chosen = ChooseLogFile(current ? current->text() : logFile_->text());
+  if (!chosen) return;
+  auto* item = new QListWidgetItem(*chosen, moreLogs_);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  moreLogs_->setCurrentItem(item);
 }
 
 }  // namespace vt

@@ -1,13 +1,18 @@
-// TfrmOptions: the modal options dialog, on which the user sets the path of the access log that
-// Refresh reads and what counts as a person's visit. "Log File" holds the path and a Browse
-// button; "Domain" the site's own domains, the hosts to leave out and the robots to leave out,
-// each list one entry a line; "Loading" the threads a Refresh loads on (kept for this computer,
-// not in the project). The dialog keeps its values only in its controls: the main window
-// puts the current ones in before showing it and takes them back after OK.
+// TfrmOptions: the modal options dialog, on which the user sets the access logs that Refresh
+// reads and what counts as a person's visit. "Log File" holds the first path or pattern of the
+// log set with a Browse button, and above it the list of further ones ("More Logs", edited in
+// place) with Add, Remove and Browse; "Domain" the site's own domains, the hosts to leave out and
+// the robots to leave out, each list one entry a line; "Loading" the threads a Refresh loads on
+// (kept for this computer, not in the project). The dialog keeps its values only in its
+// controls: the main window puts the current ones in before showing it and takes them back after
+// OK.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include "Exclusions.h"
 
@@ -16,6 +21,7 @@ class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -44,6 +50,14 @@ class TfrmOptions : public QDialog {
   QCheckBox* leaveOutRobots() const { return leaveOutRobots_; }
   QPlainTextEdit* robotAgents() const { return robotAgents_; }
   QPushButton* defaultAgents() const { return defaultAgents_; }
+  QListWidget* moreLogs() const { return moreLogs_; }
+  QPushButton* addLog() const { return addLog_; }
+  QPushButton* removeLog() const { return removeLog_; }
+  QPushButton* browseLog() const { return browseLog_; }
+
+  // The further entries of the log set, in order; MoreLogTexts leaves out empty ones.
+  void SetMoreLogTexts(const QStringList& entries);
+  QStringList MoreLogTexts() const;
   QPushButton* okButton() const { return ok_; }
 
   // The Domain tab shows these exclusions.
@@ -60,10 +74,19 @@ class TfrmOptions : public QDialog {
   void LeaveOutRobotsClick();
   // The robot list goes back to the markers a new project has.
   void DefaultAgentsClick();
+  // Adds an empty further entry and opens it for typing.
+  void AddLogClick();
+  // Removes the selected further entry.
+  void RemoveLogClick();
+  // Browses for a log file and adds it as a further entry; a cancel adds nothing.
+  void BrowseLogClick();
 
  private:
   void BuildDomainPage();
   void BuildLoadingPage();
+  // Runs the file dialog for a log; the chosen file's full name.
+  std::optional<QString> ChooseLogFile(const QString& near);
+  QPushButton* MakePageButton(const QString& text, int top);
 
   Platform& platform_;
   QString lastChosen_;
@@ -82,6 +105,11 @@ class TfrmOptions : public QDialog {
   QCheckBox* leaveOutRobots_ = nullptr;
   QPlainTextEdit* robotAgents_ = nullptr;
   QPushButton* defaultAgents_ = nullptr;
+  QLabel* moreLabel_ = nullptr;
+  QListWidget* moreLogs_ = nullptr;
+  QPushButton* addLog_ = nullptr;
+  QPushButton* removeLog_ = nullptr;
+  QPushButton* browseLog_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

@@ -458,11 +458,21 @@ void TfrmVTMain::GeneralClick() {
     dialog.LoadExclusions(project_.Exclude);
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     dialog.followLog()->setChecked(project_.FollowLog);
+    QStringList more;
+    for (const std::string& entry : project_.MoreLogFiles) {
+      more << QFile::decodeName(QByteArray::fromStdString(entry));
+    }
+    dialog.SetMoreLogTexts(more);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     AppSettings().SetLoadThreads(dialog.loadThreads()->value());
     const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
-    if (logFile != project_.LogFileName) MarkModified();
+    std::vector<std::string> moreLogs;
+    for (const QString& entry : dialog.MoreLogTexts()) {
+      moreLogs.push_back(QFile::encodeName(entry).toStdString());
+    }
+    if (logFile != project_.LogFileName || moreLogs != project_.MoreLogFiles) MarkModified();
     project_.LogFileName = logFile;
+    project_.MoreLogFiles = std::move(moreLogs);
     RememberLogFolder(dialog.logFile()->text());
     if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();
     project_.FollowLog = dialog.followLog()->isChecked();

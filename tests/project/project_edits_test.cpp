@@ -88,6 +88,8 @@ TEST(ProjectEdits, NewViewsTakeTheFirstFreeUntitledName) {
 TEST(ProjectEdits, ClearingLeavesAnEmptyProject) {
   Project project;
   project.LogFileName = "access.log";
+  project.MoreLogFiles = {"access.log.*"};
+  project.ReadState = {{"access.log", LogFormat::Plain, 10, 10, 1, 2, 0}};
   project.ProjectFileName = "/tmp/x.vtq";
   AddCats(project, {"c"});
   AddView(project, CatView("v", 0));
@@ -97,6 +99,8 @@ TEST(ProjectEdits, ClearingLeavesAnEmptyProject) {
   Insert(visit, project.VisitTree);
   ClearProject(project);
   EXPECT_EQ(project.LogFileName, "");
+  EXPECT_TRUE(project.MoreLogFiles.empty());
+  EXPECT_TRUE(project.ReadState.empty()) << "a Refresh after New must read the logs again";
   EXPECT_EQ(project.ProjectFileName, "");
   EXPECT_EQ(project.ViewCount, 0);
   EXPECT_EQ(project.CatCount, 0);

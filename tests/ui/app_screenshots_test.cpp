@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -79,6 +80,8 @@ TEST_F(AppScreenshots, MainWindowAndDialogs) {
     Save(editor, tabs[i]);
   }
   TfrmOptions options(platform_, &window_);
+  options.logFile()->setText("/var/log/apache2/access.log");
+  options.SetMoreLogTexts({"/var/log/apache2/access.log.*", "/srv/old-site/logs/*.gz"});
   options.show();
   Save(options, "options-logfile");
   options.optionPages()->setCurrentIndex(1);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -199,6 +200,50 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-domain.png")));
   dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
   ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-loading.png")));
+}
+
+std::vector<std::string> Texts(const QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+  return texts;
+}
+
+// The further logs of the set: shown in the list, added by typing or browsing, removed, and
+// taken back only with OK (empty entries left out).
+TEST_F(OptionsTest, MoreLogsAreAddedRemovedAndBrowsedFor) {
+  window_.project().MoreLogFiles = {"/var/log/old.log.1", "/var/log/old.log.*.gz"};
+  platform_.openAnswers = {std::nullopt, QString("/srv/other/access.log")};
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(Texts(dialog.moreLogs()),
+              (std::vector<std::string>{"/var/log/old.log.1", "/var/log/old.log.*.gz"}));
+    dialog.moreLogs()->setCurrentRow(0);
+    dialog.removeLog()->click();
+    dialog.addLog()->click();
+    QTest::keyClicks(dialog.moreLogs()->focusWidget(), "/var/log/new/*.log");
+    QTest::keyClick(dialog.moreLogs()->focusWidget(), Qt::Key_Return);  // ends the edit only
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    dialog.addLog()->click();     // left empty
+    dialog.browseLog()->click();  // cancelled
+    dialog.browseLog()->click();
+    EXPECT_EQ(dialog.logFile()->text(), "/var/log/old.log");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(window_.project().LogFileName, "/var/log/old.log");
+  EXPECT_EQ(window_.project().MoreLogFiles,
+            (std::vector<std::string>{"/var/log/old.log.*.gz", "/var/log/new/*.log",
+                                      "/srv/other/access.log"}));
+}
+
+TEST_F(OptionsTest, CancelKeepsTheMoreLogs) {
+  window_.project().MoreLogFiles = {"/var/log/old.log.1"};
+  General([](TfrmOptions& dialog) {
+    dialog.moreLogs()->setCurrentRow(0);
+    dialog.removeLog()->click();
+    dialog.cancelButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(window_.project().MoreLogFiles, std::vector<std::string>{"/var/log/old.log.1"});
 }
 
 }  // namespace
