@@ -648,6 +648,17 @@ class B23Tree {
   }
   // Asks for the root, for a walk or search that comes soon.
   void PrefetchRoot() const { __builtin_prefetch(root_); }
+  // Asks for the root's keys and children; best once PrefetchRoot's read has arrived.
+  void PrefetchBelowRoot() const {
+    if (!root_) return;
+    __builtin_prefetch(root_->Key1);
+    __builtin_prefetch(root_->LeftChild);
+    __builtin_prefetch(root_->MiddleChild);
+    if (root_->Key2) {
+      __builtin_prefetch(root_->Key2);
+      __builtin_prefetch(root_->RightChild);
+    }
+  }
   // Hands every record, in ascending order, to `take` (which owns it from then on) and releases
   // the nodes; the tree is empty afterwards.
   template <class F>

@@ -201,11 +201,12 @@ void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout
   if (layout.count <= 0) return;
   // Files are counted from the hits: visits go in batches whose first hits are asked for before
   // any is read, so that the reads overlap.
-  constexpr size_t kBatch = 16;
+  constexpr size_t kBatch = 32;
   std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
   size_t n = 0;
   auto flush = [&] {
     for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchRoot();
+    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchBelowRoot();
     for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
     n = 0;
   };
