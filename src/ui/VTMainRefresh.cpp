@@ -20,13 +20,16 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "AppSettings.h"
 #include "BackgroundRefresh.h"
 #include "Error.h"
 #include "Graph.h"
 #include "LogFollower.h"
+#include "LogSet.h"
 #include "ModeBtn.h"
 #include "Platform.h"
 #include "SpanText.h"
@@ -161,6 +164,8 @@ void TfrmVTMain::FinishRefresh() {
     statusBar()->showMessage(stopped ? tr("Refresh stopped: %1").arg(text) : text);
     if (!outcome.problems.empty()) throw Error(JoinProblems(outcome.problems));
   });
+  // A pattern of the set may match other files now.
+  if (project_.FollowLog) UpdateFollowing();
   if (std::exchange(followPending_, false)) FollowRefresh();
 }
 
@@ -170,11 +175,28 @@ void TfrmVTMain::TakeTreeBack() {
   FinishRefresh();
 }
 
+namespace {
+
+// What following watches: every file the log set names now, and each entry itself, so that the
+// folder of a pattern is watched too and a file that comes to match it (a rotation) is noticed.
+QStringList FollowedPaths(const Project& project) {
+  const std::vector<std::string> entries = LogSetOf(project);
+  std::vector<std::string> problems;  // a pattern without a file yet is no problem here
+  std::vector<std::string> paths = ExpandLogSet(entries, problems);
+  paths.insert(paths.end(), entries.begin(), entries.end());
+  QStringList followed;
+  for (const std::string& path : paths) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (!name.isEmpty() && !followed.contains(name)) followed << name;
+  }
+  return followed;
+}
+
+}  // namespace
+
 void TfrmVTMain::UpdateFollowing() {
   const bool on = project_.FollowLog && !project_.LogFileName.empty();
-  follower_->Follow(
-      on ? QStringList{QFile::decodeName(QByteArray::fromStdString(project_.LogFileName))}
-         : QStringList{});
+  follower_->Follow(on ? FollowedPaths(project_) : QStringList{});
   followText_->setVisible(on);
   if (on && followText_->text().isEmpty()) followText_->setText(tr("Following the log"));
   if (!on) followText_->clear();

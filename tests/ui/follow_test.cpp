@@ -72,6 +72,27 @@ TEST_F(FollowTest, AppendedLinesRotationAndCopytruncateReachTheCounters) {
   EXPECT_EQ(window_.project().VisitTree.size(), 4u);
 }
 
+// A log set named by a pattern: a file that comes to match it is read, and then followed.
+TEST_F(FollowTest, AFileThatComesToMatchThePatternIsFollowed) {
+  const std::string pattern = log_ + "*";
+  platform_.OnModal<TfrmOptions>([&](TfrmOptions& d) {
+    d.logFile()->setText(QString::fromStdString(pattern));
+    d.followLog()->setChecked(true);
+    d.okButton()->click();
+    return d.result();
+  });
+  window_.GeneralClick();
+  ASSERT_TRUE(window_.follower()->Following());
+  RefreshAndWait();
+  ASSERT_EQ(window_.visitsTotal()->text(), "1");
+
+  const std::string other = log_ + ".other";
+  std::ofstream(other) << LogLine("10.0.0.5", "22/Dec/2026:09:05:00") << "\n";
+  ASSERT_TRUE(TotalBecomes("2")) << window_.visitsTotal()->text().toStdString();
+  std::ofstream(other, std::ios::app) << LogLine("10.0.0.6", "22/Dec/2026:09:06:00") << "\n";
+  ASSERT_TRUE(TotalBecomes("3")) << window_.visitsTotal()->text().toStdString();
+}
+
 TEST_F(FollowTest, TheSelectedViewChangesInPlaceAndOffStopsFollowing) {
   TurnOn();
   RefreshAndWait();
