@@ -174,9 +174,16 @@ FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRe
   return s;
 }
 
+// Below this many bytes to read, a file is loaded on one thread whatever the thread count. A
+// load on several threads first deals every visit of the tree out to the threads and builds the
+// tree again at its end, work in proportion to the whole tree: for the few new lines of a
+// followed or incremental Refresh that costs far more than the lines themselves.
+constexpr uint64_t kShardedLoadMinBytes = 16 << 20;
+
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
 std::optional<FileReadState> ReadOne(SetFile& f, B23Tree<AVisits>& tree, int threads,
                                      RefreshStats& stats, const TextReadOptions& options) {
+  if (f.BytesToRead() < kShardedLoadMinBytes) threads = 1;
   LogText text(std::move(*f.file), f.path, f.format, f.from);
   LogLoader loader(tree, threads);
   TextRead read = ReadText(text, loader, options);
