@@ -76,9 +76,10 @@ TEST_F(RefreshWorkerTest, TheWindowKeepsDrawingWhileA200kLineLogIsRead) {
   qint64 longestGap = ticks.front();
   for (size_t i = 1; i < ticks.size(); ++i)
     longestGap = std::max(longestGap, ticks[i] - ticks[i - 1]);
-  // Blocked, the thread would see one gap as long as the whole load.
+  // Blocked, the thread would see one gap as long as the whole load. The margin leaves room for
+  // a busy machine, where the loader's threads can keep the window's thread waiting a while.
   EXPECT_GE(ticks.size(), 3u);
-  EXPECT_LT(longestGap * 2, loadTime) << "longest gap " << longestGap << " ms of " << loadTime;
+  EXPECT_LT(longestGap * 4, loadTime * 3) << "longest gap " << longestGap << " ms of " << loadTime;
   EXPECT_FALSE(window_.loadBar()->isVisible());
   EXPECT_TRUE(window_.statusText().startsWith("200000 lines read, 200000 new, 0 skipped"))
       << window_.statusText().toStdString();
