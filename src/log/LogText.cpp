@@ -117,18 +117,24 @@ std::string LogText::Damage(uint64_t offset, const std::string& reason) const {
 }
 
 TextBlocks::TextBlocks(LogText& text, bool ahead) : text_(text), ahead_(ahead) {
-  size_t count = ahead_ ? kAheadBlocks : 1;
+  const size_t count = ahead_ ? kAheadBlocks : 1;
+  // Nothing may fail between taking a buffer and keeping it, or after: the destructor does not
+  // run for a constructor that throws. Room is made first, so that neither push_back nor the
+  // copy into free_ allocates.
   try {
+    buffers_.reserve(count);
+    free_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       buffers_.push_back(static_cast<char*>(AllocateLargeChunk(kLogReadBlock)));
+    }
+    if (ahead_) {
+      free_ = buffers_;
+      worker_ = std::thread([this] { Work(); });
     }
   } catch (...) {
     for (char* b : buffers_) ReleaseLargeChunk(b);
     throw;
   }
-  if (!ahead_) return;
-  free_ = buffers_;
-  worker_ = std::thread([this] { Work(); });
 }
 
 TextBlocks::~TextBlocks() {
