@@ -40,8 +40,8 @@ class QuietPlatform : public vt::Platform {
   }
   bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
   bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
-  std::optional<QString> OpenFileName(QWidget*, const vt::FileDialogSpec&) override { return {}; }
-  std::optional<QString> SaveFileName(QWidget*, const vt::FileDialogSpec&) override { return {}; }
+  std::optional<QString> OpenFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
+  std::optional<QString> SaveFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
   vt::CivilTime Now() override { return {2026, 12, 20, 18, 0, 0}; }
   int ShowModal(QDialog&) override { return 0; }
 };

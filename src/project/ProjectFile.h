@@ -57,9 +57,9 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
 // message for the user ("\"x.vtq\" is damaged at byte 1234: ...", cannot open, not a regular
 // file); the project is then unchanged.
 //
-// Open empties the project the way the main window always has: ViewCount and CatCount become 0
-// (view slots keep their old contents; categories in use lose their names and elements), the
-// visits go; then the file's views, categories and visits take their places. LogFileName and
+// Open first empties the project: ViewCount and CatCount become 0 (view slots keep their old
+// contents, as only the counted ones are ever read; categories in use lose their names and
+// elements), the visits go; then the file's views, categories and visits take their places. LogFileName and
 // MoreLogFiles change only when the file holds a log path. ReadState becomes the file's (none in
 // a file that has none: its visits say nothing of what was read). ProjectFileName becomes the
 // file's absolute path.

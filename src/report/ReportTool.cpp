@@ -11,7 +11,7 @@
 
 #include "AbsoluteSpan.h"
 #include "Breakdown.h"
-#include "CategorySpec.h"
+#include "CategoryArgs.h"
 #include "Navigation.h"
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
@@ -122,7 +122,7 @@ int ParseThreads(const std::string& text) {
   return n;
 }
 
-AViews ParseViewSpec(const std::string& text) {
+AViews ParseViewArg(const std::string& text) {
   std::vector<std::string> parts;
   size_t end = text.size();
   for (int i = 0; i < 4; ++i) {
@@ -230,9 +230,9 @@ void ReportTool::WriteCsv(const std::string& file) {
   if (!stream) throw Error("cannot write " + file + ": " + std::strerror(errno));
 }
 
-void ReportTool::AddViewSpec(std::string text) {
+void ReportTool::AddViewArg(std::string text) {
   std::optional<CategoryChoice> choice = TakeCategoryChoice(text);
-  AViews view = ParseViewSpec(text);
+  AViews view = ParseViewArg(text);
   if (choice) {
     int32_t cat = FindCategory(project_, choice->name);
     if (cat < 0) throw Error("there is no category named '" + choice->name + "'");
@@ -244,9 +244,9 @@ void ReportTool::AddViewSpec(std::string text) {
   AddView(project_, view);
 }
 
-void ReportTool::AddCategorySpec(const std::string& text) {
+void ReportTool::AddCategoryArg(const std::string& text) {
   ACats cat;
-  ParseCategorySpec(text, cat);
+  ParseCategoryArg(text, cat);
   if (FindCategory(project_, cat.Name) >= 0) {
     throw Error("a category named '" + cat.Name + "' is already defined");
   }
@@ -274,9 +274,9 @@ int ReportTool::Run(const std::vector<std::string>& args) {
     } else if (a == "--threads") {
       threads_ = ParseThreads(value());
     } else if (a == "--view") {
-      AddViewSpec(value());
+      AddViewArg(value());
     } else if (a == "--cat") {
-      AddCategorySpec(value());
+      AddCategoryArg(value());
     } else if (a == "--exclude-robots") {
       project_.Exclude.LeaveOutRobots = true;
     } else if (a == "--exclude-host") {

@@ -26,7 +26,7 @@ CivilTime ParseMoment(const std::string& text);
 // The thread count of --threads: 1 to kMaxLoadThreads.
 int ParseThreads(const std::string& text);
 // Parses "NAME;GROUP;PERIOD;FROM;TO" into a view as the view editor's New and OK would store it.
-AViews ParseViewSpec(const std::string& text);
+AViews ParseViewArg(const std::string& text);
 // The text with its control characters (C0, DEL and the C1 range in UTF-8) written as \xNN, for
 // names and other texts from files on their way to a terminal, where they could steer it.
 std::string TerminalText(std::string_view text);
@@ -47,8 +47,8 @@ class ReportTool {
   // The series of view i over its entered span; says on err_ when the span was cut short.
   Series EnteredSeries(int i);
   void PrintSeries();
-  void AddViewSpec(std::string text);
-  void AddCategorySpec(const std::string& text);
+  void AddViewArg(std::string text);
+  void AddCategoryArg(const std::string& text);
   void WriteCsv(const std::string& file);
 
   std::ostream& out_;

@@ -21,12 +21,12 @@
 namespace vt {
 namespace {
 
-struct StripeSpec {
+struct StripeShape {
   double from;
   double to;
   int below;  // rows past the base line, so the stripe ends on the bottom ellipse's curve
 };
-constexpr std::array<StripeSpec, 3> kStripes{{{0.14, 0.17, 6}, {0.30, 0.38, 9}, {0.49, 0.52, 10}}};
+constexpr std::array<StripeShape, 3> kStripes{{{0.14, 0.17, 6}, {0.30, 0.38, 9}, {0.49, 0.52, 10}}};
 
 constexpr int kLabelWidth = 30;
 constexpr int kLabelHeight = 12;
@@ -153,7 +153,7 @@ BarBox GraphGeometry::Bar(int column, int64_t value, int64_t max) const {
   bar.top = Top(value, max);
   bar.base = baseLine;
   for (size_t i = 0; i < kStripes.size(); ++i) {
-    const StripeSpec& s = kStripes[i];
+    const StripeShape& s = kStripes[i];
     bar.stripes[i] = {static_cast<int>(bar.x1 + s.from * barWidth),
                       static_cast<int>(bar.x1 + s.to * barWidth), bar.top, baseLine + s.below};
   }

@@ -186,12 +186,12 @@ QPushButton* TfrmOptions::MakePageButton(const QString& text, int top) {
 }
 
 std::optional<QString> TfrmOptions::ChooseLogFile(const QString& near) {
-  FileDialogSpec dialogSpec;
-  dialogSpec.title = tr("Select Log File");
-  dialogSpec.fileName = lastChosen_;
+  FileDialogSetup dialogSetup;
+  dialogSetup.title = tr("Select Log File");
+  dialogSetup.fileName = lastChosen_;
   const QFileInfo current(near);
-  if (!near.isEmpty() && current.dir().exists()) dialogSpec.initialDir = current.absolutePath();
-  const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSpec);
+  if (!near.isEmpty() && current.dir().exists()) dialogSetup.initialDir = current.absolutePath();
+  const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSetup);
   if (!chosen) return std::nullopt;
   lastChosen_ = QFileInfo(*chosen).absoluteFilePath();
   return lastChosen_;

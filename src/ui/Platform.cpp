@@ -80,20 +80,22 @@ class QtDesktop : public Platform {
     return dialog.exec() == QDialog::Accepted;
   }
 
-  std::optional<QString> OpenFileName(QWidget* parent, const FileDialogSpec& dialogSpec) override {
+  std::optional<QString> OpenFileName(QWidget* parent,
+                                      const FileDialogSetup& dialogSetup) override {
     QFileDialog dialog(parent);
-    Prepare(dialog, dialogSpec);
+    Prepare(dialog, dialogSetup);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return Run(dialog);
   }
 
-  std::optional<QString> SaveFileName(QWidget* parent, const FileDialogSpec& dialogSpec) override {
+  std::optional<QString> SaveFileName(QWidget* parent,
+                                      const FileDialogSetup& dialogSetup) override {
     QFileDialog dialog(parent);
-    Prepare(dialog, dialogSpec);
+    Prepare(dialog, dialogSetup);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !dialogSpec.confirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !dialogSetup.confirmOverwrite);
     return Run(dialog);
   }
 
@@ -107,12 +109,12 @@ class QtDesktop : public Platform {
   int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 
  private:
-  static void Prepare(QFileDialog& dialog, const FileDialogSpec& dialogSpec) {
-    if (!dialogSpec.title.isEmpty()) dialog.setWindowTitle(dialogSpec.title);
-    if (!dialogSpec.filter.isEmpty()) dialog.setNameFilter(dialogSpec.filter);
-    if (!dialogSpec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(dialogSpec.defaultSuffix);
-    if (!dialogSpec.initialDir.isEmpty()) dialog.setDirectory(dialogSpec.initialDir);
-    if (!dialogSpec.fileName.isEmpty()) dialog.selectFile(dialogSpec.fileName);
+  static void Prepare(QFileDialog& dialog, const FileDialogSetup& dialogSetup) {
+    if (!dialogSetup.title.isEmpty()) dialog.setWindowTitle(dialogSetup.title);
+    if (!dialogSetup.filter.isEmpty()) dialog.setNameFilter(dialogSetup.filter);
+    if (!dialogSetup.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(dialogSetup.defaultSuffix);
+    if (!dialogSetup.initialDir.isEmpty()) dialog.setDirectory(dialogSetup.initialDir);
+    if (!dialogSetup.fileName.isEmpty()) dialog.selectFile(dialogSetup.fileName);
   }
 
   static std::optional<QString> Run(QFileDialog& dialog) {

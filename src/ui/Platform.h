@@ -18,7 +18,7 @@ namespace vt {
 
 enum class Answer { Yes, No, Cancel };
 
-struct FileDialogSpec {
+struct FileDialogSetup {
   QString title, filter, defaultSuffix, initialDir, fileName;
   bool confirmOverwrite = true;
 };
@@ -42,9 +42,9 @@ class Platform {
   virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
   // The chosen file, or nothing when the user cancelled.
   virtual std::optional<QString> OpenFileName(QWidget* parent,
-                                              const FileDialogSpec& dialogSpec) = 0;
+                                              const FileDialogSetup& dialogSetup) = 0;
   virtual std::optional<QString> SaveFileName(QWidget* parent,
-                                              const FileDialogSpec& dialogSpec) = 0;
+                                              const FileDialogSetup& dialogSetup) = 0;
   // The local clock.
   virtual CivilTime Now() = 0;
   // Runs the dialog modally; QDialog::Accepted or QDialog::Rejected.

@@ -42,12 +42,12 @@ void TfrmVTMain::ExportClick() {
     platform_.Beep();
     return;
   }
-  FileDialogSpec dialogSpec;
-  dialogSpec.title = tr("Export");
-  dialogSpec.filter = tr("CSV table (*.csv);;PNG picture (*.png)");
-  dialogSpec.defaultSuffix = "csv";
-  dialogSpec.fileName = QString::fromStdString(project_.Views[SelectedView()].Name);
-  const std::optional<QString> chosen = platform_.SaveFileName(this, dialogSpec);
+  FileDialogSetup dialogSetup;
+  dialogSetup.title = tr("Export");
+  dialogSetup.filter = tr("CSV table (*.csv);;PNG picture (*.png)");
+  dialogSetup.defaultSuffix = "csv";
+  dialogSetup.fileName = QString::fromStdString(project_.Views[SelectedView()].Name);
+  const std::optional<QString> chosen = platform_.SaveFileName(this, dialogSetup);
   if (chosen) ExportTo(*chosen);
 }
 

@@ -33,18 +33,18 @@ QString DisplayPath(const std::string& path) {
 
 // Project file dialogs open in the current project's folder, else in the folder of the last
 // project opened or saved, else in the working folder.
-FileDialogSpec ProjectFileDialog(const Project& project) {
-  FileDialogSpec dialogSpec;
-  dialogSpec.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
-  dialogSpec.defaultSuffix = "vtq";
+FileDialogSetup ProjectFileDialog(const Project& project) {
+  FileDialogSetup dialogSetup;
+  dialogSetup.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
+  dialogSetup.defaultSuffix = "vtq";
   if (!project.ProjectFileName.empty()) {
-    dialogSpec.initialDir = QFileInfo(DisplayPath(project.ProjectFileName)).absolutePath();
+    dialogSetup.initialDir = QFileInfo(DisplayPath(project.ProjectFileName)).absolutePath();
   } else {
-    dialogSpec.initialDir = AppSettings().LastFolder(FileKind::Project);
+    dialogSetup.initialDir = AppSettings().LastFolder(FileKind::Project);
   }
-  if (dialogSpec.initialDir.isEmpty()) dialogSpec.initialDir = ".";
-  dialogSpec.confirmOverwrite = true;  // replacing a project unasked would lose it
-  return dialogSpec;
+  if (dialogSetup.initialDir.isEmpty()) dialogSetup.initialDir = ".";
+  dialogSetup.confirmOverwrite = true;  // replacing a project unasked would lose it
+  return dialogSetup;
 }
 
 }  // namespace

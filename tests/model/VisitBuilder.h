@@ -9,7 +9,7 @@
 
 namespace vt::testing {
 
-struct HitSpec {
+struct HitFields {
   std::string request;
   int32_t bytes = 100;
 };
@@ -23,14 +23,14 @@ class VisitBuilder {
   // A visit of the texts, first hit at `first`, its hits a second apart.
   VisitBuilder& Add(const std::string& host, LogTime first, const std::string& agent = "Browser",
                     const std::string& referrer = "-",
-                    std::vector<HitSpec> hits = {{"GET / HTTP/1.1"}}) {
+                    std::vector<HitFields> hits = {{"GET / HTTP/1.1"}}) {
     auto* v = new AVisits;
     v->Host = pool_.Intern(host);
     v->Agent = v->Agent2 = pool_.Intern(agent);
     v->Referrer = pool_.Intern(referrer);
     v->FirstTime = first;
     int64_t t = first.Seconds();
-    for (const HitSpec& h : hits) {
+    for (const HitFields& h : hits) {
       auto* hit = new AHits;
       hit->Time = LogTime::FromSeconds(t++);
       hit->Request = pool_.Intern(h.request);

@@ -11,7 +11,7 @@
 namespace vt {
 namespace {
 
-using testing::HitSpec;
+using testing::HitFields;
 using testing::VisitBuilder;
 
 const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);

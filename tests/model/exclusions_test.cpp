@@ -88,7 +88,7 @@ TEST(Exclusions, BatchedWalksCountAsVisitByVisit) {
   VisitBuilder v;
   const LogTime t = Compose(2026, 12, 22, 10, 0, 0);
   for (int i = 0; i < 150; ++i) {
-    std::vector<testing::HitSpec> hits;
+    std::vector<testing::HitFields> hits;
     for (int h = 0; h <= i % 7; ++h) {
       hits.push_back({i % 5 == 0 ? "GET /robots.txt HTTP/1.0" : "GET /p" + std::to_string(h)});
     }

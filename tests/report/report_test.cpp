@@ -201,8 +201,8 @@ TEST(ReportTool, SeriesAroundTheBucketLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hours);
-    const std::string spec = "v;hours;hours;" + std::to_string(c.hours - 1) + ";0";
-    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--view", spec, "--series"});
+    const std::string viewArg = "v;hours;hours;" + std::to_string(c.hours - 1) + ";0";
+    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--view", viewArg, "--series"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, c.note);
     const std::string head = "view v: " + std::to_string(c.printed) + " periods\n";

@@ -33,8 +33,8 @@ class FakePlatform : public Platform {
   std::deque<bool> printAnswers;
   QString printPdf;
   int printDialogs = 0;
-  std::vector<FileDialogSpec> openDialogs;
-  std::vector<FileDialogSpec> saveDialogs;
+  std::vector<FileDialogSetup> openDialogs;
+  std::vector<FileDialogSetup> saveDialogs;
   int modalsShown = 0;
   CivilTime now{2026, 12, 22, 12, 0, 0};
 
@@ -90,19 +90,19 @@ class FakePlatform : public Platform {
     return true;
   }
 
-  std::optional<QString> OpenFileName(QWidget*, const FileDialogSpec& dialogSpec) override {
-    openDialogs.push_back(dialogSpec);
+  std::optional<QString> OpenFileName(QWidget*, const FileDialogSetup& dialogSetup) override {
+    openDialogs.push_back(dialogSetup);
     if (openAnswers.empty()) {
-      ADD_FAILURE() << "unexpected open dialog: " << dialogSpec.title.toStdString();
+      ADD_FAILURE() << "unexpected open dialog: " << dialogSetup.title.toStdString();
       return std::nullopt;
     }
     return Pop(openAnswers);
   }
 
-  std::optional<QString> SaveFileName(QWidget*, const FileDialogSpec& dialogSpec) override {
-    saveDialogs.push_back(dialogSpec);
+  std::optional<QString> SaveFileName(QWidget*, const FileDialogSetup& dialogSetup) override {
+    saveDialogs.push_back(dialogSetup);
     if (saveAnswers.empty()) {
-      ADD_FAILURE() << "unexpected save dialog: " << dialogSpec.title.toStdString();
+      ADD_FAILURE() << "unexpected save dialog: " << dialogSetup.title.toStdString();
       return std::nullopt;
     }
     return Pop(saveAnswers);

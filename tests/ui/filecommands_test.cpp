@@ -121,11 +121,11 @@ TEST_F(FileCommandsTest, MenuItemsHaveTheirShortcutsAndDialogs) {
   Choose(main_.saveAsAction(), std::nullopt);
   ASSERT_EQ(platform_.openDialogs.size(), 2u);
   ASSERT_EQ(platform_.saveDialogs.size(), 1u);
-  for (const FileDialogSpec& dialogSpec :
+  for (const FileDialogSetup& dialogSetup :
        {platform_.openDialogs[0], platform_.openDialogs[1], platform_.saveDialogs[0]}) {
-    EXPECT_EQ(dialogSpec.filter, "Vantrel File (*.vtq)");
-    EXPECT_EQ(dialogSpec.defaultSuffix, "vtq");
-    EXPECT_FALSE(dialogSpec.initialDir.isEmpty());
+    EXPECT_EQ(dialogSetup.filter, "Vantrel File (*.vtq)");
+    EXPECT_EQ(dialogSetup.defaultSuffix, "vtq");
+    EXPECT_FALSE(dialogSetup.initialDir.isEmpty());
   }
   EXPECT_TRUE(platform_.saveDialogs[0].confirmOverwrite)
       << "a project must not be replaced unasked";

@@ -1,4 +1,4 @@
-#include "CategorySpec.h"
+#include "CategoryArgs.h"
 
 #include <vector>
 
@@ -55,7 +55,7 @@ AEles* ParseElement(const std::string& text, int32_t index) {
 
 }  // namespace
 
-void ParseCategorySpec(const std::string& text, ACats& cat) {
+void ParseCategoryArg(const std::string& text, ACats& cat) {
   std::vector<std::string> parts = SplitAt(text, ';');
   if (parts.size() < 3) {
     throw Error("'" + text + "' is not a category of the form NAME;BASE;OTHERS;ELEMENT;...");
@@ -72,10 +72,10 @@ void ParseCategorySpec(const std::string& text, ACats& cat) {
   cat.AssignFrom(parsed);
 }
 
-std::optional<CategoryChoice> TakeCategoryChoice(std::string& viewSpec) {
-  size_t semi = viewSpec.rfind(';');
-  if (semi == std::string::npos || viewSpec.compare(semi + 1, 4, "cat=") != 0) return std::nullopt;
-  std::string field = viewSpec.substr(semi + 5);
+std::optional<CategoryChoice> TakeCategoryChoice(std::string& viewArg) {
+  size_t semi = viewArg.rfind(';');
+  if (semi == std::string::npos || viewArg.compare(semi + 1, 4, "cat=") != 0) return std::nullopt;
+  std::string field = viewArg.substr(semi + 5);
   CategoryChoice choice;
   auto endsWith = [&](const std::string& end) {
     return field.size() > end.size() &&
@@ -98,7 +98,7 @@ std::optional<CategoryChoice> TakeCategoryChoice(std::string& viewSpec) {
   } else {
     throw Error("'" + field + "' is not a category choice (CAT:all, CAT:top:N or CAT:bottom:N)");
   }
-  viewSpec.resize(semi);
+  viewArg.resize(semi);
   return choice;
 }
 

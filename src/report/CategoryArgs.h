@@ -11,7 +11,7 @@ namespace vt {
 // "NAME;BASE;OTHERS;ELEMENT;...": BASE domain, referer, agent or file; OTHERS separate, group or
 // ignore; each ELEMENT TEXT, TEXT=WHERE or TEXT=WHERE=BYTES (TEXT ends at the first '=', BYTES
 // starts after the last, so a WHERE may hold '=' when BYTES is given). Fills an empty category.
-void ParseCategorySpec(const std::string& text, ACats& cat);
+void ParseCategoryArg(const std::string& text, ACats& cat);
 
 // A view's choice of category: "cat=NAME:all", "cat=NAME:top:N" or "cat=NAME:bottom:N".
 struct CategoryChoice {
@@ -19,7 +19,7 @@ struct CategoryChoice {
   int32_t which = 0;
   int32_t howMany = 0;
 };
-// Takes the choice off the end of a view spec ("...;TO;cat=..."), when it ends in one.
-std::optional<CategoryChoice> TakeCategoryChoice(std::string& viewSpec);
+// Takes the choice off the end of a --view argument ("...;TO;cat=..."), when it ends in one.
+std::optional<CategoryChoice> TakeCategoryChoice(std::string& viewArg);
 
 }  // namespace vt
