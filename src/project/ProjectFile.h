@@ -59,10 +59,10 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
 //
 // Open first empties the project: ViewCount and CatCount become 0 (view slots keep their old
 // contents, as only the counted ones are ever read; categories in use lose their names and
-// elements), the visits go; then the file's views, categories and visits take their places. LogFileName and
-// MoreLogFiles change only when the file holds a log path. ReadState becomes the file's (none in
-// a file that has none: its visits say nothing of what was read). ProjectFileName becomes the
-// file's absolute path.
+// elements), the visits go; then the file's views, categories and visits take their places.
+// LogFileName and MoreLogFiles change only when the file holds a log path. ReadState becomes the
+// file's (none in a file that has none: its visits say nothing of what was read).
+// ProjectFileName becomes the file's absolute path.
 void OpenProject(Project& project, const std::string& path);
 // Adds the file's visits and hits, a visit of the same session merging into the one there.
 void AppendProject(Project& project, const std::string& path);
