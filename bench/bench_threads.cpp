@@ -1,7 +1,8 @@
 // Loading on several threads, measured on the whole process as a user runs it: the report tool
 // reading a log with --threads N, page cache warm, runs of different thread counts alternating so
-// that a change in the machine's load falls on all of them alike; medians of the runs. Also the
-// memory of one-hit visits: the peak resident size of a load of a log whose every line has a host
+// that a change in the machine's load falls on all of them alike; medians of the runs, and the
+// highest peak resident size of each thread count's runs per million lines. Also the memory of
+// one-hit visits: the peak resident size of a load of a log whose every line has a host
 // of its own, less that of a load of an empty log, per visit.
 //
 //   bench_threads --tool vantrel-report --log LOG --distinct LOG [--runs N] [--threads 1,2,4,8]
@@ -100,14 +101,21 @@ int main(int argc, char** argv) {
               LoadAverage());
   RunTool(tool, Load(log, counts.front()));  // the page cache warm
   std::map<int, std::vector<double>> seconds;
+  std::map<int, double> peak;
   for (int round = 0; round < runs; ++round)
-    for (int threads : counts) seconds[threads].push_back(RunTool(tool, Load(log, threads)).seconds);
+    for (int threads : counts) {
+      RunResult r = RunTool(tool, Load(log, threads));
+      seconds[threads].push_back(r.seconds);
+      peak[threads] = std::max(peak[threads], r.peakBytes);
+    }
   const double one = Median(seconds[counts.front()]);
   std::printf("%ld lines, median of %d alternating runs, whole process:\n", lines, runs);
   for (int threads : counts) {
     double s = Median(seconds[threads]);
-    std::printf("  threads %3d  %7.3f s  %6.2f M lines/s  %5.2fx the %d-thread rate\n", threads, s,
+    std::printf("  threads %3d  %7.3f s  %6.2f M lines/s  %5.2fx the %d-thread rate", threads, s,
                 lines / s / 1e6, one / s, counts.front());
+    std::printf("  peak %4.0f MiB, %5.1f MB per million lines\n", peak[threads] / 1048576,
+                peak[threads] / 1e6 / (lines / 1e6));
   }
   std::printf("load average after %.1f\n", LoadAverage());
 

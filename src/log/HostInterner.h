@@ -1,15 +1,15 @@
 // HostInterner: the hosts met while loading a log, each held once as a Text with its order hint
-// worked out once, and beside it a slot of the caller's own (Slot, default-constructed when the
-// host is new) for what the caller keeps per host.
+// worked out once, and numbered densely in the order they were first met, so that what a caller
+// keeps per host can be found by that number.
 //
-// A big log's hosts are read at random, one a line, so an entry is laid out to be found by reading
-// it alone: the tag holds bits of the host's hash, and a host of up to 15 bytes (every IPv4
-// address) is also kept inline, so that telling it from another reads no other memory. Growing the
-// table moves entries by their tags and never rereads a host.
+// A log of a million one-hit visitors has a million hosts, so a host costs little here: a slot of
+// the hash table is 8 bytes (bits of the host's hash and the host's number), and the hosts
+// themselves sit in chunks that never move, so that growing the table moves only slots, by their
+// tags, and never rereads a host.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,77 +20,77 @@
 
 namespace vt {
 
-template <class Slot>
 class HostInterner {
  public:
-  struct alignas(64) Entry {
-    uint32_t tag = 0;        // bits of the host's hash; 0: an empty slot
-    uint8_t inlineSize = 0;  // 0: the host is too long to be inline
-    char inlineHost[15] = {};
-    Text host;
-    uint64_t hint = 0;  // HostHint of the host
-    Slot slot;
-
-    bool Holds(std::string_view bytes) const {
-      if (inlineSize != 0)
-        return inlineSize == bytes.size() &&
-               std::memcmp(inlineHost, bytes.data(), bytes.size()) == 0;
-      return host.view() == bytes;
-    }
+  using Id = uint32_t;
+  struct Host {
+    Text text;
+    uint64_t hint = 0;  // HostHint of the text
   };
 
   HostInterner() : slots_(256) {}  // a short log needs no more
 
-  // The entry of these host bytes (which hold no zero byte), made when the host is new. The
-  // reference holds until the next call.
-  Entry& Find(std::string_view host) {
-    if (last_ && last_->Holds(host)) return *last_;  // consecutive lines mostly share their host
-    uint32_t tag = Tag(HashBytes(host));
+  // The number of these host bytes (which hold no zero byte), given to them when they are new.
+  Id Find(std::string_view bytes) {
+    if (count_ != 0 && (*this)[last_].text.view() == bytes)
+      return last_;  // consecutive lines mostly share their host
+    uint32_t tag = Tag(HashBytes(bytes));
     size_t mask = slots_.size() - 1;
     size_t i = Home(tag, mask);
     for (;; i = (i + 1) & mask) {
-      Entry& slot = slots_[i];
-      if (slot.tag == tag && slot.Holds(host)) return *(last_ = &slot);
+      const Slot& slot = slots_[i];
+      if (slot.tag == tag && (*this)[slot.id].text.view() == bytes) return last_ = slot.id;
       if (slot.tag == 0) break;
     }
-    Text text(host);  // first, so that running out of memory leaves no half-made entry
-    Entry& made = slots_[i];
-    made.tag = tag;
-    made.host = std::move(text);
-    made.hint = HostHint(host);
-    if (made.host.size() <= sizeof made.inlineHost) {
-      made.inlineSize = static_cast<uint8_t>(made.host.size());
-      std::memcpy(made.inlineHost, made.host.c_str(), made.host.size());
-    }
-    last_ = &made;
-    if (++count_ * 2 > slots_.size()) Grow();
-    return *last_;
+    Id id = Add(bytes);
+    slots_[i] = {tag, id};
+    if (size_t(count_) * 2 > slots_.size()) Grow();
+    return last_ = id;
   }
+
+  // The host of a number Find gave; the reference holds as long as the interner.
+  const Host& operator[](Id id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
   size_t size() const { return count_; }
 
  private:
+  struct Slot {
+    uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
+    Id id = 0;
+  };
+  static constexpr unsigned kChunkBits = 14;  // 16384 hosts of 16 bytes: 256 KiB a chunk
+  static constexpr Id kChunkMask = (Id(1) << kChunkBits) - 1;
+
   // The tag keeps 31 bits of the hash (never 0); a slot is found from the tag alone.
   static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
   static size_t Home(uint32_t tag, size_t mask) { return (tag >> 1) & mask; }
 
+  // The host's entry, made whole before it is counted, so that running out of memory leaves none.
+  Id Add(std::string_view bytes) {
+    Host host{Text(bytes), HostHint(bytes)};
+    if ((count_ & kChunkMask) == 0) {
+      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
+      chunks_.push_back(std::make_unique<Host[]>(size_t(kChunkMask) + 1));
+    }
+    chunks_.back()[count_ & kChunkMask] = std::move(host);
+    return count_++;
+  }
+
   void Grow() {
-    std::vector<Entry, LargePageAllocator<Entry>> old(slots_.size() * 2);
+    std::vector<Slot, LargePageAllocator<Slot>> old(slots_.size() * 2);
     old.swap(slots_);
     size_t mask = slots_.size() - 1;
-    Entry* last = nullptr;
-    for (Entry& slot : old) {
+    for (const Slot& slot : old) {
       if (slot.tag == 0) continue;
       size_t i = Home(slot.tag, mask);
       while (slots_[i].tag != 0) i = (i + 1) & mask;
-      if (&slot == last_) last = &slots_[i];
-      slots_[i] = std::move(slot);
+      slots_[i] = slot;
     }
-    last_ = last;
   }
 
-  std::vector<Entry, LargePageAllocator<Entry>> slots_;
-  size_t count_ = 0;
-  Entry* last_ = nullptr;
+  std::vector<Slot, LargePageAllocator<Slot>> slots_;
+  std::vector<std::unique_ptr<Host[]>> chunks_;
+  Id count_ = 0;
+  Id last_ = 0;
 };
 
 }  // namespace vt

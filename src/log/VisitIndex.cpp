@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DirectCache.h"
 #include "HostInterner.h"
 
 namespace vt {
@@ -105,15 +106,14 @@ class TimeNotes {
   LogTime beforeFirst_;             // the earliest first time of visits it was before
 };
 
-// What the index keeps in a host's entry: where the host's latest visitor is in the tree.
+// What the index keeps of a host while the host is in its cache: where the host's latest visitor
+// is in the tree.
 struct VisitorPlace {
   B23Finger<AVisits> finger;
   Text agent;             // the finger is for this host with this agent
   B23Path<AVisits> path;  // below the finger
   TimeNotes notes;
 };
-using Hosts = HostInterner<VisitorPlace>;
-static_assert(sizeof(Hosts::Entry) == 128, "two cache lines a host");
 
 // Hands what a descent passed to the notes: only keys of the line's own host can have its texts.
 struct NoteTaker {
@@ -132,15 +132,16 @@ struct NoteTaker {
 }  // namespace
 
 struct VisitIndex::Impl {
-  explicit Impl(B23Tree<AVisits>& t) : tree(t) {}
+  Impl(B23Tree<AVisits>& t, size_t placesKept) : tree(t), places(placesKept) {}
 
   bool Add(const ParsedLine& line) {
     if (!line.request) return false;
     const LineFields& f = line.fields;
-    Hosts::Entry& host = hosts.Find(f.host);
-    VisitorPlace& place = host.slot;
+    HostInterner::Id id = hosts.Find(f.host);
+    const HostInterner::Host& host = hosts[id];
+    VisitorPlace& place = places[id];
     LineVisit visit{
-        host.host,  AgentOf(place, f.agent),
+        host.text,  AgentOf(place, f.agent),
         host.hint,  {},
         f.referrer, {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
@@ -174,11 +175,13 @@ struct VisitIndex::Impl {
 
   B23Tree<AVisits>& tree;
   TextPool pool;
-  Hosts hosts;
+  HostInterner hosts;
+  DirectCache<VisitorPlace> places;  // by host number
   Text lastAgent;
 };
 
-VisitIndex::VisitIndex(B23Tree<AVisits>& tree) : impl_(std::make_unique<Impl>(tree)) {}
+VisitIndex::VisitIndex(B23Tree<AVisits>& tree, size_t placesKept)
+    : impl_(std::make_unique<Impl>(tree, placesKept)) {}
 VisitIndex::~VisitIndex() = default;
 
 bool VisitIndex::Add(const ParsedLine& line) {

@@ -6,15 +6,18 @@
 // What makes it fast, each kept because switching it off costs a big load measurably:
 //  - a line becomes a visit or a hit only when it is placed; a line that merges allocates nothing,
 //    and its host and agent are interned, so visits share those texts and compare them by pointer;
-//  - a host's entry keeps a finger into the tree, the first node that holds a visit of its latest
-//    visitor (host and agent): above it the texts alone decide every turn, so a returning visitor
-//    starts its descent there while the tree says the finger holds;
+//  - a host's place holds a finger into the tree, the first node that holds a visit of its
+//    latest visitor (host and agent): above it the texts alone decide every turn, so a returning
+//    visitor starts its descent there while the tree says the finger holds;
 //  - and the path that visitor's last line took below the finger, with what the visits on it said
 //    of that line's time: the next line resumes at the end of the path while no node on it has
 //    changed and its time gets the same answers from those visits.
 // A descent that would place the line as a new visit starts over from the root, so that the
-// splits it causes run up the whole path. Below the index, the tree's host hints (AVisits.h), the
-// record pools (FixedPool.h) and large pages (LargePages.h) earn their places the same way.
+// splits it causes run up the whole path. Places are kept for a bounded number of hosts, the
+// latest met first (DirectCache.h): a host without one descends from the root, so that a log of a
+// million one-hit visitors does not pay for a million places. Below the index, the tree's host
+// hints (AVisits.h), the record pools (FixedPool.h) and large pages (LargePages.h) earn their
+// places the same way.
 //
 // The index refers to the tree it was made for and keeps fingers into it; the tree must outlive it
 // and change only through it while it is in use.
@@ -31,7 +34,9 @@ namespace vt {
 
 class VisitIndex {
  public:
-  explicit VisitIndex(B23Tree<AVisits>& tree);
+  // The places of up to `placesKept` hosts are kept; any other host's line descends from the root.
+  static constexpr size_t kPlacesKept = size_t(1) << 14;
+  explicit VisitIndex(B23Tree<AVisits>& tree, size_t placesKept = kPlacesKept);
   ~VisitIndex();
   VisitIndex(const VisitIndex&) = delete;
   VisitIndex& operator=(const VisitIndex&) = delete;

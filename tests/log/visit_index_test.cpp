@@ -14,18 +14,23 @@ namespace vt {
 namespace {
 
 // Adds the lines both ways, by plain inserts and through one index with its shortcuts, and
-// compares the trees node by node, every visit with its times, texts and hits.
+// compares the trees node by node, every visit with its times, texts and hits. The index runs
+// once with its own cache of places and once with a cache of a few, so that hosts lose their
+// places between their lines and come back without one.
 void ExpectTreeOfPlainInserts(const std::vector<std::string>& lines, size_t leastVisits) {
-  B23Tree<AVisits> plain, indexed;
-  VisitIndex index(indexed);
-  for (const std::string& line : lines) {
-    plain.Insert(new AVisits(line));
-    ASSERT_TRUE(index.Add(line)) << line;
+  B23Tree<AVisits> plain;
+  for (const std::string& line : lines) plain.Insert(new AVisits(line));
+  const std::string expected = b23Layout(plain, DescribeVisit);
+  for (size_t placesKept : {VisitIndex::kPlacesKept, size_t(3)}) {
+    SCOPED_TRACE("places kept: " + std::to_string(placesKept));
+    B23Tree<AVisits> indexed;
+    VisitIndex index(indexed, placesKept);
+    for (const std::string& line : lines) ASSERT_TRUE(index.Add(line)) << line;
+    EXPECT_EQ(b23Layout(indexed, DescribeVisit), expected);
+    EXPECT_GT(indexed.size(), leastVisits);
+    B23Check check = verifyVisits(indexed, true);
+    EXPECT_TRUE(check.ok()) << check.fault;
   }
-  EXPECT_EQ(b23Layout(indexed, DescribeVisit), b23Layout(plain, DescribeVisit));
-  EXPECT_GT(indexed.size(), leastVisits);
-  B23Check check = verifyVisits(indexed, true);
-  EXPECT_TRUE(check.ok()) << check.fault;
 }
 
 TEST(VisitIndex, LinesThatAreNotRequestsLeaveTheTreeAlone) {
