@@ -119,7 +119,9 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
 
 void ShardedLoad::Run(Shard& shard) {
   try {
-    shard.index = std::make_unique<VisitIndex>(shard.tree);
+    // A shard meets its share of the hosts: together the shards keep the places of one index.
+    shard.index = std::make_unique<VisitIndex>(
+        shard.tree, VisitIndex::kPlacesKept / static_cast<size_t>(shard.shards));
   } catch (...) {
     shard.failure = std::current_exception();
   }
