@@ -1,11 +1,11 @@
-// HostInterner: the hosts met while loading a log, each held once as a Text with its order hint
-// worked out once, and numbered densely in the order they were first met, so that what a caller
-// keeps per host can be found by that number.
+// HostInterner: the hosts met while loading a log, each held once as a Text and numbered densely
+// in the order they were first met, so that what a caller keeps per host can be found by that
+// number.
 //
 // A log of a million one-hit visitors has a million hosts, so a host costs little here: a slot of
-// the hash table is 8 bytes (bits of the host's hash and the host's number), and the hosts
-// themselves sit in chunks that never move, so that growing the table moves only slots, by their
-// tags, and never rereads a host.
+// the hash table is 8 bytes (bits of the host's hash and the host's number), and the hosts' texts
+// sit in chunks that never move, so that growing the table moves only slots, by their tags, and
+// never rereads a host.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "AVisits.h"
 #include "LargePages.h"
 #include "Text.h"
 
@@ -23,23 +22,19 @@ namespace vt {
 class HostInterner {
  public:
   using Id = uint32_t;
-  struct Host {
-    Text text;
-    uint64_t hint = 0;  // HostHint of the text
-  };
 
   HostInterner() : slots_(256) {}  // a short log needs no more
 
   // The number of these host bytes (which hold no zero byte), given to them when they are new.
   Id Find(std::string_view bytes) {
-    if (count_ != 0 && (*this)[last_].text.view() == bytes)
+    if (count_ != 0 && (*this)[last_].view() == bytes)
       return last_;  // consecutive lines mostly share their host
     uint32_t tag = Tag(HashBytes(bytes));
     size_t mask = slots_.size() - 1;
     size_t i = Home(tag, mask);
     for (;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (slot.tag == tag && (*this)[slot.id].text.view() == bytes) return last_ = slot.id;
+      if (slot.tag == tag && (*this)[slot.id].view() == bytes) return last_ = slot.id;
       if (slot.tag == 0) break;
     }
     Id id = Add(bytes);
@@ -49,7 +44,7 @@ class HostInterner {
   }
 
   // The host of a number Find gave; the reference holds as long as the interner.
-  const Host& operator[](Id id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
+  const Text& operator[](Id id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
   size_t size() const { return count_; }
 
  private:
@@ -57,19 +52,19 @@ class HostInterner {
     uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
     Id id = 0;
   };
-  static constexpr unsigned kChunkBits = 14;  // 16384 hosts of 16 bytes: 256 KiB a chunk
+  static constexpr unsigned kChunkBits = 15;  // 32768 texts of 8 bytes: 256 KiB a chunk
   static constexpr Id kChunkMask = (Id(1) << kChunkBits) - 1;
 
   // The tag keeps 31 bits of the hash (never 0); a slot is found from the tag alone.
   static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
   static size_t Home(uint32_t tag, size_t mask) { return (tag >> 1) & mask; }
 
-  // The host's entry, made whole before it is counted, so that running out of memory leaves none.
+  // The host's text, made before it is counted, so that running out of memory leaves no entry.
   Id Add(std::string_view bytes) {
-    Host host{Text(bytes), HostHint(bytes)};
+    Text host(bytes);
     if ((count_ & kChunkMask) == 0) {
       if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
-      chunks_.push_back(std::make_unique<Host[]>(size_t(kChunkMask) + 1));
+      chunks_.push_back(std::make_unique<Text[]>(size_t(kChunkMask) + 1));
     }
     chunks_.back()[count_ & kChunkMask] = std::move(host);
     return count_++;
@@ -88,7 +83,7 @@ class HostInterner {
   }
 
   std::vector<Slot, LargePageAllocator<Slot>> slots_;
-  std::vector<std::unique_ptr<Host[]>> chunks_;
+  std::vector<std::unique_ptr<Text[]>> chunks_;
   Id count_ = 0;
   Id last_ = 0;
 };

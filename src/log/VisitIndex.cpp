@@ -109,6 +109,7 @@ class TimeNotes {
 // What the index keeps of a host while the host is in its cache: where the host's latest visitor
 // is in the tree.
 struct VisitorPlace {
+  uint64_t hostHint = 0;  // HostHint of the host, 0 until worked out
   B23Finger<AVisits> finger;
   Text agent;             // the finger is for this host with this agent
   B23Path<AVisits> path;  // below the finger
@@ -138,12 +139,12 @@ struct VisitIndex::Impl {
     if (!line.request) return false;
     const LineFields& f = line.fields;
     HostInterner::Id id = hosts.Find(f.host);
-    const HostInterner::Host& host = hosts[id];
     VisitorPlace& place = places[id];
+    if (place.hostHint == 0) place.hostHint = HostHint(f.host);
     LineVisit visit{
-        host.text,  AgentOf(place, f.agent),
-        host.hint,  {},
-        f.referrer, {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
+        hosts[id],      AgentOf(place, f.agent),
+        place.hostHint, {},
+        f.referrer,     {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
       bool resume = place.notes.Allow(line.time);

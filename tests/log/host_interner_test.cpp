@@ -11,8 +11,8 @@ namespace vt {
 namespace {
 
 // Enough hosts to make the table grow several times and fill several chunks; every host must keep
-// its number, its text and its hint through the growth, and the host a number refers to must stay
-// where it was.
+// its number and its text through the growth, and the text a number refers to must stay where it
+// was.
 TEST(HostInterner, NumbersEachHostOnceAsItGrows) {
   HostInterner table;
   std::vector<std::string> hosts;
@@ -22,12 +22,11 @@ TEST(HostInterner, NumbersEachHostOnceAsItGrows) {
   // Long names that share long beginnings.
   for (int i = 0; i < 1000; ++i)
     hosts.push_back("dyn-" + std::string(30, 'x') + std::to_string(i) + ".example.net");
-  std::vector<const HostInterner::Host*> first;
+  std::vector<const Text*> first;
   for (size_t i = 0; i < hosts.size(); ++i) {
     ASSERT_EQ(table.Find(hosts[i]), i);
-    const HostInterner::Host& host = table[static_cast<HostInterner::Id>(i)];
-    EXPECT_EQ(host.text.view(), hosts[i]);
-    EXPECT_EQ(host.hint, HostHint(hosts[i]));
+    const Text& host = table[static_cast<HostInterner::Id>(i)];
+    EXPECT_EQ(host.view(), hosts[i]);
     first.push_back(&host);
     ASSERT_EQ(table.Find(hosts[i]), i);  // the host just met again
   }
