@@ -1,5 +1,6 @@
 #include "ShardedLoad.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,12 +31,6 @@ std::vector<std::vector<AVisits*>> Share(const std::vector<AVisits*>& all, size_
   return shares;
 }
 
-// Whether host a sorts before host b, as the visit order compares them.
-bool HostBefore(const AVisits& a, uint64_t hintA, const AVisits& b, uint64_t hintB) {
-  if (hintA != hintB) return hintA < hintB;
-  return CompareText(a.Host, b.Host) < 0;
-}
-
 }  // namespace
 
 struct ShardedLoad::Shard {
@@ -44,13 +39,27 @@ struct ShardedLoad::Shard {
   B23Tree<AVisits> tree;
   std::unique_ptr<VisitIndex> index;  // made on the shard's thread, over `tree`
   uint64_t next = 0;                  // the next block to read
+  uint64_t nextSplit = 0;             // the next block whose segment `number` to split
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
 
-  // The shard's own lines of the block, in the order of the text.
-  void Read(const std::string& text, const std::vector<uint32_t>& lines) {
-    for (size_t i = 0; i < lines.size(); i += 2)
-      Line(std::string_view(text.data() + lines[i], lines[i + 1]));
+  // The visits once the shard is done, in the visit order, out of its tree; each host's visits
+  // lie together, and `hosts` tells where each host's begin.
+  struct Host {
+    uint64_t hint;  // OrderHint of the host's visits
+    size_t begin;   // its first visit in `run`
+  };
+  std::vector<AVisits*> run;
+  std::vector<Host> hosts;
+  bool listed = false;  // the visits are in `run`, the tree is empty
+
+  // The shard's own lines of the block, segment by segment: in the order of the text.
+  void Read(const Block& block) {
+    for (int segment = 0; segment < shards; ++segment) {
+      const std::vector<uint32_t>& lines = block.lines[size_t(segment) * shards + number];
+      for (size_t i = 0; i < lines.size(); i += 2)
+        Line(std::string_view(block.text.data() + lines[i], lines[i + 1]));
+    }
   }
 
   // A line counts once it is in the tree; after a failure the shard counts nothing more, as a
@@ -66,6 +75,33 @@ struct ShardedLoad::Shard {
     }
     ++stats.read;
     ++(added ? stats.added : stats.skipped);
+  }
+
+  // Done on the shard's own thread once it has read every block, so that the shards do it side
+  // by side: the index goes (its texts stay with the visits that use them), and the visits move
+  // from the tree to `run`, their hosts' hints worked out for the merge. Without room for the
+  // run, the visits stay in the tree.
+  void List() noexcept {
+    index.reset();
+    if (listed) return;
+    try {
+      tree.ForEach([&](const AVisits& v) { run.push_back(const_cast<AVisits*>(&v)); });
+      for (size_t i = 0; i < run.size(); ++i) {
+        uint64_t hint = OrderHint(*run[i]);
+        if (i == 0 || hint != hosts.back().hint || !EqualText(run[i]->Host, run[i - 1]->Host))
+          hosts.push_back({hint, i});
+      }
+    } catch (const std::bad_alloc&) {
+      run.clear();
+      hosts.clear();
+      return;
+    }
+    tree.Drain([](AVisits*) {});
+    listed = true;
+  }
+
+  size_t HostEnd(size_t host) const {
+    return host + 1 < hosts.size() ? hosts[host + 1].begin : run.size();
   }
 };
 
@@ -117,6 +153,8 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
   for (size_t s = 0; s < shards_.size(); ++s) shards_[s]->tree = std::move(trees[s]);
 }
 
+// A shard's thread notes the lines of its segment of each block as soon as the block is handed
+// out, before it reads anything: every shard waits for every segment of a block to be noted.
 void ShardedLoad::Run(Shard& shard) {
   try {
     // A shard meets its share of the hosts: together the shards keep the places of one index.
@@ -125,17 +163,40 @@ void ShardedLoad::Run(Shard& shard) {
   } catch (...) {
     shard.failure = std::current_exception();
   }
-  std::unique_lock<std::mutex> hold(lock_);
-  for (;;) {
-    filled_.wait(hold, [&] { return shard.next < handed_ || closing_; });
-    if (shard.next == handed_) return;  // closing, and every block read
-    Block& block = blocks_[shard.next % blocks_.size()];
-    hold.unlock();
-    shard.Read(block.text, block.lines[shard.number]);
-    hold.lock();
-    ++shard.next;
-    if (--block.readers == 0) emptied_.notify_one();
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    const size_t ring = blocks_.size();
+    for (;;) {
+      filled_.wait(hold, [&] {
+        return shard.nextSplit < handed_ ||
+               (shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) ||
+               (closing_ && shard.next == handed_);
+      });
+      if (shard.nextSplit < handed_) {
+        Block& block = blocks_[shard.nextSplit % ring];
+        hold.unlock();
+        try {
+          Split(block, shard.number);
+        } catch (...) {
+          // No room for the notes: the segment's lines are lost to every shard, and the load
+          // fails with this.
+          if (!shard.failure) shard.failure = std::current_exception();
+        }
+        hold.lock();
+        ++shard.nextSplit;
+        if (--block.unsplit == 0) filled_.notify_all();
+        continue;
+      }
+      if (shard.next == handed_) break;  // closing, and every block read
+      Block& block = blocks_[shard.next % ring];
+      hold.unlock();
+      shard.Read(block);
+      hold.lock();
+      ++shard.next;
+      if (--block.readers == 0) emptied_.notify_one();
+    }
   }
+  shard.List();
 }
 
 void ShardedLoad::Take(std::string_view head, std::string_view rest) {
@@ -146,34 +207,53 @@ void ShardedLoad::Take(std::string_view head, std::string_view rest) {
   // No shard reads a block nobody handed out: it is the caller's until it is handed out.
   block.text.assign(head);
   block.text.append(rest);
-  Split(block);
+  block.lines.resize(shards_.size() * shards_.size());
+  Cut(block);
   hold.lock();
+  block.unsplit = static_cast<int>(shards_.size());
   block.readers = static_cast<int>(shards_.size());
   ++handed_;
   hold.unlock();
   filled_.notify_all();
 }
 
-// Deals the block's lines out: each shard gets the place and length of its own, so that no shard
-// reads the lines of the others.
-void ShardedLoad::Split(Block& block) const {
-  const int shards = static_cast<int>(shards_.size());
-  block.lines.resize(shards_.size());
-  for (auto& list : block.lines) list.clear();
+// Cuts the block into one segment a shard, of about equal size, each just after a line end (the
+// text ends with one). A pair CR LF may be cut between its bytes: the LF then ends an empty line,
+// which no line rule counts.
+void ShardedLoad::Cut(Block& block) const {
+  const size_t segments = shards_.size();
   const char* data = block.text.data();
-  size_t n = block.text.size();
-  size_t p = 0;
+  const size_t n = block.text.size();
+  block.cuts.resize(segments + 1);
+  block.cuts[0] = 0;
+  for (size_t s = 1; s < segments; ++s) {
+    size_t at = std::max(s * n / segments, block.cuts[s - 1]);
+    while (at > block.cuts[s - 1] && at < n && data[at - 1] != '\n' && data[at - 1] != '\r') ++at;
+    block.cuts[s] = at;
+  }
+  block.cuts[segments] = n;
+}
+
+// Notes where the lines of one segment start and end, by shard, so that no shard reads the lines
+// of the others.
+void ShardedLoad::Split(Block& block, int segment) const {
+  const int shards = static_cast<int>(shards_.size());
+  std::vector<uint32_t>* lists = &block.lines[size_t(segment) * shards_.size()];
+  for (int s = 0; s < shards; ++s) lists[s].clear();
+  const char* data = block.text.data();
+  size_t n = block.cuts[segment + 1];
+  size_t p = block.cuts[segment];
   auto find = [&](char c, size_t from) {
     const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
   };
-  size_t nextCR = find('\r', 0), nextLF = find('\n', 0);
+  size_t nextCR = find('\r', p), nextLF = find('\n', p);
   while (p < n) {
     if (nextCR < p) nextCR = find('\r', p);
     if (nextLF < p) nextLF = find('\n', p);
     size_t end = nextCR < nextLF ? nextCR : nextLF;
     if (end > p) {
-      auto& list = block.lines[ShardOf(std::string_view(data + p, end - p), shards)];
+      auto& list = lists[ShardOf(std::string_view(data + p, end - p), shards)];
       list.push_back(static_cast<uint32_t>(p));
       list.push_back(static_cast<uint32_t>(end - p));
     }
@@ -199,58 +279,69 @@ void ShardedLoad::Finish(LoadStats& stats) {
     stats.added += shard->stats.added;
     stats.skipped += shard->stats.skipped;
     if (!failure) failure = shard->failure;
-    shard->index.reset();  // its texts stay with the visits that use them
   }
   finished_ = true;
   GatherInto(tree_);
   if (failure) std::rethrow_exception(failure);
 }
 
-// Merges the shards' runs by host into `tree`, which is empty; the shards are left empty.
+// Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The
+// threads have ended: a shard whose thread never ran is listed here.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
-  for (auto& shard : shards_) shard->index.reset();  // it refers to the shard's tree
+  for (auto& shard : shards_) shard->List();
   try {
-    struct Run {
-      std::vector<AVisits*> visits;
-      size_t at = 0;
-      uint64_t hint = 0;  // the host hint of visits[at]
-    };
-    std::vector<Run> runs(shards_.size());
     size_t total = 0;
+    std::vector<size_t> at(shards_.size(), 0);  // per shard, its next host
+    std::vector<size_t> heap;                   // the shards with hosts left, least host on top
     for (size_t s = 0; s < shards_.size(); ++s) {
-      runs[s].visits.reserve(shards_[s]->tree.size());
-      shards_[s]->tree.ForEach(
-          [&](const AVisits& v) { runs[s].visits.push_back(const_cast<AVisits*>(&v)); });
-      total += runs[s].visits.size();
-      if (!runs[s].visits.empty()) runs[s].hint = OrderHint(*runs[s].visits[0]);
+      if (!shards_[s]->listed) throw std::bad_alloc();  // no room for its run
+      total += shards_[s]->run.size();
+      if (!shards_[s]->hosts.empty()) heap.push_back(s);
     }
+    // Whether shard a's next host sorts after shard b's.
+    auto after = [&](size_t a, size_t b) {
+      const Shard& x = *shards_[a];
+      const Shard& y = *shards_[b];
+      const Shard::Host& hx = x.hosts[at[a]];
+      const Shard::Host& hy = y.hosts[at[b]];
+      if (hx.hint != hy.hint) return hx.hint > hy.hint;
+      return CompareText(x.run[hx.begin]->Host, y.run[hy.begin]->Host) > 0;
+    };
+    std::make_heap(heap.begin(), heap.end(), after);
     std::vector<AVisits*> merged;
+    std::vector<uint64_t> hints;  // of each merged visit, so that the build need not read them
     merged.reserve(total);
-    while (merged.size() < total) {
-      Run* least = nullptr;
-      for (Run& run : runs) {
-        if (run.at == run.visits.size()) continue;
-        if (!least || HostBefore(*run.visits[run.at], run.hint, *least->visits[least->at],
-                                 least->hint)) {
-          least = &run;
-        }
-      }
+    hints.reserve(total);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), after);
+      size_t s = heap.back();
+      const Shard& shard = *shards_[s];
       // The whole of the host's visits, which lie together in its run.
-      const Text& host = least->visits[least->at]->Host;
-      do {
-        merged.push_back(least->visits[least->at++]);
-      } while (least->at < least->visits.size() &&
-               EqualText(least->visits[least->at]->Host, host));
-      if (least->at < least->visits.size()) least->hint = OrderHint(*least->visits[least->at]);
+      const Shard::Host& host = shard.hosts[at[s]];
+      merged.insert(merged.end(), shard.run.begin() + host.begin,
+                    shard.run.begin() + shard.HostEnd(at[s]));
+      hints.resize(merged.size(), host.hint);
+      if (++at[s] < shard.hosts.size())
+        std::push_heap(heap.begin(), heap.end(), after);
+      else
+        heap.pop_back();
     }
-    B23Tree<AVisits> built = B23Tree<AVisits>::FromSorted(merged.data(), merged.size());
-    for (auto& shard : shards_) shard->tree.Drain([](AVisits*) {});
-    tree = std::move(built);
+    tree = B23Tree<AVisits>::FromSorted(merged.data(), merged.size(), hints.data());
+    for (auto& shard : shards_) {
+      shard->run.clear();
+      shard->hosts.clear();
+      shard->listed = false;
+    }
   } catch (const std::bad_alloc&) {
     // No room to merge in one go: hand the visits over one at a time (an insertion of a visit
     // of a new host never merges, so this keeps every visit too).
-    for (auto& shard : shards_)
+    for (auto& shard : shards_) {
+      for (AVisits* v : shard->run) tree.Insert(v);
+      shard->run.clear();
+      shard->hosts.clear();
+      shard->listed = false;
       shard->tree.Drain([&](AVisits* v) { tree.Insert(v); });
+    }
   }
 }
 

@@ -5,11 +5,13 @@
 // Why that holds: a visit's fate depends only on the lines of its own host (the visit order
 // compares hosts first, and visits of different hosts never merge), so the hosts are dealt out to
 // shards by a hash, and each shard, a thread with a tree and a VisitIndex of its own, takes in the
-// lines of its own hosts in the order of the text: the thread that hands out a block of lines
-// notes which lines go to which shard. At the end
-// the shards' visits, runs in the visit order that no two shards share a host of, are merged by
-// host and built into the one tree in linear time. Visits already in the tree are first dealt out
-// to the shards the same way.
+// lines of its own hosts in the order of the text. Finding the lines and their shards is shared
+// out too: a block of lines is cut into as many segments as there are shards, at line ends, and
+// each thread notes which lines of its segment go to which shard; a shard reads a block once every
+// segment of it is noted, its own lines segment by segment, so still in the order of the text.
+// At the end each thread lists its shard's visits, a run in the visit order that no two shards
+// share a host of, and the runs are merged by host and built into the one tree in linear time.
+// Visits already in the tree are first dealt out to the shards the same way.
 //
 // Each block is a run of whole lines; the caller cuts the text at line ends. A line is counted by
 // the shard of its first token (the host of a request), so every line is counted once.
@@ -58,13 +60,18 @@ class ShardedLoad {
   struct Shard;
   struct Block {
     std::string text;
-    std::vector<std::vector<uint32_t>> lines;  // per shard: where its lines start, and their sizes
-    int readers = 0;                           // shards yet to read it
+    std::vector<size_t> cuts;  // segment s is text[cuts[s], cuts[s + 1]), cut after a line end
+    // lines[segment * shards + shard]: where the shard's lines of the segment start, and their
+    // sizes, in the order of the text
+    std::vector<std::vector<uint32_t>> lines;
+    int unsplit = 0;  // segments whose lines are not noted yet
+    int readers = 0;  // shards yet to read it
   };
 
   void DealOut(B23Tree<AVisits>& tree);
   void Run(Shard& shard);
-  void Split(Block& block) const;
+  void Cut(Block& block) const;
+  void Split(Block& block, int segment) const;
   void Stop();
   void GatherInto(B23Tree<AVisits>& tree);
 

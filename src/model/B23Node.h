@@ -481,39 +481,44 @@ inline size_t MostRecords(int height) {
 
 // A tree of `height` levels over records[0, n), which must be in ascending order, with n within
 // what that height holds. Each node splits its records as evenly as it can between two children
-// (three when two would be too few for all of them), so every leaf lies at the same depth. On
-// bad_alloc the nodes made so far are freed and the records are left alone.
+// (three when two would be too few for all of them), so every leaf lies at the same depth. The
+// records' hints are hints[0, n) where given, else read from the records. On bad_alloc the nodes
+// made so far are freed and the records are left alone.
 template <class T>
-B23Node<T>* BuildSorted(T* const* records, size_t n, int height) {
+B23Node<T>* BuildSorted(T* const* records, const uint64_t* hints, size_t n, int height) {
+  auto hint = [&](size_t i) { return hints ? hints[i] : HintOf(*records[i]); };
+  auto from = [&](size_t i) { return hints ? hints + i : nullptr; };
   auto* node = new B23Node<T>;
   if (height == 1) {
     node->Key1 = records[0];
     node->Key2 = n == 2 ? records[1] : nullptr;
-    SetHints(node, HintOf(*node->Key1), node->Key2 ? HintOf(*node->Key2) : 0);
+    SetHints(node, hint(0), n == 2 ? hint(1) : 0);
     return node;
   }
   try {
     size_t twoChildren = 2 * MostRecords(height - 1) + 1;
     if (n <= twoChildren) {
       size_t left = (n - 1) / 2;
-      node->LeftChild = BuildSorted(records, left, height - 1);
+      node->LeftChild = BuildSorted(records, hints, left, height - 1);
       node->Key1 = records[left];
-      node->MiddleChild = BuildSorted(records + left + 1, n - left - 1, height - 1);
+      SetHints(node, hint(left), 0);
+      node->MiddleChild = BuildSorted(records + left + 1, from(left + 1), n - left - 1, height - 1);
     } else {
       size_t each = (n - 2) / 3, rest = (n - 2) % 3;
       size_t left = each + (rest > 0), middle = each + (rest > 1);
-      node->LeftChild = BuildSorted(records, left, height - 1);
+      size_t second = left + 1 + middle;
+      node->LeftChild = BuildSorted(records, hints, left, height - 1);
       node->Key1 = records[left];
-      node->MiddleChild = BuildSorted(records + left + 1, middle, height - 1);
-      node->Key2 = records[left + 1 + middle];
+      node->MiddleChild = BuildSorted(records + left + 1, from(left + 1), middle, height - 1);
+      node->Key2 = records[second];
+      SetHints(node, hint(left), hint(second));
       node->RightChild =
-          BuildSorted(records + left + middle + 2, n - left - middle - 2, height - 1);
+          BuildSorted(records + second + 1, from(second + 1), n - second - 1, height - 1);
     }
   } catch (...) {
     FreeNodesOnly(node);
     throw;
   }
-  SetHints(node, HintOf(*node->Key1), node->Key2 ? HintOf(*node->Key2) : 0);
   return node;
 }
 
@@ -625,13 +630,14 @@ class B23Tree {
   // A tree of the records, which must be in ascending order with no two the same (the order of
   // a walk of a tree, or runs of such walks that the order keeps apart), built in time linear in
   // their number with every node as full as an even split makes it. Takes them over on success;
-  // on bad_alloc the caller still owns them.
-  static B23Tree FromSorted(T* const* records, size_t n) {
+  // on bad_alloc the caller still owns them. `hints`, where given, holds the records' hints
+  // (OrderHint of each), which the build then need not read from them.
+  static B23Tree FromSorted(T* const* records, size_t n, const uint64_t* hints = nullptr) {
     B23Tree tree;
     if (n == 0) return tree;
     int height = 1;
     while (b23detail::MostRecords(height) < n) ++height;
-    tree.root_ = b23detail::BuildSorted(records, n, height);
+    tree.root_ = b23detail::BuildSorted(records, hints, n, height);
     return tree;
   }
 
