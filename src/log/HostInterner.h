@@ -52,7 +52,7 @@ class HostInterner {
     uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
     Id id = 0;
   };
-  static constexpr unsigned kChunkBits = 15;  // 32768 texts of 8 bytes: 256 KiB a chunk
+  static constexpr unsigned kChunkBits = 12;  // 4096 texts of 8 bytes: 32 KiB a chunk
   static constexpr Id kChunkMask = (Id(1) << kChunkBits) - 1;
 
   // The tag keeps 31 bits of the hash (never 0); a slot is found from the tag alone.
