@@ -46,6 +46,12 @@ const LoadStats& LogLoader::Stats() {
   return stats_;
 }
 
+void LogLoader::EndText() {
+  impl_->pending.clear();
+  impl_->pendingBytes = 0;
+  impl_->afterCR = false;
+}
+
 // With threads, the lines up to the block's last line end go to the shards as one run; what
 // follows waits for its line end in the next block. A line that began in an earlier block and
 // is too long already is counted here: it never reaches the shards.

@@ -57,6 +57,10 @@ class LogLoader {
 
   // Feeds the next bytes of the log; lines may straddle calls.
   void Feed(std::string_view bytes);
+  // Ends the text fed so far as the end of a file ends it: a last line without its line end is
+  // dropped (a later read takes it whole), and the next bytes fed begin a line. One loader may so
+  // read several files, and its index then knows their hosts from the first file on.
+  void EndText();
   // The counts so far; an unterminated last line is not counted. Waits for the loader's threads
   // to put every line fed so far in the tree. Throws what a thread threw (running out of memory)
   // once every visit is back in the tree.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -180,20 +181,83 @@ FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRe
 // followed or incremental Refresh that costs far more than the lines themselves.
 constexpr uint64_t kShardedLoadMinBytes = 16 << 20;
 
-// Reads one file from its planned start into the tree; returns the state it leaves, if any.
-std::optional<FileReadState> ReadOne(SetFile& f, B23Tree<AVisits>& tree, int threads,
-                                     RefreshStats& stats, const TextReadOptions& options) {
-  if (f.BytesToRead() < kShardedLoadMinBytes) threads = 1;
-  LogText text(std::move(*f.file), f.path, f.format, f.from);
-  LogLoader loader(tree, threads);
-  TextRead read = ReadText(text, loader, options);
-  LoadStats lines;
+// The loaders of one Refresh. The files loaded on one thread share one loader: its index keeps
+// the hosts of the files read before it and where their visitors are in the tree, so the lines of
+// a rotated set cost what the same lines cost in one file. A file loaded on several threads has a
+// loader of its own; that load deals out and rebuilds the whole tree, so the shared loader, whose
+// index points into the tree, is made anew after it.
+class RefreshLoaders {
+ public:
+  explicit RefreshLoaders(B23Tree<AVisits>& tree) : tree_(tree) {}
+
+  LogLoader& For(int threads) {
+    own_.reset();
+    if (threads > 1) {
+      shared_.reset();
+      return own_.emplace(tree_, threads);
+    }
+    return shared_ ? *shared_ : shared_.emplace(tree_, 1);
+  }
+
+ private:
+  B23Tree<AVisits>& tree_;
+  std::optional<LogLoader> shared_, own_;
+};
+
+// The lines the loader counted since `before`, once every line fed is in the tree. A shard's
+// failure is thrown once, with the counts taken: it marks the read as out of memory.
+LoadStats LinesSince(LogLoader& loader, const LoadStats& before, TextRead& read) {
+  LoadStats now;
   try {
-    lines = loader.Stats();  // every line fed is in the tree from here on
+    now = loader.Stats();
   } catch (const std::bad_alloc&) {
     read.outOfMemory = true;
-    lines = loader.Stats();  // a shard's failure is thrown once, with the counts taken
+    now = loader.Stats();
   }
+  return {now.read - before.read, now.added - before.added, now.skipped - before.skipped};
+}
+
+// A file's text, ready to be read. The text of the next compressed file is made while the file
+// before it loads, and starts decompressing on its own thread, so that its first blocks are there
+// when the loader comes to it instead of the loader waiting for them.
+struct StartedText {
+  std::unique_ptr<LogText> text;
+  std::unique_ptr<TextBlocks> ahead;  // none for plain text, or when memory was short for it
+  std::exception_ptr failure;         // making the text threw this: thrown at its turn
+};
+
+std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead) {
+  auto started = std::make_unique<StartedText>();
+  try {
+    started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.format, f.from);
+  } catch (...) {
+    started->failure = std::current_exception();
+    return started;
+  }
+  if (readAhead && f.format != LogFormat::Plain) {
+    try {
+      started->ahead = std::make_unique<TextBlocks>(*started->text, true);
+    } catch (const std::bad_alloc&) {
+      // Read at its turn without a head start; a shortage then is told there.
+    }
+  }
+  return started;
+}
+
+// Reads one file from its planned start into the tree; returns the state it leaves, if any.
+std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLoaders& loaders,
+                                     int threads, RefreshStats& stats,
+                                     const TextReadOptions& options) {
+  if (started.failure) std::rethrow_exception(started.failure);
+  if (f.BytesToRead() < kShardedLoadMinBytes) threads = 1;
+  LogText& text = *started.text;
+  LogLoader& loader = loaders.For(threads);
+  const LoadStats before = loader.Stats();
+  TextRead read =
+      started.ahead ? ReadText(*started.ahead, loader, options) : ReadText(text, loader, options);
+  started.ahead.reset();  // its thread ends: the file is this thread's again
+  loader.EndText();
+  LoadStats lines = LinesSince(loader, before, read);
   stats.lines.read += lines.read;
   stats.lines.added += lines.added;
   stats.lines.skipped += lines.skipped;
@@ -245,9 +309,13 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     total += f.BytesToRead();
   }
   stats.filesMatched = static_cast<int>(files.size());
+  RefreshLoaders loaders(tree);
+  std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
+  size_t aheadOf = files.size();
   uint64_t done = 0;
   int filesDone = 0;
-  for (SetFile& f : files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    SetFile& f = files[i];
     // Out of memory, the files left keep their states too: the next Refresh reads them.
     bool stop = stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
     if (stop || f.unchanged) {
@@ -260,6 +328,10 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       if (!stop) ++stats.filesUnchanged;
       continue;
     }
+    std::unique_ptr<StartedText> text = aheadOf == i ? std::move(ahead) : Start(f, false);
+    aheadOf = i + 1;
+    while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
+    ahead = aheadOf < files.size() ? Start(files[aheadOf], true) : nullptr;
     TextReadOptions read;
     read.stop = options.stop;
     uint64_t start = f.format == LogFormat::Plain ? f.from : 0;
@@ -269,7 +341,8 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       };
     }
     uint64_t size = f.BytesToRead();
-    if (std::optional<FileReadState> after = ReadOne(f, tree, options.threads, stats, read)) {
+    if (std::optional<FileReadState> after =
+            ReadOne(f, *text, loaders, options.threads, stats, read)) {
       next.push_back(std::move(*after));
     } else if (f.before) {
       next.push_back(*f.before);

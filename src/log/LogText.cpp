@@ -199,10 +199,20 @@ TextBlocks::Block TextBlocks::Next() {
 }
 
 TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options) {
-  TextRead result;
   try {
     // Decompressing takes about as long as loading what it yields: a thread does it meanwhile.
     TextBlocks blocks(text, text.Format() != LogFormat::Plain);
+    return ReadText(blocks, loader, options);
+  } catch (const std::bad_alloc&) {
+    TextRead result;
+    result.outOfMemory = true;
+    return result;
+  }
+}
+
+TextRead ReadText(TextBlocks& blocks, LogLoader& loader, const TextReadOptions& options) {
+  TextRead result;
+  try {
     for (;;) {
       if (options.stop && options.stop->load(std::memory_order_relaxed)) {
         result.stopped = true;

@@ -115,7 +115,9 @@ struct TextReadOptions {
 };
 
 class LogLoader;
-// Feeds the whole text to `loader`, block by block.
+// Feeds the whole text to `loader`, block by block (compressed text read ahead on a thread).
 TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options = {});
+// The same from blocks already made, which may have been reading ahead for a while.
+TextRead ReadText(TextBlocks& blocks, LogLoader& loader, const TextReadOptions& options = {});
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -204,6 +205,40 @@ TEST(LogSetRefresh, AStoppedRefreshIsContinuedByTheNext) {
   RefreshStats second = r.Refresh();
   EXPECT_FALSE(second.stopped);
   EXPECT_EQ(first.lines.read + second.lines.read, 50000);  // a stop inside the plain file
+}
+
+// The files of a Refresh are read one after another into one index of hosts: a file that breaks
+// off inside a line, cut short or not yet ended, leaves nothing of that line to the next file, and
+// the set gives the tree of its files read each on its own.
+TEST(LogSetRefresh, AFileEndingInsideALineLeavesTheNextFileWhole) {
+  struct Case {
+    const char* name;
+    std::string older;
+  } cases[] = {
+      {"a cut gzip file", Gzip(LogLines(5000)).substr(0, 30000)},
+      {"a plain file whose last line has no line end yet",
+       LogLines(300) + LogLine(300).substr(0, 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string older = dir.Write("access.log.1", c.older);
+    const std::string newer = dir.Write("access.log", LogLines(200, 5000));
+    fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::hours(1));
+    OwnedTree apart;
+    for (const std::string& path : {older, newer}) {
+      try {
+        ReadLogFile(path, apart.root);
+      } catch (const Error&) {  // the cut file: the lines before the cut stay
+      }
+    }
+    OwnedTree set;
+    LogReadState state;
+    RefreshStats s = RefreshLogSet({dir / "access.log*"}, state, set.root);
+    EXPECT_EQ(s.filesRead, 2);
+    EXPECT_EQ(s.lines.skipped, 0);
+    EXPECT_TRUE(TreeText(set.root) == TreeText(apart.root));
+  }
 }
 
 TEST(LogSetExpand, PatternsMatchNoneOneOrManyFiles) {
