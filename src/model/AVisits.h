@@ -42,6 +42,13 @@ struct AVisits {
   VT_POOLED(AVisits)
 };
 
+// A log of one-hit visitors holds a visit and a hit per line: every byte of either counts.
+static_assert(sizeof(B23Tree<AHits>) == sizeof(void*), "a hit tree is its root pointer alone");
+static_assert(sizeof(void*) != 8 || sizeof(AVisits) == 56,
+              "a visit is four texts, two times "
+              "and its hit tree");
+static_assert(sizeof(void*) != 8 || sizeof(AHits) == 24, "a hit is a time, a text and two numbers");
+
 // The texts and times that place a visit in the visit order; both a stored visit and a line that
 // has not become a visit yet can be described by one.
 struct VisitKey {

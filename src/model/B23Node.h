@@ -528,6 +528,17 @@ inline std::atomic<uint32_t> nextEpoch{1};
 inline uint32_t NewEpoch() {
   return nextEpoch.fetch_add(1, std::memory_order_relaxed);
 }
+// Only hinted trees hand out fingers, so only they keep an epoch; other trees (a visit's hits, by
+// the million) spend no bytes on it.
+template <class T, bool = HasOrderHint<T>>
+struct Epoch {
+  void Renew() {}
+};
+template <class T>
+struct Epoch<T, true> {
+  uint32_t value = NewEpoch();
+  void Renew() { value = NewEpoch(); }
+};
 
 }  // namespace b23detail
 
@@ -577,6 +588,10 @@ struct B23NoWatch {
 
 // B23Tree<T>: the owner of a 2-3 tree of records. It owns every record inserted into it (see the
 // record type's hooks above) and frees them with itself. Move-only.
+//
+// A tree of exactly one record holds it without a node, in the root pointer tagged in its low bit:
+// most visits have a single hit, and a node for it would cost more than the hit itself. Hinted
+// trees (whose fingers point at nodes) and joining trees always keep their records in nodes.
 template <class T>
 class B23Tree {
  public:
@@ -585,14 +600,14 @@ class B23Tree {
   B23Tree& operator=(const B23Tree&) = delete;
   B23Tree(B23Tree&& other) noexcept : root_(other.root_) {
     other.root_ = nullptr;
-    other.epoch_ = b23detail::NewEpoch();
+    other.epoch_.Renew();
   }
   B23Tree& operator=(B23Tree&& other) noexcept {
     if (this != &other) {
       Clear();
       root_ = other.root_;
       other.root_ = nullptr;
-      other.epoch_ = b23detail::NewEpoch();
+      other.epoch_.Renew();
     }
     return *this;
   }
@@ -601,14 +616,18 @@ class B23Tree {
   bool empty() const { return root_ == nullptr; }
   void swap(B23Tree& other) noexcept {
     std::swap(root_, other.root_);
-    epoch_ = b23detail::NewEpoch();
-    other.epoch_ = b23detail::NewEpoch();
+    epoch_.Renew();
+    other.epoch_.Renew();
   }
   // Destroys every record and node.
   void Clear() {
-    b23detail::FreeNodes(root_);
+    if (HoldsLone()) {
+      delete Lone();
+    } else {
+      b23detail::FreeNodes(root_);
+    }
     root_ = nullptr;
-    epoch_ = b23detail::NewEpoch();
+    epoch_.Renew();
   }
 
   // Owns `record`; may destroy it through the type's equality hook. Returns the record that now
@@ -622,6 +641,14 @@ class B23Tree {
   T* InsertWith(C& candidate) {
     if constexpr (JoinsSame<T>) {
       return b23detail::InsertWith(candidate, root_, Landing{*this, root_});
+    } else if constexpr (kLoneForm) {
+      if (!root_) {
+        T* placed = candidate.Materialize();
+        SetLone(placed);
+        return placed;
+      }
+      if (HoldsLone()) return GrowFromLone(candidate);
+      return b23detail::InsertWith(candidate, root_);
     } else {
       return b23detail::InsertWith(candidate, root_);
     }
@@ -635,6 +662,10 @@ class B23Tree {
   static B23Tree FromSorted(T* const* records, size_t n, const uint64_t* hints = nullptr) {
     B23Tree tree;
     if (n == 0) return tree;
+    if (kLoneForm && n == 1) {
+      tree.SetLone(records[0]);
+      return tree;
+    }
     int height = 1;
     while (b23detail::MostRecords(height) < n) ++height;
     tree.root_ = b23detail::BuildSorted(records, hints, n, height);
@@ -644,19 +675,33 @@ class B23Tree {
   // Every record in ascending order.
   template <class F>
   void ForEach(F&& action) const {
+    if (HoldsLone()) {
+      action(*Lone());
+      return;
+    }
     b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
   }
   // The same as ForEach, quicker on a tree that is not in the cache: each node's keys and
   // children are asked for before they are read.
   template <class F>
   void ForEachAhead(F&& action) const {
+    if (HoldsLone()) {
+      action(*Lone());
+      return;
+    }
     b23detail::WalkInOrderAhead(static_cast<const B23Node<T>*>(root_), action);
   }
-  // Asks for the root, for a walk or search that comes soon.
-  void PrefetchRoot() const { __builtin_prefetch(root_); }
+  // Asks for the root (or the one record), for a walk or search that comes soon.
+  void PrefetchRoot() const {
+    if (HoldsLone()) {
+      __builtin_prefetch(Lone());
+      return;
+    }
+    __builtin_prefetch(root_);
+  }
   // Asks for the root's keys and children; best once PrefetchRoot's read has arrived.
   void PrefetchBelowRoot() const {
-    if (!root_) return;
+    if (!root_ || HoldsLone()) return;
     __builtin_prefetch(root_->Key1);
     __builtin_prefetch(root_->LeftChild);
     __builtin_prefetch(root_->MiddleChild);
@@ -669,9 +714,15 @@ class B23Tree {
   // the nodes; the tree is empty afterwards.
   template <class F>
   void Drain(F&& take) {
+    bool lone = HoldsLone();
+    T* record = Lone();
     B23Node<T>* root = root_;
     root_ = nullptr;
-    epoch_ = b23detail::NewEpoch();
+    epoch_.Renew();
+    if (lone) {
+      take(record);
+      return;
+    }
     b23detail::DrainNodes(root, take);
   }
   size_t size() const {
@@ -685,6 +736,7 @@ class B23Tree {
   // when there is none. For orders without a zone of tolerance.
   template <class Where>
   T* Find(Where&& where) const {
+    if (HoldsLone()) return where(*Lone()) == 0 ? Lone() : nullptr;
     for (B23Node<T>* n = root_; n;) {
       int c = where(*n->Key1);
       if (c == 0) return n->Key1;
@@ -721,14 +773,15 @@ class B23Tree {
           continue;
         }
       }
-      if (c == 0) return root ? B23Finger<T>() : B23Finger<T>(n, n->Version, epoch_);
+      if (c == 0) return root ? B23Finger<T>() : B23Finger<T>(n, n->Version, epoch_.value);
       n = c < 0 ? n->LeftChild : (n->Key2 ? n->RightChild : n->MiddleChild);
     }
     return {};
   }
   // Whether nothing has changed at the finger's node since the finger was taken.
   bool Holds(const B23Finger<T>& finger) const requires HasOrderHint<T> {
-    return finger.node_ && finger.epoch_ == epoch_ && finger.node_->Version == finger.version_;
+    return finger.node_ && finger.epoch_ == epoch_.value &&
+           finger.node_->Version == finger.version_;
   }
 
   // Goes on with a candidate's descent from `finger`, a node on the path the candidate's own
@@ -769,10 +822,60 @@ class B23Tree {
     return nullptr;
   }
 
-  // For the model's own checks and layouts (B23Verify.h, tests of the tree itself).
-  const B23Node<T>* Root() const { return root_; }
+  // The first record in the order; nullptr for the empty tree.
+  const T* First() const {
+    if (HoldsLone()) return Lone();
+    const B23Node<T>* n = root_;
+    if (!n) return nullptr;
+    while (n->LeftChild) n = n->LeftChild;
+    return n->Key1;
+  }
+
+  // For the model's own checks and layouts (B23Verify.h, tests of the tree itself): the root node;
+  // nullptr for the empty tree and for a tree of one record held without a node.
+  const B23Node<T>* Root() const { return HoldsLone() ? nullptr : root_; }
 
  private:
+  // Whether this tree may hold a single record without a node (see the top of the class).
+  static constexpr bool kLoneForm = !HasOrderHint<T> && !JoinsSame<T>;
+  static constexpr uintptr_t kLoneTag = 1;
+
+  bool HoldsLone() const noexcept {
+    if constexpr (kLoneForm) {
+      static_assert(alignof(T) > kLoneTag, "the tag needs the low bit of a record's address");
+      return (reinterpret_cast<uintptr_t>(root_) & kLoneTag) != 0;
+    } else {
+      return false;
+    }
+  }
+  // The one record while HoldsLone().
+  T* Lone() const noexcept {
+    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(root_) & ~kLoneTag);
+  }
+  void SetLone(T* record) noexcept {
+    root_ = reinterpret_cast<B23Node<T>*>(reinterpret_cast<uintptr_t>(record) | kLoneTag);
+  }
+  // The second record makes the first a node's key. The node is taken before anything changes,
+  // and running out of memory while the candidate is placed puts the single record back.
+  template <class C>
+  T* GrowFromLone(C& candidate) {
+    T* lone = Lone();
+    if (Same(candidate, *lone)) {
+      Merge(*lone, candidate);
+      return lone;
+    }
+    auto* node = new B23Node<T>;
+    node->Key1 = lone;
+    root_ = node;
+    try {
+      return b23detail::InsertWith(candidate, root_);
+    } catch (...) {
+      delete node;
+      SetLone(lone);
+      throw;
+    }
+  }
+
   // The node a path below the finger ends at, while no node on it has changed; else nullptr.
   B23Node<T>* EndOf(const B23Finger<T>& finger, const B23Path<T>& path) const {
     if (path.steps_ == 0 || path.steps_ == B23Path<T>::kUnusable) return nullptr;
@@ -869,7 +972,7 @@ class B23Tree {
     for (T* other : others) Remove(other);
     for (T* other : others) Join(kept, other);
     Merge(kept, candidate);
-    epoch_ = b23detail::NewEpoch();
+    epoch_.Renew();
     return &kept;
   }
 
@@ -996,8 +1099,8 @@ class B23Tree {
     delete old;
   }
 
-  B23Node<T>* root_ = nullptr;
-  uint32_t epoch_ = b23detail::NewEpoch();
+  B23Node<T>* root_ = nullptr;  // or, tagged, the one record of a tree without nodes
+  [[no_unique_address]] b23detail::Epoch<T> epoch_;
 };
 
 // The free forms, for call sites that read better that way.

@@ -135,10 +135,18 @@ B23Check verify(const B23Node<T>* tree, B23Order strictness = B23Order::kToleran
   return check;
 }
 
+// A tree of one record held without a node checks as a leaf of that record.
 template <class T, class Order = TypeOrder>
 B23Check verify(const B23Tree<T>& tree, B23Order strictness = B23Order::kTolerant,
                 size_t expectedRecords = kAnyCount, const Order& before = {}) {
-  return verify(tree.Root(), strictness, expectedRecords, before);
+  if (tree.Root() || tree.empty()) return verify(tree.Root(), strictness, expectedRecords, before);
+  B23Check check;
+  check.records = 1;
+  check.height = 1;
+  if (!tree.First()) check.fault = "the tree's one record is missing";
+  if (check.ok() && expectedRecords != kAnyCount && expectedRecords != 1)
+    check.fault = "the tree holds 1 records, expected " + std::to_string(expectedRecords);
+  return check;
 }
 
 // A visit tree in the text order, and the hit tree of every visit (strictly ordered: equal hits
@@ -190,6 +198,7 @@ std::string b23Layout(const B23Node<T>* n, const Describe& describe) {
 }
 template <class T, class Describe>
 std::string b23Layout(const B23Tree<T>& tree, const Describe& describe) {
+  if (!tree.Root() && !tree.empty()) return "(" + describe(*tree.First()) + ")";
   return b23Layout(tree.Root(), describe);
 }
 

@@ -206,7 +206,7 @@ std::multiset<std::set<VisitHit>> Sessions(const std::vector<LinePlan>& sorted) 
   std::map<std::pair<int, int>, int64_t> last;
   for (const LinePlan& s : sorted) {
     AVisits v(Line(s));
-    const AHits& h = *v.Hits.Root()->Key1;
+    const AHits& h = *v.Hits.First();
     auto key = std::make_pair(s.host, s.agent);
     if (!last.count(key) || s.offset - last[key] > SessionGap) open[key].emplace_back();
     last[key] = s.offset;
@@ -251,7 +251,7 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
         std::string line = Line(lines[i]);
         log += line + "\n";
         auto* visit = new AVisits(line);
-        const AHits& h = *visit->Hits.Root()->Key1;
+        const AHits& h = *visit->Hits.First();
         inserted.emplace(visit->Host.str(), visit->Agent.str(), h.Time.Seconds(), h.Request.str(),
                          h.Bytes);
         AVisits* standing = Insert(visit, plain.root);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ACats.h"
@@ -23,17 +25,6 @@ B23Tree<AEles> TreeOf(std::initializer_list<int32_t> order) {
   B23Tree<AEles> tree;
   for (int32_t i : order) Insert(new AEles("e" + std::to_string(i), i), tree);
   return tree;
-}
-
-int LeafDepth(const B23Node<AEles>* n, int depth, std::vector<int>& leaves) {
-  if (!n->LeftChild) {
-    leaves.push_back(depth);
-    return depth;
-  }
-  LeafDepth(n->LeftChild, depth + 1, leaves);
-  LeafDepth(n->MiddleChild, depth + 1, leaves);
-  if (n->Key2) LeafDepth(n->RightChild, depth + 1, leaves);
-  return depth;
 }
 
 TEST(B23Tree, AscendingAndDescendingInsertsGiveTheSameShape) {
@@ -77,10 +68,8 @@ TEST(B23Tree, AnyInsertOrderWalksAscendingWithLeavesAtOneDepth) {
     std::vector<int32_t> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(Indexes(tree), sorted);
-    std::vector<int> leaves;
-    LeafDepth(tree.Root(), 0, leaves);
-    EXPECT_EQ(std::count(leaves.begin(), leaves.end(), leaves.front()),
-              static_cast<long>(leaves.size()));
+    B23Check check = verify(tree, B23Order::kStrict, keys.size());
+    EXPECT_TRUE(check.ok()) << check.fault;
     for (int32_t k : keys) EXPECT_EQ(EleAt(tree, k)->Index, k);
     EXPECT_EQ(EleAt(tree, 10000), nullptr);
     FreeAll(tree);
@@ -132,6 +121,170 @@ TEST(Categories, CopyMakesSeparateElements) {
   EXPECT_EQ(EleAt(source.Elements, 2)->Where, "");
   EXPECT_EQ(EleAt(source.Elements, 10), nullptr);
   EXPECT_EQ(EleAt(source.Elements, -1), nullptr);
+}
+
+// A record that counts its living copies and the newcomers merged into it, and its candidate, which
+// can be made to run out of memory when it has to become a record.
+struct Num {
+  explicit Num(int v) : value(v) { ++living; }
+  Num(const Num&) = delete;
+  ~Num() { --living; }
+  int value;
+  int merged = 0;
+  static inline int living = 0;
+};
+bool Before(const Num& a, const Num& b) {
+  return a.value < b.value;
+}
+bool After(const Num& a, const Num& b) {
+  return a.value > b.value;
+}
+bool Same(const Num& a, const Num& b) {
+  return a.value == b.value;
+}
+void Merge(Num& existing, Num* incoming) {
+  ++existing.merged;
+  delete incoming;
+}
+struct NumCandidate {
+  int value;
+  bool outOfMemory = false;
+  Num* Materialize() {
+    if (outOfMemory) throw std::bad_alloc();
+    return new Num(value);
+  }
+};
+bool Before(const NumCandidate& c, const Num& b) {
+  return c.value < b.value;
+}
+bool Same(const NumCandidate& c, const Num& b) {
+  return c.value == b.value;
+}
+void Merge(Num& existing, NumCandidate&) {
+  ++existing.merged;
+}
+
+std::string Layout(const B23Tree<Num>& tree) {
+  return b23Layout(tree, [](const Num& n) { return std::to_string(n.value); });
+}
+std::vector<int> Values(const B23Tree<Num>& tree) {
+  std::vector<int> out;
+  tree.ForEach([&](const Num& n) { out.push_back(n.value); });
+  std::vector<int> ahead;
+  tree.ForEachAhead([&](const Num& n) { ahead.push_back(n.value); });
+  EXPECT_EQ(out, ahead);
+  return out;
+}
+// Everything a reader asks of a tree, against the records it should hold.
+void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
+  tree.PrefetchRoot();
+  tree.PrefetchBelowRoot();
+  EXPECT_EQ(Values(tree), values);
+  EXPECT_EQ(tree.size(), values.size());
+  EXPECT_EQ(tree.empty(), values.empty());
+  EXPECT_EQ(tree.First() ? tree.First()->value : -1, values.empty() ? -1 : values.front());
+  for (int v : values) {
+    const Num* found = tree.Find([v](const Num& n) { return v < n.value ? -1 : v > n.value; });
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->value, v);
+  }
+  EXPECT_EQ(tree.Find([](const Num&) { return -1; }), nullptr);
+  B23Check check = verify(tree, B23Order::kStrict, values.size());
+  EXPECT_TRUE(check.ok()) << check.fault;
+}
+
+// A tree of one record holds it without a node; every member treats it as the one-leaf tree it
+// stands for.
+TEST(B23TreeOfOne, HoldsItsRecordWithoutANodeThroughGrowthAndDrain) {
+  {
+    B23Tree<Num> tree;
+    ExpectHolds(tree, {});
+    Num* five = new Num(5);
+    EXPECT_EQ(tree.Insert(five), five);
+    ExpectHolds(tree, {5});
+    EXPECT_EQ(tree.Root(), nullptr) << "one record takes no node";
+    EXPECT_EQ(Layout(tree), "(5)");
+
+    EXPECT_EQ(tree.Insert(new Num(5)), five) << "an equal record merges into the one";
+    NumCandidate equal{5, true};
+    EXPECT_EQ(tree.InsertWith(equal), five) << "a candidate that merges is never made a record";
+    EXPECT_EQ(five->merged, 2);
+    EXPECT_EQ(Num::living, 1);
+    ExpectHolds(tree, {5});
+
+    Num* three = new Num(3);
+    EXPECT_EQ(tree.Insert(three), three);
+    ExpectHolds(tree, {3, 5});
+    EXPECT_NE(tree.Root(), nullptr);
+    EXPECT_EQ(Layout(tree), "(3 5)");
+
+    std::vector<int> drained;
+    tree.Drain([&](Num* n) {
+      drained.push_back(n->value);
+      delete n;
+    });
+    EXPECT_EQ(drained, (std::vector<int>{3, 5}));
+    ExpectHolds(tree, {});
+
+    tree.Insert(new Num(7));
+    drained.clear();
+    tree.Drain([&](Num* n) {
+      drained.push_back(n->value);
+      delete n;
+    });
+    EXPECT_EQ(drained, (std::vector<int>{7}));
+    ExpectHolds(tree, {});
+    EXPECT_EQ(Num::living, 0);
+  }
+  EXPECT_EQ(Num::living, 0);
+}
+
+TEST(B23TreeOfOne, FromSortedMovesAndSwaps) {
+  struct Case {
+    std::vector<int> values;
+    const char* layout;
+  } cases[] = {{{}, "()"}, {{4}, "(4)"}, {{4, 8}, "(4 8)"}, {{1, 2, 3}, "((1) 2 (3))"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    std::vector<Num*> run;
+    for (int v : c.values) run.push_back(new Num(v));
+    B23Tree<Num> built = B23Tree<Num>::FromSorted(run.data(), run.size());
+    EXPECT_EQ(Layout(built), c.layout);
+    ExpectHolds(built, c.values);
+
+    B23Tree<Num> moved(std::move(built));
+    ExpectHolds(built, {});
+    ExpectHolds(moved, c.values);
+    B23Tree<Num> other;
+    other.Insert(new Num(100));
+    other.swap(moved);
+    ExpectHolds(moved, {100});
+    ExpectHolds(other, c.values);
+    moved = std::move(other);
+    ExpectHolds(moved, c.values);
+    ExpectHolds(other, {});
+    moved.Clear();
+    EXPECT_EQ(Num::living, 0);
+  }
+}
+
+// Running out of memory while the single record becomes a node's key leaves the tree as it was.
+TEST(B23TreeOfOne, OutOfMemoryWhileGrowingLeavesTheOneRecord) {
+  B23Tree<Num> tree;
+  Num* five = new Num(5);
+  tree.Insert(five);
+  for (int value : {3, 9}) {
+    NumCandidate failing{value, true};
+    EXPECT_THROW(tree.InsertWith(failing), std::bad_alloc);
+    ExpectHolds(tree, {5});
+    EXPECT_EQ(tree.Root(), nullptr);
+    EXPECT_EQ(tree.First(), five);
+  }
+  NumCandidate nine{9};
+  tree.InsertWith(nine);
+  ExpectHolds(tree, {5, 9});
+  tree.Clear();
+  EXPECT_EQ(Num::living, 0);
 }
 
 }  // namespace

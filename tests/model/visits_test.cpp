@@ -91,7 +91,7 @@ TEST(AVisits, LineFillsTheVisitAndItsHit) {
   EXPECT_EQ(v.Agent.view(), "TestAgent/1.0 (X11)");
   EXPECT_EQ(v.Agent2.view(), "TestAgent/1.0 (X11)");
   ASSERT_FALSE(v.Hits.empty());
-  const AHits& hit = *v.Hits.Root()->Key1;
+  const AHits& hit = *v.Hits.First();
   EXPECT_EQ(hit.Time, v.FirstTime);
   EXPECT_EQ(hit.Request.view(), "GET /index.html");
   EXPECT_EQ(hit.Status, 200);
@@ -104,7 +104,7 @@ TEST(AVisits, ShortAndOddLines) {
   EXPECT_TRUE(common.Referrer.empty());
   EXPECT_TRUE(common.Agent.empty());
   EXPECT_TRUE(common.Agent2.empty());
-  EXPECT_EQ(common.Hits.Root()->Key1->Bytes, 0);
+  EXPECT_EQ(common.Hits.First()->Bytes, 0);
 
   AVisits emptyReferrer(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5 "" "Agent")L");
   EXPECT_EQ(emptyReferrer.Referrer.view(), "Agent");
@@ -114,7 +114,7 @@ TEST(AVisits, ShortAndOddLines) {
   EXPECT_TRUE(empty.Host.empty());
   EXPECT_EQ(empty.FirstTime, LogTime());
   ASSERT_FALSE(empty.Hits.empty());
-  EXPECT_TRUE(empty.Hits.Root()->Key1->Request.empty());
+  EXPECT_TRUE(empty.Hits.First()->Request.empty());
 
   AVisits three("a b c");
   EXPECT_EQ(three.FirstTime, LogTime());
