@@ -23,11 +23,12 @@ Text::Rep* Text::EmptyRep() noexcept {
 
 namespace {
 
-// Reps of up to 256 bytes come from pools of 16-byte size classes. A big log holds hundreds of
+// Reps of up to 256 bytes come from pools of 8-byte size classes. A big log holds hundreds of
 // thousands of hosts, and every line reads its host's text; the pools keep those texts together on
-// large pages instead of scattered over the general heap.
-constexpr size_t kClassStep = 16;
-constexpr size_t kClasses = 16;
+// large pages instead of scattered over the general heap. In steps of 8, a dotted address (the
+// 8-byte header, at most 15 characters and the closing zero) takes 24 bytes, not 32.
+constexpr size_t kClassStep = 8;
+constexpr size_t kClasses = 32;
 
 template <size_t... I>
 void* AllocateClass(size_t c, std::index_sequence<I...>) {
