@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     double s = Median(seconds[threads]);
     std::printf("  threads %3d  %7.3f s  %6.2f M lines/s  %5.2fx the %d-thread rate", threads, s,
                 lines / s / 1e6, one / s, counts.front());
-    std::printf("  peak %4.0f MiB, %5.1f MB per million lines\n", peak[threads] / 1048576,
-                peak[threads] / 1e6 / (lines / 1e6));
+    std::printf("  peak %4.0f MiB, %5.1f MB per million lines (at most 120)\n",
+                peak[threads] / 1048576, peak[threads] / 1e6 / (lines / 1e6));
   }
   std::printf("load average after %.1f\n", LoadAverage());
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       double base = RunTool(tool, Load(empty, threads)).peakBytes;
       double peak = RunTool(tool, Load(distinct, threads)).peakBytes;
       std::printf("%ld one-hit visits of distinct hosts, threads %d: peak %.0f MiB, %.0f MiB over "
-                  "an empty load, %.0f bytes a visit\n",
+                  "an empty load, %.0f bytes a visit (at most 200 MiB and 200 bytes)\n",
                   visits, threads, peak / 1048576, (peak - base) / 1048576,
                   (peak - base) / visits);
     }
