@@ -16,6 +16,15 @@ namespace {
 // slowest without letting the text pile up.
 constexpr size_t kBlocksInFlight = 6;
 
+// Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
+// few enough that the texts each shard keeps a copy of stay few.
+constexpr int kShardsPerThread = 4;
+constexpr int kMostShards = 256;
+
+int ShardsFor(int threads) {
+  return std::max(threads, std::min(threads * kShardsPerThread, kMostShards));
+}
+
 // Deals the sorted records of a tree walk out by shard, keeping each shard's share in order:
 // shares[s] is the sorted run of shard s.
 std::vector<std::vector<AVisits*>> Share(const std::vector<AVisits*>& all, size_t shards) {
@@ -37,9 +46,8 @@ struct ShardedLoad::Shard {
   explicit Shard(int n, int count) : number(n), shards(count) {}
   int number, shards;
   B23Tree<AVisits> tree;
-  std::unique_ptr<VisitIndex> index;  // made on the shard's thread, over `tree`
+  std::unique_ptr<VisitIndex> index;  // over `tree`, made by the first thread to read for it
   uint64_t next = 0;                  // the next block to read
-  uint64_t nextSplit = 0;             // the next block whose segment `number` to split
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
 
@@ -54,9 +62,18 @@ struct ShardedLoad::Shard {
   bool listed = false;  // the visits are in `run`, the tree is empty
 
   // The shard's own lines of the block, segment by segment: in the order of the text.
-  void Read(const Block& block) {
-    for (int segment = 0; segment < shards; ++segment) {
-      const std::vector<uint32_t>& lines = block.lines[size_t(segment) * shards + number];
+  void Read(const Block& block, size_t segments) {
+    if (!index && !failure) {
+      try {
+        // A shard meets its share of the hosts: together the shards keep the places of one
+        // index.
+        index = std::make_unique<VisitIndex>(tree, VisitIndex::kPlacesKept / size_t(shards));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    for (size_t segment = 0; segment < segments; ++segment) {
+      const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
       for (size_t i = 0; i < lines.size(); i += 2)
         Line(std::string_view(block.text.data() + lines[i], lines[i + 1]));
     }
@@ -77,8 +94,7 @@ struct ShardedLoad::Shard {
     ++(added ? stats.added : stats.skipped);
   }
 
-  // Done on the shard's own thread once it has read every block, so that the shards do it side
-  // by side: the index goes (its texts stay with the visits that use them), and the visits move
+  // Done by the threads once every block is read, so that the shards do it side by side: the index goes (its texts stay with the visits that use them), and the visits move
   // from the tree to `run`, their hosts' hints worked out for the merge. Without room for the
   // run, the visits stay in the tree.
   void List() noexcept {
@@ -120,11 +136,13 @@ int ShardedLoad::ShardOf(std::string_view line, int shards) {
   return static_cast<int>((mixed * static_cast<uint64_t>(shards)) >> 32);
 }
 
-ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int shards) : tree_(tree), blocks_(kBlocksInFlight) {
+ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads)
+    : tree_(tree), segments_(static_cast<size_t>(threads)), blocks_(kBlocksInFlight) {
+  const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
   DealOut(tree);
   try {
-    for (auto& shard : shards_) threads_.emplace_back([this, &s = *shard] { Run(s); });
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
   } catch (...) {
     Stop();
     GatherInto(tree_);
@@ -153,50 +171,60 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
   for (size_t s = 0; s < shards_.size(); ++s) shards_[s]->tree = std::move(trees[s]);
 }
 
-// A shard's thread notes the lines of its segment of each block as soon as the block is handed
-// out, before it reads anything: every shard waits for every segment of a block to be noted.
-void ShardedLoad::Run(Shard& shard) {
-  try {
-    // A shard meets its share of the hosts: together the shards keep the places of one index.
-    shard.index = std::make_unique<VisitIndex>(
-        shard.tree, VisitIndex::kPlacesKept / static_cast<size_t>(shard.shards));
-  } catch (...) {
-    shard.failure = std::current_exception();
-  }
-  {
-    std::unique_lock<std::mutex> hold(lock_);
-    const size_t ring = blocks_.size();
-    for (;;) {
-      filled_.wait(hold, [&] {
-        return shard.nextSplit < handed_ ||
-               (shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) ||
-               (closing_ && shard.next == handed_);
-      });
-      if (shard.nextSplit < handed_) {
-        Block& block = blocks_[shard.nextSplit % ring];
-        hold.unlock();
-        try {
-          Split(block, shard.number);
-        } catch (...) {
-          // No room for the notes: the segment's lines are lost to every shard, and the load
-          // fails with this.
-          if (!shard.failure) shard.failure = std::current_exception();
-        }
-        hold.lock();
-        ++shard.nextSplit;
-        if (--block.unsplit == 0) filled_.notify_all();
-        continue;
+// A thread's work, best first: noting the lines of a segment (every shard waits for every
+// segment of a block), reading a block for a shard whose next block is noted, and at the end
+// listing shards' visits.
+void ShardedLoad::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  const size_t ring = blocks_.size();
+  for (;;) {
+    if (splitsTaken_ < handed_ * segments_) {
+      const uint64_t task = splitsTaken_++;
+      const uint64_t number = task / segments_;
+      Block& block = blocks_[number % ring];
+      hold.unlock();
+      std::exception_ptr failure;
+      try {
+        Split(block, task % segments_);
+      } catch (...) {
+        failure = std::current_exception();  // the segment's lines are lost to every shard
       }
-      if (shard.next == handed_) break;  // closing, and every block read
+      hold.lock();
+      if (failure && !splitFailure_) splitFailure_ = failure;
+      if (--block.unsplit == 0) Noted(number);
+      continue;
+    }
+    if (!ready_.empty()) {
+      Shard& shard = *shards_[ready_.front()];
+      ready_.pop_front();
       Block& block = blocks_[shard.next % ring];
       hold.unlock();
-      shard.Read(block);
+      shard.Read(block, segments_);
       hold.lock();
-      ++shard.next;
       if (--block.readers == 0) emptied_.notify_one();
+      if (++shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) {
+        ready_.push_back(static_cast<size_t>(shard.number));
+        filled_.notify_one();
+      }
+      if (--unread_ == 0 && closing_) filled_.notify_all();
+      continue;
     }
+    if (closing_ && unread_ == 0) break;
+    filled_.wait(hold);
   }
-  shard.List();
+  while (listed_ < shards_.size()) {
+    Shard& shard = *shards_[listed_++];
+    hold.unlock();
+    shard.List();
+    hold.lock();
+  }
+}
+
+// Every segment of the block is noted: the shards waiting for it may read it.
+void ShardedLoad::Noted(uint64_t block) {
+  for (auto& shard : shards_)
+    if (shard->next == block) ready_.push_back(static_cast<size_t>(shard->number));
+  filled_.notify_all();
 }
 
 void ShardedLoad::Take(std::string_view head, std::string_view rest) {
@@ -207,21 +235,22 @@ void ShardedLoad::Take(std::string_view head, std::string_view rest) {
   // No shard reads a block nobody handed out: it is the caller's until it is handed out.
   block.text.assign(head);
   block.text.append(rest);
-  block.lines.resize(shards_.size() * shards_.size());
+  block.lines.resize(segments_ * shards_.size());
   Cut(block);
   hold.lock();
-  block.unsplit = static_cast<int>(shards_.size());
+  block.unsplit = static_cast<int>(segments_);
   block.readers = static_cast<int>(shards_.size());
+  unread_ += shards_.size();
   ++handed_;
   hold.unlock();
   filled_.notify_all();
 }
 
-// Cuts the block into one segment a shard, of about equal size, each just after a line end (the
+// Cuts the block into one segment a thread, of about equal size, each just after a line end (the
 // text ends with one). A pair CR LF may be cut between its bytes: the LF then ends an empty line,
 // which no line rule counts.
 void ShardedLoad::Cut(Block& block) const {
-  const size_t segments = shards_.size();
+  const size_t segments = segments_;
   const char* data = block.text.data();
   const size_t n = block.text.size();
   block.cuts.resize(segments + 1);
@@ -236,9 +265,9 @@ void ShardedLoad::Cut(Block& block) const {
 
 // Notes where the lines of one segment start and end, by shard, so that no shard reads the lines
 // of the others.
-void ShardedLoad::Split(Block& block, int segment) const {
+void ShardedLoad::Split(Block& block, size_t segment) const {
   const int shards = static_cast<int>(shards_.size());
-  std::vector<uint32_t>* lists = &block.lines[size_t(segment) * shards_.size()];
+  std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
   for (int s = 0; s < shards; ++s) lists[s].clear();
   const char* data = block.text.data();
   size_t n = block.cuts[segment + 1];
@@ -280,13 +309,14 @@ void ShardedLoad::Finish(LoadStats& stats) {
     stats.skipped += shard->stats.skipped;
     if (!failure) failure = shard->failure;
   }
+  if (!failure) failure = splitFailure_;
   finished_ = true;
   GatherInto(tree_);
   if (failure) std::rethrow_exception(failure);
 }
 
 // Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The
-// threads have ended: a shard whose thread never ran is listed here.
+// threads have ended: shards they did not list (none started) are listed here.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
   try {

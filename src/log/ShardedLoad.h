@@ -4,20 +4,23 @@
 //
 // Why that holds: a visit's fate depends only on the lines of its own host (the visit order
 // compares hosts first, and visits of different hosts never merge), so the hosts are dealt out to
-// shards by a hash, and each shard, a thread with a tree and a VisitIndex of its own, takes in the
-// lines of its own hosts in the order of the text. Finding the lines and their shards is shared
-// out too: a block of lines is cut into as many segments as there are shards, at line ends, and
-// each thread notes which lines of its segment go to which shard; a shard reads a block once every
-// segment of it is noted, its own lines segment by segment, so still in the order of the text.
-// At the end each thread lists its shard's visits, a run in the visit order that no two shards
-// share a host of, and the runs are merged by host and built into the one tree in linear time.
-// Visits already in the tree are first dealt out to the shards the same way.
+// shards by a hash, and each shard, a tree and a VisitIndex of its own, takes in the lines of its
+// own hosts in the order of the text. There are a few shards a thread, and a thread takes
+// whichever shard has lines waiting: a shard that drew busy hosts does not hold the others up.
+// Finding the lines and their shards is shared out too: a block of lines is cut into one segment
+// a thread, at line ends, and a thread notes which lines of a segment go to which shard; a shard
+// reads a block once every segment of it is noted, its own lines segment by segment, so still in
+// the order of the text, and one block at a time.
+// At the end the threads list the shards' visits, each shard a run in the visit order that no two
+// shards share a host of, and the runs are merged by host and built into the one tree in linear
+// time. Visits already in the tree are first dealt out to the shards the same way.
 //
 // Each block is a run of whole lines; the caller cuts the text at line ends. A line is counted by
 // the shard of its first token (the host of a request), so every line is counted once.
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -36,8 +39,8 @@ struct LoadStats;
 
 class ShardedLoad {
  public:
-  // Takes over the tree's visits and starts `shards` threads (2 or more).
-  ShardedLoad(B23Tree<AVisits>& tree, int shards);
+  // Takes over the tree's visits and starts `threads` threads (2 or more).
+  ShardedLoad(B23Tree<AVisits>& tree, int threads);
   // Waits for the threads; the visits stay with the shards unless Finish was called.
   ~ShardedLoad();
   ShardedLoad(const ShardedLoad&) = delete;
@@ -69,21 +72,29 @@ class ShardedLoad {
   };
 
   void DealOut(B23Tree<AVisits>& tree);
-  void Run(Shard& shard);
+  void Work();
+  void Noted(uint64_t block);
   void Cut(Block& block) const;
-  void Split(Block& block, int segment) const;
+  void Split(Block& block, size_t segment) const;
   void Stop();
   void GatherInto(B23Tree<AVisits>& tree);
 
   B23Tree<AVisits>& tree_;
+  const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
   std::vector<std::thread> threads_;
 
+  // Everything below is guarded by lock_.
   std::mutex lock_;
-  std::condition_variable filled_;  // a block was handed out, or the load closes
+  std::condition_variable filled_;   // there is work, or the load closes
   std::condition_variable emptied_;  // a block has been read by every shard
-  std::vector<Block> blocks_;       // a ring: block i is blocks_[i % size]
-  uint64_t handed_ = 0;             // blocks handed out so far
+  std::vector<Block> blocks_;        // a ring: block i is blocks_[i % size]
+  uint64_t handed_ = 0;              // blocks handed out so far
+  uint64_t splitsTaken_ = 0;  // segments taken to note, block by block: block i / segments_
+  uint64_t unread_ = 0;       // shard reads of blocks handed out still to do
+  std::deque<size_t> ready_;  // shards whose next block is noted, and that nobody reads
+  size_t listed_ = 0;         // shards taken to list at the end
+  std::exception_ptr splitFailure_;  // no room to note a segment's lines
   bool closing_ = false;
   bool finished_ = false;
 };
