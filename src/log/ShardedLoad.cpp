@@ -74,8 +74,17 @@ struct ShardedLoad::Shard {
     }
     for (size_t segment = 0; segment < segments; ++segment) {
       const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
-      for (size_t i = 0; i < lines.size(); i += 2)
-        Line(std::string_view(block.text.data() + lines[i], lines[i + 1]));
+      const char* text = block.text.data();
+      for (size_t i = 0; i < lines.size(); i += 2) {
+        // Another thread noted the lines, so they are in its cache: the start of the next one
+        // is asked for while this one is read.
+        if (i + 2 < lines.size()) {
+          const char* next = text + lines[i + 2];
+          const uint32_t ahead = std::min<uint32_t>(lines[i + 3], 512);
+          for (uint32_t at = 0; at < ahead; at += 64) __builtin_prefetch(next + at);
+        }
+        Line(std::string_view(text + lines[i], lines[i + 1]));
+      }
     }
   }
 
