@@ -3,9 +3,8 @@
 // number.
 //
 // A log of a million one-hit visitors has a million hosts, so a host costs little here: a slot of
-// the hash table is 8 bytes (bits of the host's hash and the host's number), and the hosts' texts
-// sit in chunks that never move, so that growing the table moves only slots, by their tags, and
-// never rereads a host.
+// the hash table is 5 bytes (a byte of the host's hash, to pass over other hosts without reading
+// them, and the host's number), and the hosts' texts sit in chunks that never move.
 #pragma once
 
 #include <cstdint>
@@ -23,23 +22,22 @@ class HostInterner {
  public:
   using Id = uint32_t;
 
-  HostInterner() : slots_(256) {}  // a short log needs no more
+  HostInterner() : tags_(256), ids_(256) {}  // a short log needs no more
 
   // The number of these host bytes (which hold no zero byte), given to them when they are new.
   Id Find(std::string_view bytes) {
     if (count_ != 0 && (*this)[last_].view() == bytes)
       return last_;  // consecutive lines mostly share their host
-    uint32_t tag = Tag(HashBytes(bytes));
-    size_t mask = slots_.size() - 1;
-    size_t i = Home(tag, mask);
-    for (;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.tag == tag && (*this)[slot.id].view() == bytes) return last_ = slot.id;
-      if (slot.tag == 0) break;
-    }
+    uint64_t hash = HashBytes(bytes);
+    uint8_t tag = Tag(hash);
+    size_t mask = tags_.size() - 1;
+    size_t i = hash & mask;
+    for (; tags_[i] != 0; i = (i + 1) & mask)
+      if (tags_[i] == tag && (*this)[ids_[i]].view() == bytes) return last_ = ids_[i];
     Id id = Add(bytes);
-    slots_[i] = {tag, id};
-    if (size_t(count_) * 2 > slots_.size()) Grow();
+    tags_[i] = tag;
+    ids_[i] = id;
+    if (size_t(count_) * 2 > tags_.size()) Grow();
     return last_ = id;
   }
 
@@ -48,16 +46,14 @@ class HostInterner {
   size_t size() const { return count_; }
 
  private:
-  struct Slot {
-    uint32_t tag = 0;  // bits of the host's hash; 0: an empty slot
-    Id id = 0;
-  };
   static constexpr unsigned kChunkBits = 12;  // 4096 texts of 8 bytes: 32 KiB a chunk
   static constexpr Id kChunkMask = (Id(1) << kChunkBits) - 1;
 
-  // The tag keeps 31 bits of the hash (never 0); a slot is found from the tag alone.
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
-  static size_t Home(uint32_t tag, size_t mask) { return (tag >> 1) & mask; }
+  // The tag is the top byte of the hash (never 0), the home slot its low bits.
+  static uint8_t Tag(uint64_t hash) {
+    auto tag = static_cast<uint8_t>(hash >> 56);
+    return tag != 0 ? tag : 1;
+  }
 
   // The host's text, made before it is counted, so that running out of memory leaves no entry.
   Id Add(std::string_view bytes) {
@@ -70,19 +66,26 @@ class HostInterner {
     return count_++;
   }
 
+  // The hosts are hashed again in the order they were met, which is the order their texts lie
+  // in memory: a pass along the chunks rather than a read of each host at random.
   void Grow() {
-    std::vector<Slot, LargePageAllocator<Slot>> old(slots_.size() * 2);
-    old.swap(slots_);
-    size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.tag == 0) continue;
-      size_t i = Home(slot.tag, mask);
-      while (slots_[i].tag != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
+    std::vector<uint8_t, LargePageAllocator<uint8_t>> tags(tags_.size() * 2);
+    std::vector<Id, LargePageAllocator<Id>> ids(tags.size());
+    size_t mask = tags.size() - 1;
+    for (Id id = 0; id < count_; ++id) {
+      uint64_t hash = HashBytes((*this)[id].view());
+      size_t i = hash & mask;
+      while (tags[i] != 0) i = (i + 1) & mask;
+      tags[i] = Tag(hash);
+      ids[i] = id;
     }
+    tags_.swap(tags);
+    ids_.swap(ids);
   }
 
-  std::vector<Slot, LargePageAllocator<Slot>> slots_;
+  // The hash table: a tag (0: an empty slot) and a host number a slot.
+  std::vector<uint8_t, LargePageAllocator<uint8_t>> tags_;
+  std::vector<Id, LargePageAllocator<Id>> ids_;
   std::vector<std::unique_ptr<Text[]>> chunks_;
   Id count_ = 0;
   Id last_ = 0;
