@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "FixedPool.h"
 #include "LogLine.h"
 #include "LogReader.h"
 #include "Text.h"
@@ -20,6 +21,8 @@ constexpr size_t kBlocksInFlight = 6;
 // few enough that the texts each shard keeps a copy of stay few.
 constexpr int kShardsPerThread = 4;
 constexpr int kMostShards = 256;
+
+using NodePool = FixedPool<sizeof(B23Node<AVisits>), alignof(B23Node<AVisits>)>;
 
 int ShardsFor(int threads) {
   return std::max(threads, std::min(threads * kShardsPerThread, kMostShards));
@@ -51,14 +54,9 @@ struct ShardedLoad::Shard {
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
 
-  // The visits once the shard is done, in the visit order, out of its tree; each host's visits
-  // lie together, and `hosts` tells where each host's begin.
-  struct Host {
-    uint64_t hint;  // OrderHint of the host's visits
-    size_t begin;   // its first visit in `run`
-  };
+  // The visits once the shard is done, in the visit order, out of its tree, and their hints.
   std::vector<AVisits*> run;
-  std::vector<Host> hosts;
+  std::vector<uint64_t> hints;
   bool listed = false;  // the visits are in `run`, the tree is empty
 
   // The shard's own lines of the block, segment by segment: in the order of the text.
@@ -103,30 +101,33 @@ struct ShardedLoad::Shard {
     ++(added ? stats.added : stats.skipped);
   }
 
-  // Done by the threads once every block is read, so that the shards do it side by side: the index goes (its texts stay with the visits that use them), and the visits move
-  // from the tree to `run`, their hosts' hints worked out for the merge. Without room for the
-  // run, the visits stay in the tree.
+  // Done by the threads once every block is read, so that the shards do it side by side: the
+  // index goes (its texts stay with the visits that use them), and the visits move from the tree
+  // to `run`, their hints worked out for the merge. Without room for the run, the visits stay in
+  // the tree.
   void List() noexcept {
     index.reset();
     if (listed) return;
     try {
-      tree.ForEach([&](const AVisits& v) { run.push_back(const_cast<AVisits*>(&v)); });
-      for (size_t i = 0; i < run.size(); ++i) {
-        uint64_t hint = OrderHint(*run[i]);
-        if (i == 0 || hint != hosts.back().hint || !EqualText(run[i]->Host, run[i - 1]->Host))
-          hosts.push_back({hint, i});
-      }
+      const size_t n = tree.size();
+      run.reserve(n);
+      hints.reserve(n);
+      tree.ForEach([&](const AVisits& v) {
+        run.push_back(const_cast<AVisits*>(&v));
+        hints.push_back(OrderHint(v));
+      });
     } catch (const std::bad_alloc&) {
-      run.clear();
-      hosts.clear();
+      Unlist();
       return;
     }
     tree.Drain([](AVisits*) {});
     listed = true;
   }
-
-  size_t HostEnd(size_t host) const {
-    return host + 1 < hosts.size() ? hosts[host + 1].begin : run.size();
+  // Lets go of the run (its visits are elsewhere now) with its memory.
+  void Unlist() noexcept {
+    std::vector<AVisits*>().swap(run);
+    std::vector<uint64_t>().swap(hints);
+    listed = false;
   }
 };
 
@@ -324,61 +325,66 @@ void ShardedLoad::Finish(LoadStats& stats) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The
-// threads have ended: shards they did not list (none started) are listed here.
+// Merges the shards' runs into `tree`, which is empty; the shards are left empty. The threads
+// have ended: shards they did not list (none started) are listed here.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
+  std::vector<AVisits*> merged;
+  bool inMerged = false;  // every visit is in `merged`, none in the runs
   try {
     size_t total = 0;
-    std::vector<size_t> at(shards_.size(), 0);  // per shard, its next host
-    std::vector<size_t> heap;                   // the shards with hosts left, least host on top
-    for (size_t s = 0; s < shards_.size(); ++s) {
-      if (!shards_[s]->listed) throw std::bad_alloc();  // no room for its run
-      total += shards_[s]->run.size();
-      if (!shards_[s]->hosts.empty()) heap.push_back(s);
+    for (auto& shard : shards_) {
+      if (!shard->listed) throw std::bad_alloc();  // no room for its run
+      total += shard->run.size();
     }
-    // Whether shard a's next host sorts after shard b's.
-    auto after = [&](size_t a, size_t b) {
-      const Shard& x = *shards_[a];
-      const Shard& y = *shards_[b];
-      const Shard::Host& hx = x.hosts[at[a]];
-      const Shard::Host& hy = y.hosts[at[b]];
-      if (hx.hint != hy.hint) return hx.hint > hy.hint;
-      return CompareText(x.run[hx.begin]->Host, y.run[hy.begin]->Host) > 0;
-    };
-    std::make_heap(heap.begin(), heap.end(), after);
-    std::vector<AVisits*> merged;
     std::vector<uint64_t> hints;  // of each merged visit, so that the build need not read them
     merged.reserve(total);
     hints.reserve(total);
+    std::vector<size_t> at(shards_.size(), 0);  // per shard, its next visit
+    std::vector<size_t> heap;                   // the shards with visits left, least on top
+    for (size_t s = 0; s < shards_.size(); ++s)
+      if (!shards_[s]->run.empty()) heap.push_back(s);
+    // Whether shard a's next visit sorts before shard b's: by host, as no two shards share one.
+    auto before = [&](size_t a, size_t b) {
+      const Shard& x = *shards_[a];
+      const Shard& y = *shards_[b];
+      uint64_t hx = x.hints[at[a]], hy = y.hints[at[b]];
+      if (hx != hy) return hx < hy;
+      return CompareText(x.run[at[a]]->Host, y.run[at[b]]->Host) < 0;
+    };
+    auto after = [&](size_t a, size_t b) { return before(b, a); };
+    std::make_heap(heap.begin(), heap.end(), after);
     while (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), after);
-      size_t s = heap.back();
+      const size_t s = heap.back();
+      heap.pop_back();
       const Shard& shard = *shards_[s];
-      // The whole of the host's visits, which lie together in its run.
-      const Shard::Host& host = shard.hosts[at[s]];
-      merged.insert(merged.end(), shard.run.begin() + host.begin,
-                    shard.run.begin() + shard.HostEnd(at[s]));
-      hints.resize(merged.size(), host.hint);
-      if (++at[s] < shard.hosts.size())
+      // Its visits up to the least of the others' (a host's visits lie together in its run, so
+      // this takes at least the whole of the host's).
+      do {
+        merged.push_back(shard.run[at[s]]);
+        hints.push_back(shard.hints[at[s]]);
+      } while (++at[s] < shard.run.size() && (heap.empty() || before(s, heap.front())));
+      if (at[s] < shard.run.size()) {
+        heap.push_back(s);
         std::push_heap(heap.begin(), heap.end(), after);
-      else
-        heap.pop_back();
+      }
     }
+    for (auto& shard : shards_) shard->Unlist();
+    inMerged = true;
+    // The shards' tree nodes went back to the pools of the threads that listed them: the new
+    // tree's nodes come from those.
+    NodePool::TakeOverIdle();
     tree = B23Tree<AVisits>::FromSorted(merged.data(), merged.size(), hints.data());
-    for (auto& shard : shards_) {
-      shard->run.clear();
-      shard->hosts.clear();
-      shard->listed = false;
-    }
   } catch (const std::bad_alloc&) {
     // No room to merge in one go: hand the visits over one at a time (an insertion of a visit
     // of a new host never merges, so this keeps every visit too).
+    if (inMerged)
+      for (AVisits* v : merged) tree.Insert(v);
     for (auto& shard : shards_) {
-      for (AVisits* v : shard->run) tree.Insert(v);
-      shard->run.clear();
-      shard->hosts.clear();
-      shard->listed = false;
+      if (!inMerged)
+        for (AVisits* v : shard->run) tree.Insert(v);
+      shard->Unlist();
       shard->tree.Drain([&](AVisits* v) { tree.Insert(v); });
     }
   }
