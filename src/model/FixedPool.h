@@ -178,17 +178,19 @@ class FixedPool {
     if (!lease.state) lease.state = new State;
     return lease.state;
   }
-  // Chunks grow until they fill large pages; a chunk then holds the slots of its whole pages.
+  // Chunks grow until they are pieces of large pages (see LargePages.h), and then take one piece
+  // at a time.
   static void NewChunk(State& s) {
+    static_assert(sizeof(Slot) <= kLargePagePiece && kLargePagePiece % alignof(Slot) == 0);
     size_t n = s.nextChunk;
-    if (s.nextChunk * sizeof(Slot) < kLargePage) s.nextChunk *= 2;
+    if (s.nextChunk * sizeof(Slot) < kLargePagePiece) s.nextChunk *= 2;
+    s.chunks.reserve(s.chunks.size() + 1);  // so that keeping the chunk cannot fail
     Slot* chunk;
-    if (n * sizeof(Slot) < kLargePage) {
+    if (n * sizeof(Slot) < kLargePagePiece) {
       chunk = static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));
     } else {
-      size_t bytes = WholeLargePages(n * sizeof(Slot));
-      n = bytes / sizeof(Slot);
-      chunk = static_cast<Slot*>(AllocateLargeChunk(bytes));
+      n = kLargePagePiece / sizeof(Slot);
+      chunk = static_cast<Slot*>(TakeLargePagePiece());
     }
     s.chunks.push_back(chunk);
     VT_POOL_CHUNK(chunk, n * sizeof(Slot));

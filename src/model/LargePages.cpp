@@ -1,7 +1,9 @@
 #include "LargePages.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,6 +23,25 @@ void* AllocateLargeChunk(size_t bytes) {
 
 void ReleaseLargeChunk(void* chunk) noexcept {
   std::free(chunk);
+}
+
+void* TakeLargePagePiece() {
+  static std::mutex lock;
+  static char* next = nullptr;
+  static char* end = nullptr;
+  // Never destroyed, so that the large pages stay reachable to the end.
+  static auto* pages = new std::vector<void*>;
+  std::lock_guard<std::mutex> hold(lock);
+  if (next == end) {
+    pages->reserve(pages->size() + 1);
+    char* page = static_cast<char*>(AllocateLargeChunk(kLargePage));
+    pages->push_back(page);
+    next = page;
+    end = page + kLargePage;
+  }
+  void* piece = next;
+  next += kLargePagePiece;
+  return piece;
 }
 
 }  // namespace vt

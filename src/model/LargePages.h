@@ -20,6 +20,13 @@ constexpr size_t WholeLargePages(size_t bytes) {
 void* AllocateLargeChunk(size_t bytes);
 void ReleaseLargeChunk(void* chunk) noexcept;
 
+// A piece of kLargePagePiece bytes, aligned to its size, out of large pages that every caller on
+// every thread shares; never given back. The record pools take their memory so: a load on many
+// threads has a pool of each record size on each thread, and a large page of its own for each of
+// those would mostly stand empty once the system backs it whole. Throws std::bad_alloc.
+inline constexpr size_t kLargePagePiece = size_t(256) << 10;
+void* TakeLargePagePiece();
+
 // An allocator for big tables that are read at random: blocks of a large page or more are large
 // chunks, smaller ones come from the general allocator.
 template <class T>
