@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "FixedPool.h"
 #include "LogLine.h"
 #include "LogReader.h"
 #include "Text.h"
@@ -21,8 +20,6 @@ constexpr size_t kBlocksInFlight = 6;
 // few enough that the texts each shard keeps a copy of stay few.
 constexpr int kShardsPerThread = 4;
 constexpr int kMostShards = 256;
-
-using NodePool = FixedPool<sizeof(B23Node<AVisits>), alignof(B23Node<AVisits>)>;
 
 int ShardsFor(int threads) {
   return std::max(threads, std::min(threads * kShardsPerThread, kMostShards));
@@ -54,10 +51,10 @@ struct ShardedLoad::Shard {
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
 
-  // The visits once the shard is done, in the visit order, out of its tree, and their hints.
-  std::vector<AVisits*> run;
-  std::vector<uint64_t> hints;
-  bool listed = false;  // the visits are in `run`, the tree is empty
+  // The visits once the shard is done, in the visit order, in its tree's own nodes, and the
+  // nodes left over.
+  B23Chain<AVisits> run;
+  B23NodeStock<AVisits> spare;
 
   // The shard's own lines of the block, segment by segment: in the order of the text.
   void Read(const Block& block, size_t segments) {
@@ -102,32 +99,11 @@ struct ShardedLoad::Shard {
   }
 
   // Done by the threads once every block is read, so that the shards do it side by side: the
-  // index goes (its texts stay with the visits that use them), and the visits move from the tree
-  // to `run`, their hints worked out for the merge. Without room for the run, the visits stay in
-  // the tree.
+  // index goes (its texts stay with the visits that use them), and the tree is taken apart into
+  // the run, which needs no memory of its own.
   void List() noexcept {
     index.reset();
-    if (listed) return;
-    try {
-      const size_t n = tree.size();
-      run.reserve(n);
-      hints.reserve(n);
-      tree.ForEach([&](const AVisits& v) {
-        run.push_back(const_cast<AVisits*>(&v));
-        hints.push_back(OrderHint(v));
-      });
-    } catch (const std::bad_alloc&) {
-      Unlist();
-      return;
-    }
-    tree.Drain([](AVisits*) {});
-    listed = true;
-  }
-  // Lets go of the run (its visits are elsewhere now) with its memory.
-  void Unlist() noexcept {
-    std::vector<AVisits*>().swap(run);
-    std::vector<uint64_t>().swap(hints);
-    listed = false;
+    tree.Unbuild(run, spare);
   }
 };
 
@@ -325,69 +301,65 @@ void ShardedLoad::Finish(LoadStats& stats) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Merges the shards' runs into `tree`, which is empty; the shards are left empty. The threads
-// have ended: shards they did not list (none started) are listed here.
+// Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The
+// threads have ended: shards they did not list (none started) are listed here. The merged tree is
+// built of the shards' own nodes, with new ones only where those are too few, so the load ends
+// holding little more than the one tree.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
-  std::vector<AVisits*> merged;
-  bool inMerged = false;  // every visit is in `merged`, none in the runs
-  try {
-    size_t total = 0;
-    for (auto& shard : shards_) {
-      if (!shard->listed) throw std::bad_alloc();  // no room for its run
-      total += shard->run.size();
-    }
-    std::vector<uint64_t> hints;  // of each merged visit, so that the build need not read them
-    merged.reserve(total);
-    hints.reserve(total);
-    std::vector<size_t> at(shards_.size(), 0);  // per shard, its next visit
-    std::vector<size_t> heap;                   // the shards with visits left, least on top
-    for (size_t s = 0; s < shards_.size(); ++s)
-      if (!shards_[s]->run.empty()) heap.push_back(s);
-    // Whether shard a's next visit sorts before shard b's: by host, as no two shards share one.
-    auto before = [&](size_t a, size_t b) {
-      const Shard& x = *shards_[a];
-      const Shard& y = *shards_[b];
-      uint64_t hx = x.hints[at[a]], hy = y.hints[at[b]];
-      if (hx != hy) return hx < hy;
-      return CompareText(x.run[at[a]]->Host, y.run[at[b]]->Host) < 0;
-    };
-    auto after = [&](size_t a, size_t b) { return before(b, a); };
-    std::make_heap(heap.begin(), heap.end(), after);
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), after);
-      const size_t s = heap.back();
-      heap.pop_back();
-      const Shard& shard = *shards_[s];
-      // Its visits up to the least of the others' (a host's visits lie together in its run, so
-      // this takes at least the whole of the host's).
-      do {
-        merged.push_back(shard.run[at[s]]);
-        hints.push_back(shard.hints[at[s]]);
-      } while (++at[s] < shard.run.size() && (heap.empty() || before(s, heap.front())));
-      if (at[s] < shard.run.size()) {
-        heap.push_back(s);
-        std::push_heap(heap.begin(), heap.end(), after);
-      }
-    }
-    for (auto& shard : shards_) shard->Unlist();
-    inMerged = true;
-    // The shards' tree nodes went back to the pools of the threads that listed them: the new
-    // tree's nodes come from those.
-    NodePool::TakeOverIdle();
-    tree = B23Tree<AVisits>::FromSorted(merged.data(), merged.size(), hints.data());
-  } catch (const std::bad_alloc&) {
-    // No room to merge in one go: hand the visits over one at a time (an insertion of a visit
-    // of a new host never merges, so this keeps every visit too).
-    if (inMerged)
-      for (AVisits* v : merged) tree.Insert(v);
-    for (auto& shard : shards_) {
-      if (!inMerged)
-        for (AVisits* v : shard->run) tree.Insert(v);
-      shard->Unlist();
-      shard->tree.Drain([&](AVisits* v) { tree.Insert(v); });
-    }
+  std::vector<Block>().swap(blocks_);  // every line is read: the text goes before the merge
+  B23NodeStock<AVisits> stock;
+  size_t total = 0;
+  for (auto& shard : shards_) {
+    total += shard->run.size();
+    stock.Splice(shard->spare);
   }
+  try {
+    stock.Reserve(B23Tree<AVisits>::NodesFor(total));
+  } catch (const std::bad_alloc&) {
+    // No room to build in one go: hand the visits over one at a time (an insertion of a visit
+    // of a new host never merges, so this keeps every visit too).
+    stock.Release();
+    for (auto& shard : shards_)
+      while (!shard->run.empty()) tree.Insert(shard->run.Pop(stock));
+    return;
+  }
+  std::vector<size_t> heap;  // the shards with visits left, least first visit on top
+  heap.reserve(shards_.size());
+  for (size_t s = 0; s < shards_.size(); ++s)
+    if (!shards_[s]->run.empty()) heap.push_back(s);
+  // Whether shard a's next visit sorts after shard b's: no two shards share a host, so the
+  // host decides.
+  auto after = [&](size_t a, size_t b) {
+    const B23Chain<AVisits>& x = shards_[a]->run;
+    const B23Chain<AVisits>& y = shards_[b]->run;
+    if (x.FrontHint() != y.FrontHint()) return x.FrontHint() > y.FrontHint();
+    return CompareText(x.Front()->Host, y.Front()->Host) > 0;
+  };
+  std::make_heap(heap.begin(), heap.end(), after);
+  size_t current = 0;  // the shard with the least next visit, out of the heap
+  auto least = [&] {
+    std::pop_heap(heap.begin(), heap.end(), after);
+    current = heap.back();
+    heap.pop_back();
+  };
+  if (!heap.empty()) least();
+  // A shard goes on giving visits while they sort before every other shard's next: one
+  // comparison a visit, and a host's visits come in one go.
+  auto next = [&] {
+    B23Chain<AVisits>& run = shards_[current]->run;
+    uint64_t hint = run.FrontHint();
+    AVisits* visit = run.Pop(stock);
+    if (run.empty()) {
+      if (!heap.empty()) least();
+    } else if (!heap.empty() && after(current, heap.front())) {
+      heap.push_back(current);
+      std::push_heap(heap.begin(), heap.end(), after);
+      least();
+    }
+    return std::pair<AVisits*, uint64_t>(visit, hint);
+  };
+  tree = B23Tree<AVisits>::FromInOrder(total, next, stock);
 }
 
 }  // namespace vt

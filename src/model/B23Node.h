@@ -25,6 +25,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,113 @@ struct B23Node : B23KeyHints<T> {
   T* Key2 = nullptr;
 
   VT_POOLED(B23Node)
+};
+
+// Nodes kept for building a tree (see B23Tree::FromInOrder), linked through LeftChild; what is
+// left is freed with the stock.
+template <class T>
+class B23NodeStock {
+ public:
+  B23NodeStock() = default;
+  B23NodeStock(const B23NodeStock&) = delete;
+  B23NodeStock& operator=(const B23NodeStock&) = delete;
+  ~B23NodeStock() { Release(); }
+
+  size_t size() const { return count_; }
+  void Give(B23Node<T>* n) noexcept {
+    n->LeftChild = top_;
+    top_ = n;
+    if (count_++ == 0) bottom_ = n;
+  }
+  // A node as new; the stock must not be empty.
+  B23Node<T>* Take() noexcept {
+    B23Node<T>* n = top_;
+    top_ = n->LeftChild;
+    if (--count_ == 0) bottom_ = nullptr;
+    *n = B23Node<T>();
+    return n;
+  }
+  // Makes new nodes until the stock holds `count`; throws std::bad_alloc.
+  void Reserve(size_t count) {
+    while (count_ < count) Give(new B23Node<T>);
+  }
+  // Takes over the nodes of `other`.
+  void Splice(B23NodeStock& other) noexcept {
+    if (other.count_ == 0) return;
+    other.bottom_->LeftChild = top_;
+    if (count_ == 0) bottom_ = other.bottom_;
+    top_ = other.top_;
+    count_ += other.count_;
+    other.top_ = other.bottom_ = nullptr;
+    other.count_ = 0;
+  }
+  void Release() noexcept {
+    while (count_ > 0) delete Take();
+  }
+
+ private:
+  B23Node<T>* top_ = nullptr;
+  B23Node<T>* bottom_ = nullptr;
+  size_t count_ = 0;
+};
+
+// Records in ascending order with their hints, as a dismantled tree leaves them (see
+// B23Tree::Unbuild): two a node, in Key1 and Key2 with their hints, linked through LeftChild. It
+// owns the records it holds.
+template <class T>
+class B23Chain {
+ public:
+  B23Chain() = default;
+  B23Chain(const B23Chain&) = delete;
+  B23Chain& operator=(const B23Chain&) = delete;
+  ~B23Chain() {
+    B23NodeStock<T> spent;
+    while (!empty()) delete Pop(spent);
+  }
+
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  T* Front() const { return second_ ? head_->Key2 : head_->Key1; }
+  uint64_t FrontHint() const {
+    if constexpr (HasOrderHint<T>) return second_ ? head_->Hint2 : head_->Hint1;
+    return 0;
+  }
+  // Hands the first record over to the caller; a node whose records are all taken goes to
+  // `spent`.
+  T* Pop(B23NodeStock<T>& spent) noexcept {
+    T* record = Front();
+    --count_;
+    if (second_ || !head_->Key2) {
+      B23Node<T>* done = head_;
+      head_ = done->LeftChild;
+      if (!head_) tail_ = nullptr;
+      spent.Give(done);
+      second_ = false;
+    } else {
+      second_ = true;
+    }
+    return record;
+  }
+  // Adds a record after the last, in a node of `spare` when the last node is full.
+  void Append(T* record, uint64_t hint, B23NodeStock<T>& spare) noexcept {
+    ++count_;
+    if (tail_ && !tail_->Key2) {
+      tail_->Key2 = record;
+      if constexpr (HasOrderHint<T>) tail_->Hint2 = hint;
+      return;
+    }
+    B23Node<T>* n = spare.Take();
+    n->Key1 = record;
+    if constexpr (HasOrderHint<T>) n->Hint1 = hint;
+    (tail_ ? tail_->LeftChild : head_) = n;
+    tail_ = n;
+  }
+
+ private:
+  B23Node<T>* head_ = nullptr;
+  B23Node<T>* tail_ = nullptr;
+  bool second_ = false;  // the head's first record is taken
+  size_t count_ = 0;
 };
 
 namespace b23detail {
@@ -479,47 +588,86 @@ inline size_t MostRecords(int height) {
   return n - 1;
 }
 
-// A tree of `height` levels over records[0, n), which must be in ascending order, with n within
-// what that height holds. Each node splits its records as evenly as it can between two children
-// (three when two would be too few for all of them), so every leaf lies at the same depth. The
-// records' hints are hints[0, n) where given, else read from the records. On bad_alloc the nodes
-// made so far are freed and the records are left alone.
-template <class T>
-B23Node<T>* BuildSorted(T* const* records, const uint64_t* hints, size_t n, int height) {
-  auto hint = [&](size_t i) { return hints ? hints[i] : HintOf(*records[i]); };
-  auto from = [&](size_t i) { return hints ? hints + i : nullptr; };
-  auto* node = new B23Node<T>;
+// A tree of `height` levels over the n records that `next` gives in ascending order (each call
+// the next record and its hint), with n within what that height holds; its nodes come from `make`.
+// Each node splits its records as evenly as it can between two children (three when two would be
+// too few for all of them), so every leaf lies at the same depth. The records are taken in the
+// order of a walk: a node's left subtree, its key, its middle subtree... If `make` throws, the
+// nodes made so far are freed; the records taken are still the caller's.
+template <class T, class Next, class Make>
+B23Node<T>* BuildInOrder(Next& next, Make& make, size_t n, int height) {
+  B23Node<T>* node = make();
   if (height == 1) {
-    node->Key1 = records[0];
-    node->Key2 = n == 2 ? records[1] : nullptr;
-    SetHints(node, hint(0), n == 2 ? hint(1) : 0);
+    auto [first, hint1] = next();
+    node->Key1 = first;
+    uint64_t hint2 = 0;
+    if (n == 2) std::tie(node->Key2, hint2) = next();
+    SetHints(node, hint1, hint2);
     return node;
   }
   try {
     size_t twoChildren = 2 * MostRecords(height - 1) + 1;
     if (n <= twoChildren) {
       size_t left = (n - 1) / 2;
-      node->LeftChild = BuildSorted(records, hints, left, height - 1);
-      node->Key1 = records[left];
-      SetHints(node, hint(left), 0);
-      node->MiddleChild = BuildSorted(records + left + 1, from(left + 1), n - left - 1, height - 1);
+      node->LeftChild = BuildInOrder<T>(next, make, left, height - 1);
+      uint64_t hint = 0;
+      std::tie(node->Key1, hint) = next();
+      SetHints(node, hint, 0);
+      node->MiddleChild = BuildInOrder<T>(next, make, n - left - 1, height - 1);
     } else {
       size_t each = (n - 2) / 3, rest = (n - 2) % 3;
       size_t left = each + (rest > 0), middle = each + (rest > 1);
-      size_t second = left + 1 + middle;
-      node->LeftChild = BuildSorted(records, hints, left, height - 1);
-      node->Key1 = records[left];
-      node->MiddleChild = BuildSorted(records + left + 1, from(left + 1), middle, height - 1);
-      node->Key2 = records[second];
-      SetHints(node, hint(left), hint(second));
-      node->RightChild =
-          BuildSorted(records + second + 1, from(second + 1), n - second - 1, height - 1);
+      uint64_t hint1 = 0, hint2 = 0;
+      node->LeftChild = BuildInOrder<T>(next, make, left, height - 1);
+      std::tie(node->Key1, hint1) = next();
+      node->MiddleChild = BuildInOrder<T>(next, make, middle, height - 1);
+      std::tie(node->Key2, hint2) = next();
+      SetHints(node, hint1, hint2);
+      node->RightChild = BuildInOrder<T>(next, make, n - left - middle - 2, height - 1);
     }
   } catch (...) {
     FreeNodesOnly(node);
     throw;
   }
   return node;
+}
+
+// The nodes BuildInOrder makes for n records in `height` levels. Subtrees of one level differ in
+// size by little, so few sizes recur: `known` keeps their counts.
+inline size_t NodesInOrder(size_t n, int height, std::map<std::pair<size_t, int>, size_t>& known) {
+  if (height == 1) return 1;
+  auto found = known.find({n, height});
+  if (found != known.end()) return found->second;
+  size_t count = 1;
+  if (n <= 2 * MostRecords(height - 1) + 1) {
+    size_t left = (n - 1) / 2;
+    count += NodesInOrder(left, height - 1, known) + NodesInOrder(n - left - 1, height - 1, known);
+  } else {
+    size_t each = (n - 2) / 3, rest = (n - 2) % 3;
+    size_t left = each + (rest > 0), middle = each + (rest > 1);
+    count += NodesInOrder(left, height - 1, known) + NodesInOrder(middle, height - 1, known) +
+             NodesInOrder(n - left - middle - 2, height - 1, known);
+  }
+  known.emplace(std::make_pair(n, height), count);
+  return count;
+}
+
+// Takes the subtree at n apart in the order of a walk without allocating: each node is read and
+// handed to `spare` as soon as it is reached, before any of its keys is placed, and every record
+// goes to the end of `chain`, which takes its nodes from `spare`. A node holds two records of the
+// chain and at least one key was read from every node handed over, so `spare` never runs dry.
+template <class T>
+void UnbuildNodes(B23Node<T>* n, B23Chain<T>& chain, B23NodeStock<T>& spare) noexcept {
+  if (!n) return;
+  B23Node<T> copy = *n;
+  spare.Give(n);
+  UnbuildNodes(copy.LeftChild, chain, spare);
+  chain.Append(copy.Key1, Hint1Of(&copy), spare);
+  UnbuildNodes(copy.MiddleChild, chain, spare);
+  if (copy.Key2) {
+    chain.Append(copy.Key2, Hint2Of(&copy), spare);
+    UnbuildNodes(copy.RightChild, chain, spare);
+  }
 }
 
 // Each tree's fingers carry the tree's epoch, which changes whenever nodes may have gone (a
@@ -666,10 +814,49 @@ class B23Tree {
       tree.SetLone(records[0]);
       return tree;
     }
-    int height = 1;
-    while (b23detail::MostRecords(height) < n) ++height;
-    tree.root_ = b23detail::BuildSorted(records, hints, n, height);
+    size_t i = 0;
+    auto next = [&] {
+      T* record = records[i];
+      uint64_t hint = hints ? hints[i] : b23detail::HintOf(*record);
+      ++i;
+      return std::pair<T*, uint64_t>(record, hint);
+    };
+    auto make = [] { return new B23Node<T>; };
+    tree.root_ = b23detail::BuildInOrder<T>(next, make, n, HeightFor(n));
     return tree;
+  }
+  // The same tree as FromSorted's, of the n records that `next` gives in ascending order (each
+  // call a pair of the next record and its hint), built of nodes from `stock`, which must hold
+  // NodesFor(n) of them: nothing is allocated, so nothing fails halfway. `next` may give the stock
+  // nodes meanwhile.
+  template <class Next>
+  static B23Tree FromInOrder(size_t n, Next&& next, B23NodeStock<T>& stock) noexcept {
+    B23Tree tree;
+    if (n == 0) return tree;
+    if (kLoneForm && n == 1) {
+      tree.SetLone(next().first);
+      return tree;
+    }
+    auto make = [&stock] { return stock.Take(); };
+    tree.root_ = b23detail::BuildInOrder<T>(next, make, n, HeightFor(n));
+    return tree;
+  }
+  // The nodes of a tree that FromSorted or FromInOrder builds of n records; throws
+  // std::bad_alloc.
+  static size_t NodesFor(size_t n) {
+    if (n == 0 || (kLoneForm && n == 1)) return 0;
+    std::map<std::pair<size_t, int>, size_t> known;
+    return b23detail::NodesInOrder(n, HeightFor(n), known);
+  }
+  // Takes the tree apart without allocating: its records, in ascending order, go to the end of
+  // `chain` in nodes of the tree's own, and the nodes not needed for that to `spare`. The tree is
+  // left empty.
+  void Unbuild(B23Chain<T>& chain, B23NodeStock<T>& spare) noexcept {
+    static_assert(!kLoneForm, "a tree of one record holds no node to chain it in");
+    B23Node<T>* root = root_;
+    root_ = nullptr;
+    epoch_.Renew();
+    b23detail::UnbuildNodes(root, chain, spare);
   }
 
   // Every record in ascending order.
@@ -839,6 +1026,12 @@ class B23Tree {
   // Whether this tree may hold a single record without a node (see the top of the class).
   static constexpr bool kLoneForm = !HasOrderHint<T> && !JoinsSame<T>;
   static constexpr uintptr_t kLoneTag = 1;
+
+  static int HeightFor(size_t n) {
+    int height = 1;
+    while (b23detail::MostRecords(height) < n) ++height;
+    return height;
+  }
 
   bool HoldsLone() const noexcept {
     if constexpr (kLoneForm) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ACats.h"
+#include "AVisits.h"
 #include "B23Verify.h"
 
 namespace vt {
@@ -100,6 +101,81 @@ TEST(B23Tree, FromSortedBuildsASoundTreeOfEverySize) {
     for (size_t i = 0; i < n; i += 3) Insert(new AEles("", static_cast<int32_t>(2 * i + 1)), tree);
     check = verify(tree, B23Order::kStrict, n + (n + 2) / 3);
     ASSERT_TRUE(check.ok()) << check.fault;
+  }
+}
+
+size_t NodesOf(const B23Node<AVisits>* n) {
+  return n ? 1 + NodesOf(n->LeftChild) + NodesOf(n->MiddleChild) + NodesOf(n->RightChild) : 0;
+}
+
+// The visits of `hosts` hosts, `each` a host an hour apart, in a shuffled order. Named hosts share
+// hints (the hint tells only dotted addresses apart exactly), addresses do not.
+std::vector<std::pair<std::string, int64_t>> ShuffledVisits(size_t hosts, int each, unsigned seed) {
+  std::vector<std::pair<std::string, int64_t>> visits;
+  for (size_t h = 0; h < hosts; ++h) {
+    std::string host = h % 3 == 0 ? "host" + std::to_string(h) + ".example"
+                                  : "10.0." + std::to_string(h / 250) + "." + std::to_string(h % 250);
+    for (int i = 0; i < each; ++i) visits.emplace_back(host, i * 3600);
+  }
+  std::shuffle(visits.begin(), visits.end(), std::mt19937(seed));
+  return visits;
+}
+
+AVisits* VisitOf(const std::pair<std::string, int64_t>& fields) {
+  auto* v = new AVisits;
+  v->Host = Text(fields.first);
+  v->FirstTime = v->LastTime = LogTime::FromSeconds(fields.second);
+  return v;
+}
+
+// Taking a tree apart into a chain allocates nothing and keeps every record, in order with its
+// hint; the tree built again from the chain, of its own nodes, is the one FromSorted builds, and
+// the nodes are all accounted for: those of the chain come back as the build goes on.
+TEST(B23Tree, UnbuildThenFromInOrderRebuildsOfTheSameNodes) {
+  for (size_t hosts : {0u, 1u, 2u, 3u, 8u, 81u, 700u, 2500u}) {
+    for (int each : {1, 3}) {
+      SCOPED_TRACE(std::to_string(hosts) + " hosts, " + std::to_string(each) + " visits each");
+      auto fields = ShuffledVisits(hosts, each, static_cast<unsigned>(hosts + each));
+      B23Tree<AVisits> tree, copy;
+      for (const auto& f : fields) {
+        tree.Insert(VisitOf(f));
+        copy.Insert(VisitOf(f));
+      }
+      std::vector<const AVisits*> order;
+      tree.ForEach([&](const AVisits& v) { order.push_back(&v); });
+      const size_t n = order.size(), nodes = NodesOf(tree.Root());
+
+      B23Chain<AVisits> chain;
+      B23NodeStock<AVisits> stock;
+      tree.Unbuild(chain, stock);
+      EXPECT_TRUE(tree.empty());
+      ASSERT_EQ(chain.size(), n);
+      EXPECT_EQ(stock.size() + (n + 1) / 2, nodes);
+
+      const size_t needed = B23Tree<AVisits>::NodesFor(n);
+      const size_t made = needed > stock.size() ? needed - stock.size() : 0;
+      stock.Reserve(needed);
+      size_t i = 0;
+      auto next = [&] {
+        EXPECT_EQ(chain.Front(), order[i]);
+        EXPECT_EQ(chain.FrontHint(), OrderHint(*chain.Front()));
+        ++i;
+        uint64_t hint = chain.FrontHint();
+        return std::pair<AVisits*, uint64_t>(chain.Pop(stock), hint);
+      };
+      B23Tree<AVisits> built = B23Tree<AVisits>::FromInOrder(n, next, stock);
+      EXPECT_EQ(i, n);
+      EXPECT_TRUE(chain.empty());
+      EXPECT_EQ(NodesOf(built.Root()), needed);
+      EXPECT_EQ(stock.size() + needed, nodes + made);
+      B23Check check = verifyVisits(built, false);
+      EXPECT_TRUE(check.ok()) << check.fault;
+
+      std::vector<AVisits*> sorted;
+      copy.Drain([&](AVisits* v) { sorted.push_back(v); });
+      B23Tree<AVisits> expected = B23Tree<AVisits>::FromSorted(sorted.data(), sorted.size());
+      EXPECT_EQ(b23Layout(built, DescribeVisit), b23Layout(expected, DescribeVisit));
+    }
   }
 }
 
