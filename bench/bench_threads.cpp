@@ -26,6 +26,7 @@ namespace {
 
 struct RunResult {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system
   double peakBytes = 0;
 };
 
@@ -48,6 +49,8 @@ RunResult RunTool(const std::string& tool, const std::vector<std::string>& args)
   RunResult r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "bench_threads: %s failed\n", tool.c_str());
     std::exit(1);
@@ -58,6 +61,10 @@ RunResult RunTool(const std::string& tool, const std::vector<std::string>& args)
 std::vector<std::string> Load(const std::string& log, int threads) {
   return {"--now", "2026-12-20T12:00:00", "--threads", std::to_string(threads), "--log", log,
           "--refresh"};
+}
+// A load by a build that may not know --threads.
+std::vector<std::string> LoadWithoutThreads(const std::string& log) {
+  return {"--now", "2026-12-20T12:00:00", "--log", log, "--refresh"};
 }
 
 double Median(std::vector<double> v) {
@@ -87,7 +94,7 @@ int main(int argc, char** argv) {
   if (!opt.count("--tool") || !opt.count("--log")) {
     std::fprintf(stderr,
                  "usage: bench_threads --tool vantrel-report --log LOG [--distinct LOG] "
-                 "[--runs N] [--threads 1,2,4,8]\n");
+                 "[--runs N] [--threads 1,2,4,8] [--baseline TOOL [--baseline-log LOG]]\n");
     return 2;
   }
   const std::string tool = opt["--tool"], log = opt["--log"];
@@ -134,6 +141,28 @@ int main(int argc, char** argv) {
                   (peak - base) / visits);
     }
     unlink(empty);
+  }
+
+  if (opt.count("--baseline")) {
+    const std::string baseline = opt["--baseline"];
+    const std::string on = opt.count("--baseline-log") ? opt["--baseline-log"] : log;
+    const int pairs = std::max(runs, 9);
+    RunTool(baseline, LoadWithoutThreads(on));
+    std::vector<double> oldSeconds, newSeconds, oldCpu, newCpu;
+    for (int round = 0; round < pairs; ++round) {
+      RunResult a = RunTool(baseline, LoadWithoutThreads(on));
+      RunResult b = RunTool(tool, Load(on, 1));
+      oldSeconds.push_back(a.seconds);
+      oldCpu.push_back(a.cpuSeconds);
+      newSeconds.push_back(b.seconds);
+      newCpu.push_back(b.cpuSeconds);
+    }
+    const double o = Median(oldSeconds), n = Median(newSeconds);
+    std::printf("one thread against the baseline, %ld lines, median of %d alternating pairs:\n"
+                "  baseline %.3f s (cpu %.3f s), this build %.3f s (cpu %.3f s): %+.1f%%\n"
+                "load average after %.1f\n",
+                Lines(on), pairs, o, Median(oldCpu), n, Median(newCpu), (n / o - 1) * 100,
+                LoadAverage());
   }
   return 0;
 }
