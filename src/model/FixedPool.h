@@ -74,7 +74,6 @@ class FixedPool {
       VT_POOL_SHOW(slot, sizeof(Slot));
       VT_POOL_LINK_OPEN(&slot->next, sizeof slot->next);
       s.free = slot->next;
-      if (!s.free) s.last = nullptr;
       VT_POOL_LINK_CLOSE(slot, sizeof(Slot));
     } else {
       if (s.unused == s.end) NewChunk(s);
@@ -93,29 +92,7 @@ class FixedPool {
     slot->next = s.free;
     VT_POOL_LINK_CLOSE(slot, sizeof(Slot));
     VT_POOL_HIDE(slot, sizeof(Slot));
-    if (!s.free) s.last = slot;
     s.free = slot;
-  }
-
-  // Gives the calling thread's state the released slots of every state no running thread holds:
-  // a thread that takes over the records of threads that ended (and released some) then reuses
-  // their memory instead of asking for more.
-  static void TakeOverIdle() noexcept {
-    State& mine = state();
-    Idle& i = idle();
-    std::lock_guard<std::mutex> hold(i.lock);
-    for (State* other : i.states) {
-      if (!other->free) continue;
-      Slot* last = other->last;
-      VT_POOL_SHOW(last, sizeof(Slot));
-      VT_POOL_LINK_OPEN(&last->next, sizeof last->next);
-      last->next = mine.free;
-      VT_POOL_LINK_CLOSE(last, sizeof(Slot));
-      VT_POOL_HIDE(last, sizeof(Slot));
-      if (!mine.free) mine.last = last;
-      mine.free = other->free;
-      other->free = other->last = nullptr;
-    }
   }
 
  private:
@@ -128,7 +105,6 @@ class FixedPool {
   // and read again slot by slot long after it left the caches).
   struct State {
     Slot* free = nullptr;
-    Slot* last = nullptr;    // the end of the `free` list
     Slot* unused = nullptr;  // the newest chunk's slots from here to `end` were never handed out
     Slot* end = nullptr;
     std::vector<Slot*> chunks;  // kept so the memory stays reachable
@@ -184,7 +160,8 @@ class FixedPool {
     static_assert(sizeof(Slot) <= kLargePagePiece && kLargePagePiece % alignof(Slot) == 0);
     size_t n = s.nextChunk;
     if (s.nextChunk * sizeof(Slot) < kLargePagePiece) s.nextChunk *= 2;
-    s.chunks.reserve(s.chunks.size() + 1);  // so that keeping the chunk cannot fail
+    // Room first, so that keeping the chunk cannot fail.
+    if (s.chunks.size() == s.chunks.capacity()) s.chunks.reserve(2 * s.chunks.size() + 16);
     Slot* chunk;
     if (n * sizeof(Slot) < kLargePagePiece) {
       chunk = static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t(alignof(Slot))));

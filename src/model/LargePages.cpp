@@ -33,7 +33,7 @@ void* TakeLargePagePiece() {
   static auto* pages = new std::vector<void*>;
   std::lock_guard<std::mutex> hold(lock);
   if (next == end) {
-    pages->reserve(pages->size() + 1);
+    if (pages->size() == pages->capacity()) pages->reserve(2 * pages->size() + 16);
     char* page = static_cast<char*>(AllocateLargeChunk(kLargePage));
     pages->push_back(page);
     next = page;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <latch>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FixedPool.h"
@@ -72,41 +70,6 @@ TEST(FixedPool, RecordsPastSeveralLargeChunksStayApart) {
     ASSERT_EQ(records[i]->value[2], i);
   }
   for (Record* r : records) delete r;
-}
-
-// Slots released on threads that have ended serve the thread that takes them over, and stay in
-// use once: no slot is handed out twice.
-TEST(FixedPool, IdleStatesReleasedSlotsServeTheThreadThatTakesThemOver) {
-  using Pool = FixedPool<136, 8>;  // a size of its own: no other record shares the pool
-  std::vector<std::set<void*>> released(3);
-  std::vector<std::vector<void*>> kept(3);  // the other half outlives the threads
-  std::latch allReleased(3);  // the threads live side by side, each with a state of its own
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 3; ++t) {
-    threads.emplace_back([&slots = released[t], &keep = kept[t], &allReleased] {
-      for (int i = 0; i < 300; ++i) keep.push_back(Pool::Allocate());
-      for (int i = 0; i < 150; ++i) {
-        slots.insert(keep.back());
-        Pool::Release(keep.back());
-        keep.pop_back();
-      }
-      allReleased.arrive_and_wait();
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  std::set<void*> all;
-  for (auto& slots : released) all.insert(slots.begin(), slots.end());
-  ASSERT_EQ(all.size(), 3u * 150);
-  Pool::TakeOverIdle();
-  std::set<void*> handed;
-  for (size_t i = 0; i < all.size(); ++i) handed.insert(Pool::Allocate());
-  EXPECT_EQ(handed, all);
-  void* next = Pool::Allocate();
-  EXPECT_FALSE(all.count(next));  // the next comes from memory never handed out
-  Pool::Release(next);
-  for (void* slot : handed) Pool::Release(slot);
-  for (auto& slots : kept)
-    for (void* slot : slots) Pool::Release(slot);
 }
 
 TEST(LargePageAllocator, TablesGrowAcrossTheLargePageSize) {
