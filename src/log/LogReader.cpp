@@ -1,6 +1,5 @@
 #include "LogReader.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -28,9 +27,9 @@ struct LogLoader::Impl {
   int threads;
   std::unique_ptr<VisitIndex> index;     // one thread: lines go straight to the tree
   std::unique_ptr<ShardedLoad> sharded;  // more: made at the first whole line, ended by Stats()
-  std::string pending;      // the start of a line that a block boundary cut
+  LineCutter cutter;         // one thread: cuts the lines
+  std::string pending;      // more: the start of a line that a block boundary cut
   size_t pendingBytes = 0;  // raw length of that line so far (pending stops growing past the cap)
-  bool afterCR = false;  // the last byte fed was a CR: a LF first in the next block pairs with it
 };
 
 LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads)
@@ -47,9 +46,9 @@ const LoadStats& LogLoader::Stats() {
 }
 
 void LogLoader::EndText() {
+  impl_->cutter.Reset();
   impl_->pending.clear();
   impl_->pendingBytes = 0;
-  impl_->afterCR = false;
 }
 
 // With threads, the lines up to the block's last line end go to the shards as one run; what
@@ -90,54 +89,27 @@ void LogLoader::FeedShards(std::string_view block) {
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
   if (s.threads > 1) return FeedShards(block);
-  size_t p = 0;
-  if (s.afterCR && !block.empty() && block[0] == '\n') p = 1;
-  s.afterCR = false;
   // A line counts once it is in the tree: when memory runs out inside one, the counts stand for
   // the lines before it.
-  auto endLine = [&](std::string_view line, size_t rawBytes) {
+  s.cutter.Cut(block, [&](std::string_view line, size_t rawBytes) {
     if (rawBytes == 0) return;
     bool added = rawBytes <= kMaxLineBytes && s.index->Add(line);
     ++stats_.read;
     ++(added ? stats_.added : stats_.skipped);
-  };
-  const char* data = block.data();
-  size_t n = block.size();
-  // Next CR and LF at or after p, each searched again only once passed.
-  size_t nextCR = 0, nextLF = 0;
-  auto find = [&](char c, size_t from) {
-    const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
-  };
-  nextCR = find('\r', p);
-  nextLF = find('\n', p);
-  while (p < n) {
-    if (nextCR < p) nextCR = find('\r', p);
-    if (nextLF < p) nextLF = find('\n', p);
-    size_t end = nextCR < nextLF ? nextCR : nextLF;
-    std::string_view piece(data + p, end - p);
-    if (end == n) {
-      if (s.pendingBytes + piece.size() <= kMaxLineBytes) s.pending.append(piece);
-      s.pendingBytes += piece.size();
-      break;
-    }
-    if (s.pendingBytes == 0) {
-      endLine(piece, piece.size());
-    } else {
-      size_t raw = s.pendingBytes + piece.size();
-      if (raw <= kMaxLineBytes) s.pending.append(piece);
-      endLine(s.pending, raw);
-      s.pending.clear();
-      s.pendingBytes = 0;
-    }
-    p = end + 1;
-    if (data[end] == '\r') {
-      if (p < n && data[p] == '\n')
-        ++p;
-      else if (p == n)
-        s.afterCR = true;
-    }
+  });
+}
+
+void LogLoader::Feed(const std::vector<CutLine>& lines) {
+  VisitIndex& index = *impl_->index;
+  for (const CutLine& line : lines) {
+    bool added = line.rawBytes <= kMaxLineBytes && index.Add(line.parsed);
+    ++stats_.read;
+    ++(added ? stats_.added : stats_.skipped);
   }
+}
+
+bool LogLoader::OnOneThread() const {
+  return impl_->threads <= 1;
 }
 
 // The lines a loader counted, also when taking the counts throws: a shard's failure is thrown

@@ -15,14 +15,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AVisits.h"
 #include "B23Node.h"
 #include "LargePages.h"
+#include "LineCutter.h"
 
 namespace vt {
 
-inline constexpr size_t kMaxLineBytes = 65536;
 // ReadLogFile reads a file this many bytes at a time (a large page: the system copies each block
 // into one).
 inline constexpr size_t kLogReadBlock = kLargePage;
@@ -57,6 +58,10 @@ class LogLoader {
 
   // Feeds the next bytes of the log; lines may straddle calls.
   void Feed(std::string_view bytes);
+  // Feeds the next lines of the log, cut and parsed already: as Feed of the text they were cut
+  // from would. Only on one thread, and not in a text that Feed has been given part of.
+  void Feed(const std::vector<CutLine>& lines);
+  bool OnOneThread() const;
   // Ends the text fed so far as the end of a file ends it: a last line without its line end is
   // dropped (a later read takes it whole), and the next bytes fed begin a line. One loader may so
   // read several files, and its index then knows their hosts from the first file on.

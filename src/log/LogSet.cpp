@@ -226,7 +226,14 @@ struct StartedText {
   std::exception_ptr failure;         // making the text threw this: thrown at its turn
 };
 
-std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead) {
+// The threads of a file's load: see kShardedLoadMinBytes.
+int LoadThreads(const SetFile& f, int threads) {
+  return f.BytesToRead() < kShardedLoadMinBytes ? 1 : threads;
+}
+
+// With readAhead, a compressed file's text starts decompressing (and, for a load on one thread,
+// cutting its lines) on a thread of its own now.
+std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, int threads) {
   auto started = std::make_unique<StartedText>();
   try {
     started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.format, f.from);
@@ -236,7 +243,7 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead) {
   }
   if (readAhead && f.format != LogFormat::Plain) {
     try {
-      started->ahead = std::make_unique<TextBlocks>(*started->text, true);
+      started->ahead = std::make_unique<TextBlocks>(*started->text, true, threads == 1);
     } catch (const std::bad_alloc&) {
       // Read at its turn without a head start; a shortage then is told there.
     }
@@ -249,7 +256,6 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLo
                                      int threads, RefreshStats& stats,
                                      const TextReadOptions& options) {
   if (started.failure) std::rethrow_exception(started.failure);
-  if (f.BytesToRead() < kShardedLoadMinBytes) threads = 1;
   LogText& text = *started.text;
   LogLoader& loader = loaders.For(threads);
   const LoadStats before = loader.Stats();
@@ -328,10 +334,17 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       if (!stop) ++stats.filesUnchanged;
       continue;
     }
-    std::unique_ptr<StartedText> text = aheadOf == i ? std::move(ahead) : Start(f, false);
+    const int threads = LoadThreads(f, options.threads);
+    std::unique_ptr<StartedText> text =
+        aheadOf == i ? std::move(ahead) : Start(f, false, threads);
     aheadOf = i + 1;
     while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
-    ahead = aheadOf < files.size() ? Start(files[aheadOf], true) : nullptr;
+    if (aheadOf < files.size()) {
+      SetFile& later = files[aheadOf];
+      ahead = Start(later, true, LoadThreads(later, options.threads));
+    } else {
+      ahead = nullptr;
+    }
     TextReadOptions read;
     read.stop = options.stop;
     uint64_t start = f.format == LogFormat::Plain ? f.from : 0;
@@ -342,7 +355,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     }
     uint64_t size = f.BytesToRead();
     if (std::optional<FileReadState> after =
-            ReadOne(f, *text, loaders, options.threads, stats, read)) {
+            ReadOne(f, *text, loaders, threads, stats, read)) {
       next.push_back(std::move(*after));
     } else if (f.before) {
       next.push_back(*f.before);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "Error.h"
@@ -116,23 +117,24 @@ std::string LogText::Damage(uint64_t offset, const std::string& reason) const {
   return Quoted(path_) + " is damaged at byte " + std::to_string(offset) + ": " + reason;
 }
 
-TextBlocks::TextBlocks(LogText& text, bool ahead) : text_(text), ahead_(ahead) {
+TextBlocks::TextBlocks(LogText& text, bool ahead, bool cutLines)
+    : text_(text), ahead_(ahead), cutLines_(ahead && cutLines) {
   const size_t count = ahead_ ? kAheadBlocks : 1;
   // Nothing may fail between taking a buffer and keeping it, or after: the destructor does not
-  // run for a constructor that throws. Room is made first, so that neither push_back nor the
-  // copy into free_ allocates.
+  // run for a constructor that throws. Room is made first, so that neither emplace_back nor the
+  // push_back into free_ allocates.
   try {
-    buffers_.reserve(count);
+    slots_.reserve(count);
     free_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-      buffers_.push_back(static_cast<char*>(AllocateLargeChunk(kLogReadBlock)));
+      slots_.emplace_back().bytes = static_cast<char*>(AllocateLargeChunk(kLogReadBlock));
     }
     if (ahead_) {
-      free_ = buffers_;
+      for (Slot& slot : slots_) free_.push_back(&slot);
       worker_ = std::thread([this] { Work(); });
     }
   } catch (...) {
-    for (char* b : buffers_) ReleaseLargeChunk(b);
+    for (Slot& slot : slots_) ReleaseLargeChunk(slot.bytes);
     throw;
   }
 }
@@ -146,23 +148,43 @@ TextBlocks::~TextBlocks() {
     changed_.notify_all();
     worker_.join();
   }
-  for (char* b : buffers_) ReleaseLargeChunk(b);
+  for (Slot& slot : slots_) ReleaseLargeChunk(slot.bytes);
+}
+
+// Cuts the block into the lines that end in it and parses them. A line begun in the block
+// before comes as the cutter's copy of it, which lasts only the call: the slot keeps its own.
+void TextBlocks::CutAhead(Slot& slot, std::string_view bytes) {
+  slot.lines.clear();
+  cutter_.Cut(bytes, [&](std::string_view line, size_t rawBytes) {
+    if (rawBytes == 0) return;
+    CutLine& cut = slot.lines.emplace_back();
+    cut.rawBytes = rawBytes;
+    if (rawBytes > kMaxLineBytes) return;
+    const std::less<const char*> before;
+    if (before(line.data(), bytes.data()) || !before(line.data(), bytes.data() + bytes.size())) {
+      slot.straddler.assign(line);
+      line = slot.straddler;
+    }
+    cut.parsed = ParseLine(line);
+  });
 }
 
 void TextBlocks::Work() {
   for (;;) {
-    char* buffer;
+    Slot* slot;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return quit_ || !free_.empty(); });
       if (quit_) return;
-      buffer = free_.back();
+      slot = free_.back();
       free_.pop_back();
     }
-    Filled filled{buffer, {}, nullptr};
+    Filled filled{slot, {}, nullptr};
     try {
-      size_t n = text_.Read(buffer, kLogReadBlock);
-      filled.block = {std::string_view(buffer, n), text_.FilePosition()};
+      size_t n = text_.Read(slot->bytes, kLogReadBlock);
+      std::string_view bytes(slot->bytes, n);
+      if (cutLines_) CutAhead(*slot, bytes);
+      filled.block = {bytes, text_.FilePosition(), cutLines_ ? &slot->lines : nullptr};
     } catch (...) {
       filled.failure = std::current_exception();
     }
@@ -178,8 +200,8 @@ void TextBlocks::Work() {
 
 TextBlocks::Block TextBlocks::Next() {
   if (!ahead_) {
-    size_t n = text_.Read(buffers_[0], kLogReadBlock);
-    return {std::string_view(buffers_[0], n), text_.FilePosition()};
+    size_t n = text_.Read(slots_[0].bytes, kLogReadBlock);
+    return {std::string_view(slots_[0].bytes, n), text_.FilePosition()};
   }
   Filled filled;
   {
@@ -191,7 +213,7 @@ TextBlocks::Block TextBlocks::Next() {
     // The last block (the end or a failure) stays queued: later calls hand it out again.
     if (!filled.failure && !filled.block.bytes.empty()) {
       filled_.pop_front();
-      lent_ = filled.buffer;
+      lent_ = filled.slot;
     }
   }
   if (filled.failure) std::rethrow_exception(filled.failure);
@@ -200,8 +222,10 @@ TextBlocks::Block TextBlocks::Next() {
 
 TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options) {
   try {
-    // Decompressing takes about as long as loading what it yields: a thread does it meanwhile.
-    TextBlocks blocks(text, text.Format() != LogFormat::Plain);
+    // Compressed text is decompressed on a thread meanwhile, which also cuts and parses its
+    // lines when they go to one thread.
+    const bool ahead = text.Format() != LogFormat::Plain;
+    TextBlocks blocks(text, ahead, loader.OnOneThread());
     return ReadText(blocks, loader, options);
   } catch (const std::bad_alloc&) {
     TextRead result;
@@ -220,7 +244,10 @@ TextRead ReadText(TextBlocks& blocks, LogLoader& loader, const TextReadOptions& 
       }
       TextBlocks::Block block = blocks.Next();
       if (block.bytes.empty()) break;
-      loader.Feed(block.bytes);
+      if (block.lines)
+        loader.Feed(*block.lines);
+      else
+        loader.Feed(block.bytes);
       result.bytes += block.bytes.size();
       size_t after = AfterLastLineEnd(block.bytes);
       result.unterminated =

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Decoder.h"
+#include "LineCutter.h"
 #include "RegularFile.h"
 
 namespace vt {
@@ -66,11 +67,15 @@ class TextBlocks {
   struct Block {
     std::string_view bytes;     // empty at the end of the text
     uint64_t filePosition = 0;  // LogText::FilePosition() after this block
+    // With cutLines: the lines that end in this block, cut and parsed (see LineCutter).
+    const std::vector<CutLine>* lines = nullptr;
   };
 
   // With `ahead`, a thread of its own reads `text` a few blocks ahead; it stops when this object
-  // goes. `text` must outlive this object and is not to be used by anyone else meanwhile.
-  TextBlocks(LogText& text, bool ahead);
+  // goes. With `cutLines` too, that thread also cuts the text into lines and parses them, work
+  // that the loader is then spared. `text` must outlive this object and is not to be used by
+  // anyone else meanwhile.
+  TextBlocks(LogText& text, bool ahead, bool cutLines = false);
   ~TextBlocks();
   TextBlocks(const TextBlocks&) = delete;
   TextBlocks& operator=(const TextBlocks&) = delete;
@@ -80,20 +85,28 @@ class TextBlocks {
   Block Next();
 
  private:
+  struct Slot {
+    char* bytes = nullptr;
+    std::vector<CutLine> lines;  // with cutLines: the lines that end in the block
+    std::string straddler;       // the first of them, when it began in the block before
+  };
   struct Filled {
-    char* buffer;
+    Slot* slot;
     Block block;
     std::exception_ptr failure;
   };
   void Work();
+  void CutAhead(Slot& slot, std::string_view bytes);
 
   LogText& text_;
   bool ahead_;
-  std::vector<char*> buffers_;
-  char* lent_ = nullptr;  // the buffer of the block handed out last
+  bool cutLines_;
+  LineCutter cutter_;  // the reading thread's
+  std::vector<Slot> slots_;
+  Slot* lent_ = nullptr;  // the slot of the block handed out last
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<char*> free_;
+  std::vector<Slot*> free_;
   std::deque<Filled> filled_;
   std::atomic<bool> quit_{false};  // the reading thread's stop flag
   std::thread worker_;

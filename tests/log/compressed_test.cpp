@@ -49,6 +49,42 @@ TEST(CompressedLog, EachFormatReadsAsItsText) {
   }
 }
 
+// The thread that decompresses also cuts the text into lines for the loader: lines that blocks
+// of the text split must come out as the loader would cut the text in one piece.
+TEST(CompressedLog, LinesThatBlocksSplitReadAsInOnePiece) {
+  std::string text;
+  int next = 0;
+  // Whole lines up to a little before `end`.
+  auto fillTo = [&](size_t end) {
+    while (text.size() + 2 * LogLine(next).size() < end) text += LogLine(next++);
+  };
+  // A request line of `bytes` bytes, its request padded.
+  auto lineOf = [&](size_t bytes) {
+    std::string line = LogLine(next++);
+    line.pop_back();
+    line.insert(line.find(" HTTP/"), std::string(bytes - line.size(), 'q'));
+    return line;
+  };
+  const size_t block = kLogReadBlock;
+  fillTo(block - 100);
+  text += lineOf(block + 40 - text.size()) + '\0' + "after a zero byte\n";
+  fillTo(2 * block - 300);
+  text += lineOf(2 * block - 1 - text.size()) + "\r\n";  // the CR ends a block, the LF begins one
+  text += lineOf(100000) + "\n";                         // too long
+  text += lineOf(kMaxLineBytes) + "\r\n\n\r";            // the longest line read, then empty lines
+  text += LogLines(100, next) + "10.9.9.9 - - [01/Dec/2026:00:00:00";
+  TempFolder folder;
+  OwnedTree tree;
+  LoadStats stats = ReadLogFile(folder.Write("log.gz", Gzip(text)), tree.root);
+  OwnedTree plain;
+  LogLoader loader(plain.root);
+  loader.Feed(text);
+  EXPECT_EQ(stats.read, loader.Stats().read);
+  EXPECT_EQ(stats.added, loader.Stats().added);
+  EXPECT_EQ(stats.skipped, 1);
+  EXPECT_TRUE(TreeText(tree.root) == TreeText(plain.root));
+}
+
 TEST(CompressedLog, FormatIsToldByTheFirstBytesNotTheName) {
   TempFolder folder;
   const std::string text = LogLines(50);
