@@ -522,15 +522,23 @@ void WalkInOrder(const B23Node<T>* n, F& action) {
   }
 }
 
+// Asks for a record. One whose size is not a whole number of cache lines (a visit's 56 bytes)
+// often spans two lines: both are asked for.
+template <class T>
+void PrefetchRecord(const T* record) {
+  __builtin_prefetch(record);
+  __builtin_prefetch(reinterpret_cast<const char*>(record) + sizeof(T) - 1);
+}
+
 // The same walk, asking for a node's keys and lower children as soon as the node is reached, so
 // that their reads overlap with the walk of its left subtree.
 template <class T, class F>
 void WalkInOrderAhead(const B23Node<T>* n, F& action) {
   if (!n) return;
-  __builtin_prefetch(n->Key1);
+  PrefetchRecord(n->Key1);
   __builtin_prefetch(n->MiddleChild);
   if (n->Key2) {
-    __builtin_prefetch(n->Key2);
+    PrefetchRecord(n->Key2);
     __builtin_prefetch(n->RightChild);
   }
   WalkInOrderAhead(n->LeftChild, action);
@@ -859,14 +867,19 @@ class B23Tree {
     b23detail::UnbuildNodes(root, chain, spare);
   }
 
-  // Every record in ascending order.
+  // Every record in ascending order. Hinted trees are the big ones, seldom in the cache: their
+  // walks are ForEachAhead's.
   template <class F>
   void ForEach(F&& action) const {
     if (HoldsLone()) {
       action(*Lone());
       return;
     }
-    b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
+    if constexpr (HasOrderHint<T>) {
+      b23detail::WalkInOrderAhead(static_cast<const B23Node<T>*>(root_), action);
+    } else {
+      b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
+    }
   }
   // The same as ForEach, quicker on a tree that is not in the cache: each node's keys and
   // children are asked for before they are read.
