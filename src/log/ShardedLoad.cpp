@@ -15,6 +15,9 @@ namespace {
 // Blocks in flight: enough for the shards that read fastest to run a few blocks ahead of the
 // slowest without letting the text pile up.
 constexpr size_t kBlocksInFlight = 6;
+// The text of a block, about: small enough that the blocks in flight hold a few megabytes, big
+// enough that a block's segments hold many lines each.
+constexpr size_t kBlockBytes = size_t(1) << 20;
 
 // Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
 // few enough that the texts each shard keeps a copy of stay few.
@@ -214,11 +217,33 @@ void ShardedLoad::Noted(uint64_t block) {
 }
 
 void ShardedLoad::Take(std::string_view head, std::string_view rest) {
+  // Long runs go in blocks of about kBlockBytes, cut after a line end, so that the blocks in
+  // flight hold little text however much the caller hands over at once.
+  while (head.size() + rest.size() > kBlockBytes && head.size() < kBlockBytes) {
+    size_t end = rest.find_last_of("\r\n", kBlockBytes - head.size() - 1);
+    if (end == std::string_view::npos) break;  // one long line: it goes whole
+    TakeBlock(head, rest.substr(0, end + 1));
+    head = {};
+    rest.remove_prefix(end + 1);
+  }
+  TakeBlock(head, rest);
+}
+
+void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest) {
   std::unique_lock<std::mutex> hold(lock_);
   Block& block = blocks_[handed_ % blocks_.size()];
   emptied_.wait(hold, [&] { return block.readers == 0; });
   hold.unlock();
   // No shard reads a block nobody handed out: it is the caller's until it is handed out.
+  // A block takes the room its text needs, in steps, not the doubling a growing string takes: a
+  // text just past the room it had would otherwise hold twice its size for the rest of the load.
+  const size_t size = head.size() + rest.size();
+  if (size > block.text.capacity()) {
+    constexpr size_t kStep = size_t(64) << 10;
+    std::string room;
+    room.reserve((size + kStep - 1) / kStep * kStep);
+    block.text.swap(room);
+  }
   block.text.assign(head);
   block.text.append(rest);
   block.lines.resize(segments_ * shards_.size());

@@ -71,6 +71,7 @@ class ShardedLoad {
     int readers = 0;  // shards yet to read it
   };
 
+  void TakeBlock(std::string_view head, std::string_view rest);
   void DealOut(B23Tree<AVisits>& tree);
   void Work();
   void Noted(uint64_t block);

@@ -108,7 +108,9 @@ class FixedPool {
     Slot* unused = nullptr;  // the newest chunk's slots from here to `end` were never handed out
     Slot* end = nullptr;
     std::vector<Slot*> chunks;  // kept so the memory stays reachable
-    size_t nextChunk = 256;
+    // A state's first chunk is a small page: a load has a state of each record size on each of
+    // its threads, and many sizes (long texts) see few records on a thread.
+    size_t nextChunk = sizeof(Slot) < 4096 ? 4096 / sizeof(Slot) : 1;
   };
   // The states not in use by a running thread; never destroyed: records may outlive static
   // destruction, and the states keep their chunks reachable.

@@ -24,7 +24,7 @@ void ReleaseLargeChunk(void* chunk) noexcept;
 // every thread shares; never given back. The record pools take their memory so: a load on many
 // threads has a pool of each record size on each thread, and a large page of its own for each of
 // those would mostly stand empty once the system backs it whole. Throws std::bad_alloc.
-inline constexpr size_t kLargePagePiece = size_t(256) << 10;
+inline constexpr size_t kLargePagePiece = size_t(64) << 10;
 void* TakeLargePagePiece();
 
 // An allocator for big tables that are read at random: blocks of a large page or more are large

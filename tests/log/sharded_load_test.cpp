@@ -196,6 +196,17 @@ TEST(ShardedLoad, BlockEdgesKeepTheLineRules) {
       ExpectSame(one, Load({text}, threads, piece));
     }
   }
+  // Handed over at once, a text of several blocks is cut into blocks at line ends, a pair CR LF
+  // at times between its bytes, and a line as long as lines go across a block's end.
+  std::string big;
+  for (int copy = 0; big.size() < (size_t(5) << 19); ++copy)
+    big += line("10.1.0." + std::to_string(copy % 200), copy % 60, std::string(copy, 'c')) +
+           (copy % 2 ? "\r\n" : "\n") + text + "\r\n";
+  Loaded whole = Load({big}, 1, big.size());
+  for (int threads : {2, 5}) {
+    SCOPED_TRACE("several blocks, threads " + std::to_string(threads));
+    ExpectSame(whole, Load({big}, threads, big.size()));
+  }
 }
 
 // A load that stops feeding and takes its counts (as a stop flag does) and then goes on gives
