@@ -126,6 +126,7 @@ TextBlocks::TextBlocks(LogText& text, bool ahead, bool cutLines)
   try {
     slots_.reserve(count);
     free_.reserve(count);
+    filled_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       slots_.emplace_back().bytes = static_cast<char*>(AllocateLargeChunk(kLogReadBlock));
     }
@@ -212,7 +213,7 @@ TextBlocks::Block TextBlocks::Next() {
     filled = filled_.front();
     // The last block (the end or a failure) stays queued: later calls hand it out again.
     if (!filled.failure && !filled.block.bytes.empty()) {
-      filled_.pop_front();
+      filled_.erase(filled_.begin());
       lent_ = filled.slot;
     }
   }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -107,7 +106,9 @@ class TextBlocks {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot*> free_;
-  std::deque<Filled> filled_;
+  // In reading order. Each holds a slot, so room for them all is made at the start: the
+  // reading thread never allocates for one (running out of memory there would end the program).
+  std::vector<Filled> filled_;
   std::atomic<bool> quit_{false};  // the reading thread's stop flag
   std::thread worker_;
 };
