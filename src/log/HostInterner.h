@@ -4,7 +4,9 @@
 //
 // A log of a million one-hit visitors has a million hosts, so a host costs little here: a slot of
 // the hash table is 5 bytes (a byte of the host's hash, to pass over other hosts without reading
-// them, and the host's number), and the hosts' texts sit in chunks that never move.
+// them, and the host's number), and the hosts' texts sit in chunks that never move. The table
+// fills up to three quarters: with the tags a search still reads little more than a cache line of
+// them, and a load on many threads, with a table a shard, wastes less in the doubling.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,7 @@ class HostInterner {
     Id id = Add(bytes);
     tags_[i] = tag;
     ids_[i] = id;
-    if (size_t(count_) * 2 > tags_.size()) Grow();
+    if (size_t(count_) * 4 > tags_.size() * 3) Grow();
     return last_ = id;
   }
 

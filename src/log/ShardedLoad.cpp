@@ -1,6 +1,7 @@
 #include "ShardedLoad.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,7 +18,7 @@ namespace {
 constexpr size_t kBlocksInFlight = 6;
 // The text of a block, about: small enough that the blocks in flight hold a few megabytes, big
 // enough that a block's segments hold many lines each.
-constexpr size_t kBlockBytes = size_t(1) << 20;
+constexpr size_t kBlockBytes = size_t(512) << 10;
 
 // Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
 // few enough that the texts each shard keeps a copy of stay few.
@@ -59,17 +60,20 @@ struct ShardedLoad::Shard {
   B23Chain<AVisits> run;
   B23NodeStock<AVisits> spare;
 
-  // The shard's own lines of the block, segment by segment: in the order of the text.
-  void Read(const Block& block, size_t segments) {
+  // The shard's own lines of the block, segment by segment: in the order of the text. Their
+  // texts are interned in `texts`, the reading thread's.
+  void Read(const Block& block, size_t segments, TextPool& texts) {
     if (!index && !failure) {
       try {
         // A shard meets its share of the hosts: together the shards keep the places of one
-        // index.
-        index = std::make_unique<VisitIndex>(tree, VisitIndex::kPlacesKept / size_t(shards));
+        // index (a cache's size is a power of two: the share is rounded down to one, not up).
+        const size_t share = std::bit_floor(VisitIndex::kPlacesKept / size_t(shards));
+        index = std::make_unique<VisitIndex>(tree, share);
       } catch (...) {
         failure = std::current_exception();
       }
     }
+    if (index) index->InternTextsIn(texts);
     for (size_t segment = 0; segment < segments; ++segment) {
       const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
       const char* text = block.text.data();
@@ -129,9 +133,10 @@ ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads)
     : tree_(tree), segments_(static_cast<size_t>(threads)), blocks_(kBlocksInFlight) {
   const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
+  for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<TextPool>());
   DealOut(tree);
   try {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Work(*texts_[t]); });
   } catch (...) {
     Stop();
     GatherInto(tree_);
@@ -163,7 +168,7 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
 // A thread's work, best first: noting the lines of a segment (every shard waits for every
 // segment of a block), reading a block for a shard whose next block is noted, and at the end
 // listing shards' visits.
-void ShardedLoad::Work() {
+void ShardedLoad::Work(TextPool& texts) {
   std::unique_lock<std::mutex> hold(lock_);
   const size_t ring = blocks_.size();
   for (;;) {
@@ -188,7 +193,7 @@ void ShardedLoad::Work() {
       ready_.pop_front();
       Block& block = blocks_[shard.next % ring];
       hold.unlock();
-      shard.Read(block, segments_);
+      shard.Read(block, segments_, texts);
       hold.lock();
       if (--block.readers == 0) emptied_.notify_one();
       if (++shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) {
@@ -332,6 +337,7 @@ void ShardedLoad::Finish(LoadStats& stats) {
 // holding little more than the one tree.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
+  texts_.clear();  // the texts stay with the visits that use them
   std::vector<Block>().swap(blocks_);  // every line is read: the text goes before the merge
   B23NodeStock<AVisits> stock;
   size_t total = 0;

@@ -73,7 +73,7 @@ class ShardedLoad {
 
   void TakeBlock(std::string_view head, std::string_view rest);
   void DealOut(B23Tree<AVisits>& tree);
-  void Work();
+  void Work(TextPool& texts);
   void Noted(uint64_t block);
   void Cut(Block& block) const;
   void Split(Block& block, size_t segment) const;
@@ -83,6 +83,9 @@ class ShardedLoad {
   B23Tree<AVisits>& tree_;
   const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
+  // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines
+  // of many hosts have (requests, referrers, agents), instead of keeping one each.
+  std::vector<std::unique_ptr<TextPool>> texts_;
   std::vector<std::thread> threads_;
 
   // Everything below is guarded by lock_.

@@ -144,7 +144,7 @@ struct VisitIndex::Impl {
     LineVisit visit{
         hosts[id],      AgentOf(place, f.agent),
         place.hostHint, {},
-        f.referrer,     {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), pool}};
+        f.referrer,     {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), *pool}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
       bool resume = place.notes.Allow(line.time);
@@ -160,7 +160,7 @@ struct VisitIndex::Impl {
   const Text& AgentOf(const VisitorPlace& place, std::string_view bytes) {
     if (lastAgent.view() == bytes) return lastAgent;
     if (!place.finger.empty() && place.agent.view() == bytes) return lastAgent = place.agent;
-    return lastAgent = pool.Intern(bytes);
+    return lastAgent = pool->Intern(bytes);
   }
 
   // The finger for the line's visitor, taken by the texts alone just after an insertion from the
@@ -175,7 +175,8 @@ struct VisitIndex::Impl {
   }
 
   B23Tree<AVisits>& tree;
-  TextPool pool;
+  TextPool ownPool;
+  TextPool* pool = &ownPool;  // where the texts of lines are interned
   HostInterner hosts;
   DirectCache<VisitorPlace> places;  // by host number
   Text lastAgent;
@@ -184,6 +185,10 @@ struct VisitIndex::Impl {
 VisitIndex::VisitIndex(B23Tree<AVisits>& tree, size_t placesKept)
     : impl_(std::make_unique<Impl>(tree, placesKept)) {}
 VisitIndex::~VisitIndex() = default;
+
+void VisitIndex::InternTextsIn(TextPool& pool) {
+  impl_->pool = &pool;
+}
 
 bool VisitIndex::Add(const ParsedLine& line) {
   return impl_->Add(line);

@@ -41,6 +41,12 @@ class VisitIndex {
   VisitIndex(const VisitIndex&) = delete;
   VisitIndex& operator=(const VisitIndex&) = delete;
 
+  // The texts of the lines added from now on are interned in `pool` (which must outlive their
+  // adding), not in the index's own: indexes used in turn on one thread may share one pool, and
+  // a text then, one copy. Texts compare by their bytes, so where they were interned changes
+  // nothing in the tree.
+  void InternTextsIn(TextPool& pool);
+
   // Inserts a line (without its line end) as Insert(new AVisits(line)) would; false, leaving the
   // tree alone, when the line is not a request (see ParsedLine).
   bool Add(std::string_view line) { return Add(ParseLine(line)); }

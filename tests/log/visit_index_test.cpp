@@ -16,16 +16,28 @@ namespace {
 // Adds the lines both ways, by plain inserts and through one index with its shortcuts, and
 // compares the trees node by node, every visit with its times, texts and hits. The index runs
 // once with its own cache of places and once with a cache of a few, so that hosts lose their
-// places between their lines and come back without one.
+// places between their lines and come back without one; and once interning its texts in pools
+// it changes every few lines, as the shards of a load on several threads do, so that the same
+// bytes come as different copies.
 void ExpectTreeOfPlainInserts(const std::vector<std::string>& lines, size_t leastVisits) {
   B23Tree<AVisits> plain;
   for (const std::string& line : lines) plain.Insert(new AVisits(line));
   const std::string expected = b23Layout(plain, DescribeVisit);
-  for (size_t placesKept : {VisitIndex::kPlacesKept, size_t(3)}) {
-    SCOPED_TRACE("places kept: " + std::to_string(placesKept));
+  struct Run {
+    size_t placesKept;
+    bool switchPools;
+  };
+  for (Run run :
+       {Run{VisitIndex::kPlacesKept, false}, Run{3, false}, Run{VisitIndex::kPlacesKept, true}}) {
+    SCOPED_TRACE("places kept: " + std::to_string(run.placesKept) +
+                 (run.switchPools ? ", pools switched" : ""));
+    std::vector<TextPool> pools(3);
     B23Tree<AVisits> indexed;
-    VisitIndex index(indexed, placesKept);
-    for (const std::string& line : lines) ASSERT_TRUE(index.Add(line)) << line;
+    VisitIndex index(indexed, run.placesKept);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (run.switchPools) index.InternTextsIn(pools[i / 7 % pools.size()]);
+      ASSERT_TRUE(index.Add(lines[i])) << lines[i];
+    }
     EXPECT_EQ(b23Layout(indexed, DescribeVisit), expected);
     EXPECT_GT(indexed.size(), leastVisits);
     B23Check check = verifyVisits(indexed, true);
