@@ -15,13 +15,14 @@ namespace {
 
 // Blocks in flight: enough for the shards that read fastest to run a few blocks ahead of the
 // slowest without letting the text pile up.
-constexpr size_t kBlocksInFlight = 6;
+constexpr size_t kBlocksInFlight = 4;
 // The text of a block, about: small enough that the blocks in flight hold a few megabytes, big
-// enough that a block's segments hold many lines each.
-constexpr size_t kBlockBytes = size_t(512) << 10;
+// enough that a block's segments hold many lines each and the work of handing a block out stays
+// small beside its lines: what the reader reads at a time.
+constexpr size_t kBlockBytes = kLogReadBlock;
 
 // Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
-// few enough that the texts each shard keeps a copy of stay few.
+// few enough that what each shard keeps of its own (a host table, a cache of places) stays small.
 constexpr int kShardsPerThread = 4;
 constexpr int kMostShards = 256;
 
@@ -222,10 +223,14 @@ void ShardedLoad::Noted(uint64_t block) {
 }
 
 void ShardedLoad::Take(std::string_view head, std::string_view rest) {
-  // Long runs go in blocks of about kBlockBytes, cut after a line end, so that the blocks in
-  // flight hold little text however much the caller hands over at once.
-  while (head.size() + rest.size() > kBlockBytes && head.size() < kBlockBytes) {
-    size_t end = rest.find_last_of("\r\n", kBlockBytes - head.size() - 1);
+  // A long run goes in blocks of about kBlockBytes, of about equal size, each cut after a line
+  // end, so that the blocks in flight hold little text however much the caller hands over at once;
+  // a run of about a block stays whole.
+  size_t blocks = (head.size() + rest.size() + kBlockBytes / 2) / kBlockBytes;
+  for (; blocks > 1; --blocks) {
+    const size_t want = (head.size() + rest.size()) / blocks;
+    if (want <= head.size()) break;
+    size_t end = rest.find_last_of("\r\n", want - head.size() - 1);
     if (end == std::string_view::npos) break;  // one long line: it goes whole
     TakeBlock(head, rest.substr(0, end + 1));
     head = {};

@@ -199,7 +199,7 @@ TEST(ShardedLoad, BlockEdgesKeepTheLineRules) {
   // Handed over at once, a text of several blocks is cut into blocks at line ends, a pair CR LF
   // at times between its bytes, and a line as long as lines go across a block's end.
   std::string big;
-  for (int copy = 0; big.size() < (size_t(5) << 19); ++copy)
+  for (int copy = 0; big.size() < (size_t(5) << 20); ++copy)
     big += line("10.1.0." + std::to_string(copy % 200), copy % 60, std::string(copy, 'c')) +
            (copy % 2 ? "\r\n" : "\n") + text + "\r\n";
   Loaded whole = Load({big}, 1, big.size());
