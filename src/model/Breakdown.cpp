@@ -199,14 +199,15 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
 void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
                const B23Tree<AVisits>& tree, VisitFilter& filter) {
   if (layout.count <= 0) return;
-  // Files are counted from the hits: visits go in batches whose first hits are asked for before
-  // any is read, so that the reads overlap.
+  // Files are counted from the hits: visits go in batches whose hit trees are asked for a level
+  // of the whole batch at a time before any is counted, so that the reads overlap.
   constexpr size_t kBatch = 32;
   std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
+  std::array<const B23Tree<AHits>*, kBatch> hits;
   size_t n = 0;
   auto flush = [&] {
-    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchRoot();
-    for (size_t i = 0; i < n; ++i) batch[i].first->Hits.PrefetchBelowRoot();
+    for (size_t i = 0; i < n; ++i) hits[i] = &batch[i].first->Hits;
+    B23Tree<AHits>::PrefetchLevels(hits, n);
     for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
     n = 0;
   };

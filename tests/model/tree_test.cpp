@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <numeric>
 #include <random>
@@ -255,6 +256,8 @@ std::vector<int> Values(const B23Tree<Num>& tree) {
 void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
   tree.PrefetchRoot();
   tree.PrefetchBelowRoot();
+  B23Tree<Num> none;
+  B23Tree<Num>::PrefetchLevels(std::array<const B23Tree<Num>*, 3>{&tree, &none, &tree}, 3);
   EXPECT_EQ(Values(tree), values);
   EXPECT_EQ(tree.size(), values.size());
   EXPECT_EQ(tree.empty(), values.empty());
