@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +26,11 @@ class HostInterner {
   using Id = uint32_t;
 
   HostInterner() : tags_(256), ids_(256) {}  // a short log needs no more
+  HostInterner(const HostInterner&) = delete;
+  HostInterner& operator=(const HostInterner&) = delete;
+  ~HostInterner() {
+    for (Id id = 0; id < count_; ++id) std::destroy_at(&HostText(id));
+  }
 
   // The number of these host bytes (which hold no zero byte), given to them when they are new.
   Id Find(std::string_view bytes) {
@@ -44,12 +50,21 @@ class HostInterner {
   }
 
   // The host of a number Find gave; the reference holds as long as the interner.
-  const Text& operator[](Id id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
+  const Text& operator[](Id id) const { return chunks_[id >> kChunkBits].get()[id & kChunkMask]; }
   size_t size() const { return count_; }
 
  private:
   static constexpr unsigned kChunkBits = 12;  // 4096 texts of 8 bytes: 32 KiB a chunk
   static constexpr Id kChunkMask = (Id(1) << kChunkBits) - 1;
+
+  // A chunk is bare room: a host's text is made in it when the host is added, so that a loader
+  // made for a few lines (a followed log, a test's pieces) does not make and destroy a chunk's
+  // worth of empty texts.
+  struct FreeRoom {
+    void operator()(Text* room) const noexcept { ::operator delete(room); }
+  };
+  using Chunk = std::unique_ptr<Text, FreeRoom>;
+  Text& HostText(Id id) { return chunks_[id >> kChunkBits].get()[id & kChunkMask]; }
 
   // The tag is the top byte of the hash (never 0), the home slot its low bits.
   static uint8_t Tag(uint64_t hash) {
@@ -62,9 +77,9 @@ class HostInterner {
     Text host(bytes);
     if ((count_ & kChunkMask) == 0) {
       if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
-      chunks_.push_back(std::make_unique<Text[]>(size_t(kChunkMask) + 1));
+      chunks_.push_back(Chunk(static_cast<Text*>(::operator new(sizeof(Text) << kChunkBits))));
     }
-    chunks_.back()[count_ & kChunkMask] = std::move(host);
+    std::construct_at(chunks_.back().get() + (count_ & kChunkMask), std::move(host));
     return count_++;
   }
 
@@ -88,7 +103,7 @@ class HostInterner {
   // The hash table: a tag (0: an empty slot) and a host number a slot.
   std::vector<uint8_t, LargePageAllocator<uint8_t>> tags_;
   std::vector<Id, LargePageAllocator<Id>> ids_;
-  std::vector<std::unique_ptr<Text[]>> chunks_;
+  std::vector<Chunk> chunks_;
   Id count_ = 0;
   Id last_ = 0;
 };
