@@ -153,6 +153,8 @@ class B23Chain {
       B23Node<T>* done = head_;
       head_ = done->LeftChild;
       if (!head_) tail_ = nullptr;
+      // The chain's nodes lie where the tree's were: the one after the next is asked for now.
+      if (head_) __builtin_prefetch(head_->LeftChild);
       spent.Give(done);
       second_ = false;
     } else {
