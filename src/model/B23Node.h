@@ -21,7 +21,6 @@
 // the walk (see B23Tree::Land).
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <concepts>
 #include <cstddef>
@@ -914,45 +913,70 @@ class B23Tree {
     }
   }
   // Asks for the nodes and records of several small trees that are walked soon after, a level of
-  // all of them at a time: the reads of one level overlap across the trees, where a walk of one
-  // tree waits for each node in turn. Past kPrefetchNodes nodes a level the rest is left to the
-  // walk. Reads the nodes, so it costs about a read of each level.
-  static constexpr size_t kPrefetchNodes = 256;
-  template <size_t N>
-  static void PrefetchLevels(const std::array<const B23Tree*, N>& trees, size_t count) {
-    const B23Node<T>* first[kPrefetchNodes];
-    const B23Node<T>* second[kPrefetchNodes];
-    const B23Node<T>** level = first;
-    const B23Node<T>** below = second;
-    size_t had = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const B23Tree& tree = *trees[i];
-      if (tree.HoldsLone()) {
-        b23detail::PrefetchRecord(tree.Lone());
-      } else if (tree.root_ && had < kPrefetchNodes) {
-        __builtin_prefetch(tree.root_);
-        level[had++] = tree.root_;
-      }
-    }
-    while (had > 0) {
-      size_t next = 0;
-      for (size_t i = 0; i < had; ++i) {
-        const B23Node<T>* n = level[i];
-        b23detail::PrefetchRecord(n->Key1);
-        next = AskFor(n->LeftChild, below, next);
-        next = AskFor(n->MiddleChild, below, next);
-        if (n->Key2) {
-          b23detail::PrefetchRecord(n->Key2);
-          next = AskFor(n->RightChild, below, next);
+  // all of them at a step: the reads of one level overlap across the trees, where a walk of one
+  // tree waits for each node in turn. A step reads the level asked for by the one before, so
+  // steps spread over other work find it come. Past kNodes nodes a level the rest is left to
+  // the walk. The trees must stay as they are until the last step.
+  class LevelAsk {
+   public:
+    static constexpr size_t kNodes = 256;
+    // Asks for the trees' roots (a lone record: the record).
+    void Start(const B23Tree* const* trees, size_t count) {
+      level_ = first_;
+      below_ = second_;
+      had_ = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const B23Tree& tree = *trees[i];
+        if (tree.HoldsLone()) {
+          b23detail::PrefetchRecord(tree.Lone());
+        } else if (tree.root_ && had_ < kNodes) {
+          __builtin_prefetch(tree.root_);
+          level_[had_++] = tree.root_;
         }
       }
-      std::swap(level, below);
-      had = next;
-      // The compiler may drop a loop that only asks for lines (asking is no effect to it); an
-      // empty volatile step keeps it.
-      asm volatile("");
     }
-  }
+    // Asks for the records of the level asked for last and for the level below it; false once
+    // nothing is left to ask for.
+    bool Step() {
+      size_t next = 0;
+      for (size_t i = 0; i < had_; ++i) {
+        const B23Node<T>* n = level_[i];
+        b23detail::PrefetchRecord(n->Key1);
+        next = Below(n->LeftChild, next);
+        next = Below(n->MiddleChild, next);
+        if (n->Key2) {
+          b23detail::PrefetchRecord(n->Key2);
+          next = Below(n->RightChild, next);
+        }
+      }
+      std::swap(level_, below_);
+      had_ = next;
+      // The compiler may drop steps that only ask for lines (asking is no effect to it); an
+      // empty volatile statement keeps them.
+      asm volatile("");
+      return had_ > 0;
+    }
+    // Start and every step.
+    void All(const B23Tree* const* trees, size_t count) {
+      Start(trees, count);
+      while (Step()) {
+      }
+    }
+
+   private:
+    size_t Below(const B23Node<T>* child, size_t next) {
+      if (!child || next == kNodes) return next;
+      __builtin_prefetch(child);
+      below_[next] = child;
+      return next + 1;
+    }
+
+    const B23Node<T>* first_[kNodes];
+    const B23Node<T>* second_[kNodes];
+    const B23Node<T>** level_ = first_;
+    const B23Node<T>** below_ = second_;
+    size_t had_ = 0;
+  };
   // Hands every record, in ascending order, to `take` (which owns it from then on) and releases
   // the nodes; the tree is empty afterwards.
   template <class F>
@@ -1089,13 +1113,6 @@ class B23Tree {
     return height;
   }
 
-  // PrefetchLevels' step: asks for a child and notes it in the next level while there is room.
-  static size_t AskFor(const B23Node<T>* child, const B23Node<T>** below, size_t next) {
-    if (!child || next == kPrefetchNodes) return next;
-    __builtin_prefetch(child);
-    below[next] = child;
-    return next + 1;
-  }
   bool HoldsLone() const noexcept {
     if constexpr (kLoneForm) {
       static_assert(alignof(T) > kLoneTag, "the tag needs the low bit of a record's address");

@@ -195,31 +195,69 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   return chosen;
 }
 
+// Visits to count from their hits, with their buckets; their hit trees are asked for before
+// they are counted.
+struct VisitBatch {
+  static constexpr size_t kSize = 8;
+  std::array<const AVisits*, kSize> visits;
+  std::array<int32_t, kSize> buckets;
+  std::array<const B23Tree<AHits>*, kSize> hits;
+  size_t n = 0;
+
+  bool Full() const { return n == kSize; }
+  void Add(const AVisits& v, int32_t bucket) {
+    visits[n] = &v;
+    buckets[n] = bucket;
+    hits[n] = &v.Hits;
+    ++n;
+  }
+};
+
+// Counts the batch, asking for the hit trees of the next batch (if any) a level at a time
+// between its visits, so that those reads arrive while this batch is counted.
+void CountBatch(RowCounter& counter, const VisitBatch& batch, const VisitBatch* next,
+                B23Tree<AHits>::LevelAsk& ask) {
+  constexpr size_t kVisitsAStep = 2;
+  bool asking = next != nullptr;
+  if (asking) ask.Start(next->hits.data(), next->n);
+  for (size_t i = 0; i < batch.n; ++i) {
+    if (asking && i % kVisitsAStep == kVisitsAStep - 1) asking = ask.Step();
+    counter.Count(*batch.visits[i], batch.buckets[i]);
+  }
+  while (asking) asking = ask.Step();
+}
+
 // Counts the visits of the tree in the layout's buckets into the counter.
 void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
                const B23Tree<AVisits>& tree, VisitFilter& filter) {
   if (layout.count <= 0) return;
-  // Files are counted from the hits: visits go in batches whose hit trees are asked for a level
-  // of the whole batch at a time before any is counted, so that the reads overlap.
-  constexpr size_t kBatch = 32;
-  std::array<std::pair<const AVisits*, int32_t>, kBatch> batch;
-  std::array<const B23Tree<AHits>*, kBatch> hits;
-  size_t n = 0;
-  auto flush = [&] {
-    for (size_t i = 0; i < n; ++i) hits[i] = &batch[i].first->Hits;
-    B23Tree<AHits>::PrefetchLevels(hits, n);
-    for (size_t i = 0; i < n; ++i) counter.Count(*batch[i].first, batch[i].second);
-    n = 0;
+  // Files are counted from the hits, which are seldom in the cache: while one batch of visits
+  // is counted, the hit trees of the next are asked for; a batch counted waits on few reads.
+  VisitBatch batches[2];
+  VisitBatch* filling = &batches[0];
+  VisitBatch* asked = nullptr;  // the batch whose hit trees have been asked for, to count next
+  B23Tree<AHits>::LevelAsk ask;
+  auto finish = [&](VisitBatch* b) {
+    if (asked) {
+      CountBatch(counter, *asked, b, ask);
+    } else if (b) {
+      ask.All(b->hits.data(), b->n);
+    }
+    asked = b;
   };
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
       [&](const AVisits& v) {
         int32_t k = *layout.IndexOf(v.FirstTime.Seconds());
         if (cat.Base != FileBase) return counter.Count(v, k);
-        batch[n++] = {&v, k};
-        if (n == kBatch) flush();
+        filling->Add(v, k);
+        if (!filling->Full()) return;
+        finish(filling);
+        filling = filling == &batches[0] ? &batches[1] : &batches[0];
+        filling->n = 0;
       });
-  flush();
+  if (filling->n > 0) finish(filling);
+  finish(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <numeric>
 #include <random>
@@ -257,7 +256,8 @@ void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
   tree.PrefetchRoot();
   tree.PrefetchBelowRoot();
   B23Tree<Num> none;
-  B23Tree<Num>::PrefetchLevels(std::array<const B23Tree<Num>*, 3>{&tree, &none, &tree}, 3);
+  const B23Tree<Num>* asked[] = {&tree, &none, &tree};
+  B23Tree<Num>::LevelAsk().All(asked, 3);
   EXPECT_EQ(Values(tree), values);
   EXPECT_EQ(tree.size(), values.size());
   EXPECT_EQ(tree.empty(), values.empty());
