@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,36 @@ TEST(Breakdown, FileCountsAVisitOnceInEveryElementItsHitsMatch) {
               {"/about", {0, 0, 2}},
               {"/dl/app.zip", {0, 1, 0}}};
   EXPECT_EQ(Count(separateStrict, v.Tree()), cut);
+}
+
+// Files are counted in batches of visits whose hit trees are read ahead: every visit counts
+// once per path, however many visits there are and however big their hit trees, against counts
+// made here one visit at a time.
+TEST(Breakdown, FileCountsMatchAPlainCountForAnyNumberOfVisits) {
+  std::mt19937 random(21);
+  for (int visits : {1, 7, 8, 9, 16, 17, 250}) {
+    VisitBuilder v;
+    std::map<std::string, std::vector<int32_t>> expected;
+    for (int i = 0; i < visits; ++i) {
+      int day = 20 + static_cast<int>(random() % 3);
+      size_t hitCount = random() % 4 == 0 ? 1 + random() % 600 : 1 + random() % 5;
+      std::vector<HitFields> hits;
+      std::set<std::string> paths;
+      for (size_t h = 0; h < hitCount; ++h) {
+        std::string path = "/p" + std::to_string(random() % 40);
+        hits.push_back({"GET " + path + " HTTP/1.1"});
+        paths.insert(path);
+      }
+      for (const std::string& path : paths) {
+        auto& counts = expected.try_emplace(path, std::vector<int32_t>(3, 0)).first->second;
+        ++counts[day - 20];
+      }
+      v.Add("h" + std::to_string(i), Day(day), "B", "-", hits);
+    }
+    Rows rows = Count(Cat(FileBase, SeparateOthers, {}), v.Tree());
+    std::map<std::string, std::vector<int32_t>> counted(rows.begin(), rows.end());
+    EXPECT_EQ(counted, expected) << visits << " visits";
+  }
 }
 
 TEST(Breakdown, TopAndBottomChooseByTotalTiesToTheEarlierRow) {
