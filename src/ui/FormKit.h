@@ -1,7 +1,7 @@
-// Helpers the forms share to build their controls from fixed layout tables: the text face (the
-// program's own face when it is installed, a common sans face otherwise), panels with raised,
-// lowered or grooved bevels, labels, and the selected line of a list box. Geometry is in pixels
-// inside the parent, so that every form keeps the same fixed layout whatever the desktop's style.
+// Helpers the forms share to build their controls at fixed places: the text face (the program's
+// own face when it is installed, a common sans face otherwise), panels with raised, lowered or
+// grooved bevels, labels, and the selected line of a list box. Each form gives its controls'
+// rectangles in pixels inside the parent, so that it looks the same whatever the desktop's style.
 #pragma once
 
 #include <QColor>
