@@ -598,12 +598,28 @@ inline size_t MostRecords(int height) {
   return n - 1;
 }
 
+// How a node of `height` levels (above the leaves) splits n records: as evenly as it can between
+// two children, or three when two would be too few for all of them, so every leaf lies at the
+// same depth. `right` is meaningful only with two keys.
+struct InOrderSplit {
+  bool twoKeys;
+  size_t left, middle, right;
+};
+inline InOrderSplit SplitForBuild(size_t n, int height) {
+  if (n <= 2 * MostRecords(height - 1) + 1) {
+    size_t left = (n - 1) / 2;
+    return {false, left, n - left - 1, 0};
+  }
+  size_t each = (n - 2) / 3, rest = (n - 2) % 3;
+  size_t left = each + (rest > 0), middle = each + (rest > 1);
+  return {true, left, middle, n - left - middle - 2};
+}
+
 // A tree of `height` levels over the n records that `next` gives in ascending order (each call
-// the next record and its hint), with n within what that height holds; its nodes come from `make`.
-// Each node splits its records as evenly as it can between two children (three when two would be
-// too few for all of them), so every leaf lies at the same depth. The records are taken in the
-// order of a walk: a node's left subtree, its key, its middle subtree... If `make` throws, the
-// nodes made so far are freed; the records taken are still the caller's.
+// the next record and its hint), with n within what that height holds; its nodes come from `make`
+// and split as SplitForBuild says. The records are taken in the order of a walk: a node's left
+// subtree, its key, its middle subtree... If `make` throws, the nodes made so far are freed; the
+// records taken are still the caller's.
 template <class T, class Next, class Make>
 B23Node<T>* BuildInOrder(Next& next, Make& make, size_t n, int height) {
   B23Node<T>* node = make();
@@ -616,25 +632,16 @@ B23Node<T>* BuildInOrder(Next& next, Make& make, size_t n, int height) {
     return node;
   }
   try {
-    size_t twoChildren = 2 * MostRecords(height - 1) + 1;
-    if (n <= twoChildren) {
-      size_t left = (n - 1) / 2;
-      node->LeftChild = BuildInOrder<T>(next, make, left, height - 1);
-      uint64_t hint = 0;
-      std::tie(node->Key1, hint) = next();
-      SetHints(node, hint, 0);
-      node->MiddleChild = BuildInOrder<T>(next, make, n - left - 1, height - 1);
-    } else {
-      size_t each = (n - 2) / 3, rest = (n - 2) % 3;
-      size_t left = each + (rest > 0), middle = each + (rest > 1);
-      uint64_t hint1 = 0, hint2 = 0;
-      node->LeftChild = BuildInOrder<T>(next, make, left, height - 1);
-      std::tie(node->Key1, hint1) = next();
-      node->MiddleChild = BuildInOrder<T>(next, make, middle, height - 1);
+    InOrderSplit split = SplitForBuild(n, height);
+    uint64_t hint1 = 0, hint2 = 0;
+    node->LeftChild = BuildInOrder<T>(next, make, split.left, height - 1);
+    std::tie(node->Key1, hint1) = next();
+    node->MiddleChild = BuildInOrder<T>(next, make, split.middle, height - 1);
+    if (split.twoKeys) {
       std::tie(node->Key2, hint2) = next();
-      SetHints(node, hint1, hint2);
-      node->RightChild = BuildInOrder<T>(next, make, n - left - middle - 2, height - 1);
+      node->RightChild = BuildInOrder<T>(next, make, split.right, height - 1);
     }
+    SetHints(node, hint1, hint2);
   } catch (...) {
     FreeNodesOnly(node);
     throw;
@@ -648,16 +655,10 @@ inline size_t NodesInOrder(size_t n, int height, std::map<std::pair<size_t, int>
   if (height == 1) return 1;
   auto found = known.find({n, height});
   if (found != known.end()) return found->second;
-  size_t count = 1;
-  if (n <= 2 * MostRecords(height - 1) + 1) {
-    size_t left = (n - 1) / 2;
-    count += NodesInOrder(left, height - 1, known) + NodesInOrder(n - left - 1, height - 1, known);
-  } else {
-    size_t each = (n - 2) / 3, rest = (n - 2) % 3;
-    size_t left = each + (rest > 0), middle = each + (rest > 1);
-    count += NodesInOrder(left, height - 1, known) + NodesInOrder(middle, height - 1, known) +
-             NodesInOrder(n - left - middle - 2, height - 1, known);
-  }
+  InOrderSplit split = SplitForBuild(n, height);
+  size_t count = 1 + NodesInOrder(split.left, height - 1, known) +
+                 NodesInOrder(split.middle, height - 1, known);
+  if (split.twoKeys) count += NodesInOrder(split.right, height - 1, known);
   known.emplace(std::make_pair(n, height), count);
   return count;
 }
