@@ -351,7 +351,7 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
     stock.Splice(shard->spare);
   }
   try {
-    stock.Reserve(B23Tree<AVisits>::NodesFor(total));
+    stock.Reserve(B23Tree<AVisits>::StockFor(total, shards_.size()));
   } catch (const std::bad_alloc&) {
     // No room to build in one go: hand the visits over one at a time (an insertion of a visit
     // of a new host never merges, so this keeps every visit too).

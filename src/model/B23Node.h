@@ -440,6 +440,89 @@ void Erase(Flat<T>& f, int i, int c) {
   --f.keys;
 }
 
+// A full node that a record comes to, with its children, may hand a key through its parent to a
+// sibling that holds one key, instead of splitting: the walk stays as it was, and the tree keeps
+// fewer nodes. Records that arrive in order (hosts in ascending order, times of one visitor) would
+// otherwise leave nearly every node with one key. Only hinted trees lend: they are the big ones,
+// and the small trees keep the plain shape their walks and tests know.
+//
+// Whether the child of `parent` on `side` has a sibling with one key, and which (preferring the
+// left one, where records that arrive in ascending order leave room).
+template <class T>
+bool SiblingWithRoom(const B23Node<T>* parent, Side side, Side& sibling) {
+  if constexpr (!HasOrderHint<T>) {
+    (void)parent, (void)side, (void)sibling;
+    return false;
+  } else {
+    if (side == Side::kMiddle || side == Side::kRight) {
+      Side left = side == Side::kMiddle ? Side::kLeft : Side::kMiddle;
+      if (!ChildAt(parent, left)->Key2) {
+        sibling = left;
+        return true;
+      }
+    }
+    if (side == Side::kLeft || (side == Side::kMiddle && parent->Key2)) {
+      Side right = side == Side::kLeft ? Side::kMiddle : Side::kRight;
+      if (!ChildAt(parent, right)->Key2) {
+        sibling = right;
+        return true;
+      }
+    }
+    return false;
+  }
+}
+
+// The three keys and four children of the full node n once the record c, coming up from the child
+// on `side` (or, at a leaf, going there), is in.
+template <class T>
+struct Overfull {
+  T* key[3];
+  uint64_t hint[3];
+  B23Node<T>* kid[4];
+};
+template <class T>
+Overfull<T> WithCarry(const B23Node<T>* n, const Carry<T>& c, Side side) {
+  Overfull<T> o{{n->Key1, n->Key2, nullptr},
+                {Hint1Of(n), Hint2Of(n), 0},
+                {n->LeftChild, n->MiddleChild, n->RightChild, nullptr}};
+  const int at = static_cast<int>(side);
+  for (int i = 2; i > at; --i) o.key[i] = o.key[i - 1], o.hint[i] = o.hint[i - 1];
+  for (int i = 3; i > at + 1; --i) o.kid[i] = o.kid[i - 1];
+  o.key[at] = c.record, o.hint[at] = c.hint, o.kid[at + 1] = c.subtree;
+  return o;
+}
+
+// Places c in the full node n, the child of `parent` on `side`, by moving n's first key (with its
+// left child) to the sibling on the left or its last key (with its right child) to the sibling on
+// the right, through the parent's key between them.
+template <class T>
+void Lend(B23Node<T>* parent, Side side, B23Node<T>* n, const Carry<T>& c, Side carrySide,
+          Side siblingSide) {
+  Overfull<T> o = WithCarry(n, c, carrySide);
+  B23Node<T>* sibling = ChildAt(parent, siblingSide);
+  Flat<T> p = Read(parent), s = Read(sibling), m;
+  m.keys = 2;
+  if (siblingSide < side) {
+    const int sep = static_cast<int>(siblingSide);
+    s.key[1] = p.key[sep], s.hint[1] = p.hint[sep], s.kid[2] = o.kid[0];
+    p.key[sep] = o.key[0], p.hint[sep] = o.hint[0];
+    for (int i = 0; i < 2; ++i) m.key[i] = o.key[i + 1], m.hint[i] = o.hint[i + 1];
+    for (int i = 0; i < 3; ++i) m.kid[i] = o.kid[i + 1];
+  } else {
+    const int sep = static_cast<int>(side);
+    s.key[1] = s.key[0], s.hint[1] = s.hint[0];
+    s.key[0] = p.key[sep], s.hint[0] = p.hint[sep];
+    s.kid[2] = s.kid[1], s.kid[1] = s.kid[0], s.kid[0] = o.kid[3];
+    p.key[sep] = o.key[2], p.hint[sep] = o.hint[2];
+    for (int i = 0; i < 2; ++i) m.key[i] = o.key[i], m.hint[i] = o.hint[i];
+    for (int i = 0; i < 3; ++i) m.kid[i] = o.kid[i];
+  }
+  s.keys = 2;
+  Write(sibling, s);
+  Write(parent, p);
+  Write(n, m);
+}
+
 // Merges a candidate where its descent met its equal, or lets a candidate be placed.
 template <class T>
 struct PlainLanding {
@@ -492,15 +575,29 @@ T* InsertWith(C& candidate, B23Node<T>*& root, Landing&& landing = {}) {
   }
   if (T* taken = landing.BeforePlacing(candidate)) return taken;
   // A leaf was reached: place the new record there, splitting upward as far as needed. Every full
-  // node from the leaf up splits, and a new root comes when all of them are full.
-  int splits = 0;
-  while (splits <= d && nodes[d - splits]->Key2) ++splits;
+  // node from the leaf up splits, until one whose sibling has room takes a key from it (hinted
+  // trees), and a new root comes when all of them are full.
+  int splits = 0, lendAt = -1;
+  Side lendTo = Side::kLeft;
+  for (int k = d; k >= 0 && nodes[k]->Key2; --k, ++splits) {
+    if (k > 0 && SiblingWithRoom(nodes[k - 1], sides[k - 1], lendTo)) {
+      lendAt = k;
+      break;
+    }
+  }
   SpareNodes<T> spare;
-  spare.Reserve(splits > d ? splits + 1 : splits);
+  spare.Reserve(lendAt < 0 && splits > d ? splits + 1 : splits);
   T* placed = candidate.Materialize();
   Carry<T> c{placed, HintOf(*placed), nullptr};
-  c = Place(nodes[d], c, LeafSide(*placed, nodes[d]), spare);
-  for (--d; d >= 0 && c.record; --d) c = Place(nodes[d], c, sides[d], spare);
+  Side side = LeafSide(*placed, nodes[d]);
+  for (; d >= 0 && c.record; --d) {
+    if (d == lendAt) {
+      Lend(nodes[d - 1], sides[d - 1], nodes[d], c, side, lendTo);
+      return placed;
+    }
+    c = Place(nodes[d], c, side, spare);
+    if (d > 0) side = sides[d - 1];
+  }
   if (c.record) {
     B23Node<T>* top = spare.Take();
     top->LeftChild = root;
@@ -661,6 +758,33 @@ inline size_t NodesInOrder(size_t n, int height, std::map<std::pair<size_t, int>
   if (split.twoKeys) count += NodesInOrder(split.right, height - 1, known);
   known.emplace(std::make_pair(n, height), count);
   return count;
+}
+
+// The walk of BuildInOrder's takes and records, counting the most nodes ever taken beyond those
+// that chains giving back a node for every two records have given.
+struct StockCount {
+  size_t chains;
+  size_t taken = 0, records = 0, most = 0;
+  void Take() {
+    ++taken;
+    size_t given = records > chains ? (records - chains + 1) / 2 : 0;
+    if (taken > given && taken - given > most) most = taken - given;
+  }
+};
+inline void CountInOrder(size_t n, int height, StockCount& count) {
+  count.Take();
+  if (height == 1) {
+    count.records += n;
+    return;
+  }
+  InOrderSplit split = SplitForBuild(n, height);
+  CountInOrder(split.left, height - 1, count);
+  ++count.records;
+  CountInOrder(split.middle, height - 1, count);
+  if (split.twoKeys) {
+    ++count.records;
+    CountInOrder(split.right, height - 1, count);
+  }
 }
 
 // Takes the subtree at n apart in the order of a walk without allocating: each node is read and
@@ -858,6 +982,17 @@ class B23Tree {
     if (n == 0 || (kLoneForm && n == 1)) return 0;
     std::map<std::pair<size_t, int>, size_t> known;
     return b23detail::NodesInOrder(n, HeightFor(n), known);
+  }
+  // The nodes a stock must hold for FromInOrder of n records when `next` takes them from
+  // `chains` chains and gives each chain's spent nodes to the stock as it goes (see B23Chain::Pop):
+  // fewer than NodesFor(n), since the build takes most of its nodes after the chains have given
+  // them back. The build's order of takes and records depends on n alone, so it is counted here
+  // step for step, with every chain leaving a half-spent node.
+  static size_t StockFor(size_t n, size_t chains) {
+    if (n == 0 || (kLoneForm && n == 1)) return 0;
+    b23detail::StockCount count{chains};
+    b23detail::CountInOrder(n, HeightFor(n), count);
+    return count.most;
   }
   // Takes the tree apart without allocating: its records, in ascending order, go to the end of
   // `chain` in nodes of the tree's own, and the nodes not needed for that to `spare`. The tree is

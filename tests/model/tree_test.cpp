@@ -179,6 +179,77 @@ TEST(B23Tree, UnbuildThenFromInOrderRebuildsOfTheSameNodes) {
   }
 }
 
+// The visits of `hosts` addresses with one visit each, in ascending, descending or shuffled order.
+std::vector<std::pair<std::string, int64_t>> OneVisitEach(size_t hosts, int order) {
+  std::vector<std::pair<std::string, int64_t>> visits;
+  for (size_t h = 0; h < hosts; ++h)
+    visits.emplace_back("10." + std::to_string(h / 65536) + "." + std::to_string(h / 256 % 256) +
+                            "." + std::to_string(h % 256),
+                        0);
+  if (order < 0) std::reverse(visits.begin(), visits.end());
+  if (order == 0) std::shuffle(visits.begin(), visits.end(), std::mt19937(unsigned(hosts)));
+  return visits;
+}
+
+// A full node of a visit tree hands a key to a sibling with room rather than split: records that
+// come in order, as hosts of a log often do, leave nodes full instead of nearly every one with a
+// single key, and the tree keeps its shape rules and its walk in every order.
+TEST(B23Tree, VisitTreesFilledInOrderKeepTheirNodesNearlyFull) {
+  for (int order : {1, -1, 0}) {
+    for (size_t hosts : {1u, 2u, 3u, 4u, 7u, 30u, 500u, 5000u}) {
+      SCOPED_TRACE(std::to_string(hosts) + " hosts, order " + std::to_string(order));
+      auto fields = OneVisitEach(hosts, order);
+      B23Tree<AVisits> tree;
+      for (const auto& f : fields) tree.Insert(VisitOf(f));
+      B23Check check = verifyVisits(tree, false, hosts);
+      ASSERT_TRUE(check.ok()) << check.fault;
+      std::vector<std::string> walked, sorted;
+      tree.ForEach([&](const AVisits& v) { walked.push_back(v.Host.str()); });
+      for (const auto& f : fields) sorted.push_back(f.first);
+      std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return CompareText(Text(a), Text(b)) < 0;
+      });
+      EXPECT_EQ(walked, sorted);
+      // Plain splits leave about one key a node in order and three nodes for four keys shuffled;
+      // full nodes would be half a node a key.
+      if (hosts >= 500) EXPECT_LE(NodesOf(tree.Root()), hosts * 2 / 3);
+    }
+  }
+}
+
+// A tree built from several chains at once, from a stock of only StockFor nodes: the chains give
+// their spent nodes back as the build goes on, and the build never runs dry.
+TEST(B23Tree, FromInOrderOfSeveralChainsNeedsOnlyStockForNodes) {
+  for (size_t chains : {1u, 2u, 7u, 60u}) {
+    for (size_t hosts : {2u, 3u, 8u, 81u, 700u, 2500u}) {
+      SCOPED_TRACE(std::to_string(hosts) + " hosts in " + std::to_string(chains) + " chains");
+      auto fields = ShuffledVisits(hosts, 1, static_cast<unsigned>(hosts * chains));
+      std::vector<B23Tree<AVisits>> shards(chains);
+      for (size_t i = 0; i < fields.size(); ++i) shards[i % chains].Insert(VisitOf(fields[i]));
+      std::vector<B23Chain<AVisits>> runs(chains);
+      B23NodeStock<AVisits> stock;
+      for (size_t c = 0; c < chains; ++c) shards[c].Unbuild(runs[c], stock);
+
+      const size_t want = B23Tree<AVisits>::StockFor(hosts, chains);
+      EXPECT_LE(want, B23Tree<AVisits>::NodesFor(hosts));
+      while (stock.size() > want) delete stock.Take();
+      stock.Reserve(want);
+      auto next = [&] {
+        size_t least = chains;
+        for (size_t c = 0; c < chains; ++c)
+          if (!runs[c].empty() &&
+              (least == chains || Before(*runs[c].Front(), *runs[least].Front())))
+            least = c;
+        uint64_t hint = runs[least].FrontHint();
+        return std::pair<AVisits*, uint64_t>(runs[least].Pop(stock), hint);
+      };
+      B23Tree<AVisits> built = B23Tree<AVisits>::FromInOrder(hosts, next, stock);
+      B23Check check = verifyVisits(built, false, hosts);
+      EXPECT_TRUE(check.ok()) << check.fault;
+    }
+  }
+}
+
 TEST(B23Tree, EmptyTreeOperations) {
   B23Tree<AEles> tree;
   FreeAll(tree);
