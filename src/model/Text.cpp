@@ -87,7 +87,9 @@ void Text::Release() noexcept {
   ReleaseRep(rep, RepBytes(rep->size));
 }
 
-TextPool::TextPool() : slots_(1024) {}
+// The table comes with the first text: a loader makes a pool for each part of its work, and many
+// of them are never asked for a text.
+TextPool::TextPool() = default;
 
 uint64_t HashBytes(std::string_view bytes) noexcept {
   // Eight bytes a step, the last step overlapping the one before: a few cycles for a request.
@@ -117,6 +119,7 @@ Text TextPool::Intern(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (bytes.empty()) return Text();
   uint64_t hash = HashBytes(bytes);
+  if (slots_.empty()) slots_.resize(kFirstSlots);
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
@@ -125,7 +128,9 @@ Text TextPool::Intern(std::string_view bytes) {
       slot.hash = hash;
       slot.text = std::move(text);
       Text result = slot.text;
-      if (++count_ * 2 > slots_.size()) Grow();
+      // Up to three quarters full: a load keeps a pool on each of its threads, so the table's
+      // size counts many times over, and probes mostly stay within a line or two.
+      if (++count_ * 4 > slots_.size() * 3) Grow();
       return result;
     }
     if (slot.hash == hash && slot.text.view() == bytes) return slot.text;

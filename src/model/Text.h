@@ -97,6 +97,7 @@ class TextPool {
 
  private:
   void Grow();
+  static constexpr size_t kFirstSlots = 1024;
 
   struct Slot {
     uint64_t hash = 0;  // 0: empty

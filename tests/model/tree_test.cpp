@@ -212,7 +212,9 @@ TEST(B23Tree, VisitTreesFilledInOrderKeepTheirNodesNearlyFull) {
       EXPECT_EQ(walked, sorted);
       // Plain splits leave about one key a node in order and three nodes for four keys shuffled;
       // full nodes would be half a node a key.
-      if (hosts >= 500) EXPECT_LE(NodesOf(tree.Root()), hosts * 2 / 3);
+      if (hosts >= 500) {
+        EXPECT_LE(NodesOf(tree.Root()), hosts * 2 / 3);
+      }
     }
   }
 }
