@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     char empty[] = "/tmp/vantrel-bench-empty-XXXXXX";
     int fd = mkstemp(empty);
     close(fd);
-    for (int threads : {1, counts.back()}) {
+    for (int threads : counts) {
       double base = RunTool(tool, Load(empty, threads)).peakBytes;
       double peak = RunTool(tool, Load(distinct, threads)).peakBytes;
       std::printf("%ld one-hit visits of distinct hosts, threads %d: peak %.0f MiB, %.0f MiB over "
