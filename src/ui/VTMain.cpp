@@ -1,8 +1,8 @@
 #include "VTMain.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -69,6 +70,9 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   spanText_ = new QLabel(statusBar());
   spanText_->setObjectName("spanText");
   statusBar()->addPermanentWidget(spanText_);
+  // A narrow window cuts a long message (a Refresh's counts and span) at its right edge: the
+  // whole of it shows on hovering.
+  connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
   BuildLoadBar();
   animate_ = new QTimer(this);
   animate_->setInterval(10);
@@ -323,8 +327,18 @@ void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
 void TfrmVTMain::ComputeSelected(int index) {
   const LogTime now = Compose(platform_.Now());
   view_->SetSeries(ViewSeries(project_, project_.Views[index], now));
-  // A chart wider than its box opens at the period nearest now.
-  view_->ScrollToBucket(view_->GetSeries().Layout().Nearest(now.Seconds()));
+  ScrollToOpening(now);
+}
+
+// A chart wider than its box opens at the period nearest now; the list reads from its first line
+// and its left edge, wherever the chart was scrolled to.
+void TfrmVTMain::ScrollToOpening(LogTime now) {
+  if (view_->Mode() == 0) {
+    view_->ScrollToBucket(view_->GetSeries().Layout().Nearest(now.Seconds()));
+    return;
+  }
+  scrollBox_->horizontalScrollBar()->setValue(0);
+  scrollBox_->verticalScrollBar()->setValue(0);
 }
 
 void TfrmVTMain::ShowSpan(int index) {
@@ -443,7 +457,10 @@ void TfrmVTMain::GraphTextClick() {
     graphText_->SetCurrentGlyph(1);
     view_->SetAlign(TvtGraph::Align::Client);
     view_->SetMode(0);
+  } else {
+    return;
   }
+  ScrollToOpening(Compose(platform_.Now()));
 }
 
 void TfrmVTMain::AnimateTimer() {

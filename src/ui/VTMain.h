@@ -213,6 +213,7 @@ class TfrmVTMain : public QMainWindow {
   // One arrow button: a step in the mode the mode button shows; a refused step only beeps.
   void Navigate(NavSide side, NavStep step);
   void ComputeSelected(int index);
+  void ScrollToOpening(LogTime now);
   void ShowSpan(int index);
   void AddRecentMenu(QMenu* file);
   void FillRecentMenu();

@@ -154,7 +154,7 @@ TEST_F(AppScreenshots, DatesViewOfTheSharedLog) {
   const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
   if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
   window_.project().LogFileName = log;
-  window_.RefreshClick();
+  RefreshAndWait();
   AddViews(
       {AbsoluteView("May 2015", Days, Compose(2015, 5, 17, 0, 0, 0), Compose(2015, 5, 20, 0, 0, 0)),
        MakeView(std::string(300, 'L') + " long name", Days, Days, 6, 0)});
@@ -183,7 +183,7 @@ TEST_F(AppScreenshots, BreakdownOfTheSharedLog) {
   if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
   Project& p = window_.project();
   p.LogFileName = log;
-  window_.RefreshClick();
+  RefreshAndWait();
   ACats agents;
   agents.Name = "Agents";
   agents.Base = AgentBase;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "AppFixture.h"
+#include "Breakdown.h"
 #include "Error.h"
 #include "FormKit.h"
 #include "Graph.h"
@@ -70,6 +71,8 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
   EXPECT_EQ(window_.visitsToday()->text(), "1");
   EXPECT_EQ(window_.statusText(),
             "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
+  EXPECT_EQ(window_.statusBar()->toolTip(), window_.statusText())
+      << "a message cut by a narrow window reads whole on hovering";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   RefreshAndWait();  // an unchanged log: nothing to read
@@ -421,6 +424,35 @@ TEST_F(AppWindowTest, LongChartOpensAtTheEndNearestNow) {
         GraphGeometry::For(graph->width(), graph->height(), graph->GetSeries().Buckets(), 100);
     EXPECT_EQ(g.barWidth, kMinBarWidth);
   }
+}
+
+// A long chart opens scrolled to now; its list, wider than the box with a column for each element
+// of a breakdown, opens at its left edge, whether the switch or the selection comes first, and
+// the chart comes back at now.
+TEST_F(AppWindowTest, TheListOfALongChartOpensAtItsLeftEdge) {
+  ACats agents;
+  agents.Name = "Agents";
+  agents.Base = AgentBase;
+  for (int32_t i = 0; i < 12; ++i)
+    agents.Elements.Insert(new AEles("Agent " + std::to_string(i), i));
+  AddCategory(window_.project(), agents);
+  AViews view = MakeView("f", Days, Days, 999, 0);
+  view.UseCat = true;
+  view.Category = 0;
+  AddViews({view});
+  ClickLine(0);
+  const QScrollBar* bar = window_.scrollBox()->horizontalScrollBar();
+  ASSERT_GT(bar->value(), 0);
+  window_.GraphTextClick();
+  EXPECT_EQ(window_.graph()->Mode(), 1);
+  ASSERT_GT(bar->maximum(), 0) << "the list is wider than its box";
+  EXPECT_EQ(bar->value(), 0);
+  ClickLine(0);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(window_.graph()->AreaInSight().topLeft(), QPoint(0, 0));
+  window_.GraphTextClick();
+  EXPECT_EQ(window_.graph()->Mode(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 }  // namespace
