@@ -32,6 +32,7 @@
 #include "ProjectFile.h"
 #include "Series.h"
 #include "SpanText.h"
+#include "StatusBar.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -64,15 +65,13 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   BuildTopPanel();
   BuildLeftPanel();
   BuildGraphPanel();
+  setStatusBar(new TvtStatusBar(this));
   statusBar()->setFixedHeight(19);
   statusBar()->setSizeGripEnabled(true);
   // The span text stays while passing messages come and go (a menu's hints clear them).
   spanText_ = new QLabel(statusBar());
   spanText_->setObjectName("spanText");
   statusBar()->addPermanentWidget(spanText_);
-  // A narrow window cuts a long message (a Refresh's counts and span) at its right edge: the
-  // whole of it shows on hovering.
-  connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
   BuildLoadBar();
   animate_ = new QTimer(this);
   animate_->setInterval(10);

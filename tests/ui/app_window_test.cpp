@@ -20,6 +20,7 @@
 #include "ProjectFile.h"
 #include "Series.h"
 #include "SeriesOf.h"
+#include "StatusBar.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -71,14 +72,36 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
   EXPECT_EQ(window_.visitsToday()->text(), "1");
   EXPECT_EQ(window_.statusText(),
             "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
-  EXPECT_EQ(window_.statusBar()->toolTip(), window_.statusText())
-      << "a message cut by a narrow window reads whole on hovering";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   RefreshAndWait();  // an unchanged log: nothing to read
   EXPECT_EQ(window_.visitsTotal()->text(), "3");
   EXPECT_EQ(window_.statusText(),
             "0 lines read, 0 new, 0 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
+}
+
+// In the narrowest window a Refresh's message and a long view's span do not fit side by side: the
+// message ends in an ellipsis before the span, and reads whole as the bar's tooltip.
+TEST_F(AppWindowTest, ALongMessageEndsInAnEllipsisBeforeTheSpan) {
+  window_.resize(window_.minimumSize());
+  window_.project().LogFileName = SampleLog();
+  AddViews({MakeView("Hours", Hours, Days, 60, 0)});
+  RefreshAndWait();
+  ClickLine(0);
+  QApplication::processEvents();  // lays out the bar
+  auto* bar = qobject_cast<TvtStatusBar*>(window_.statusBar());
+  ASSERT_NE(bar, nullptr);
+  const QString whole = "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026";
+  EXPECT_EQ(window_.statusText(), whole);
+  EXPECT_EQ(bar->toolTip(), whole);
+  const QString shown = bar->ShownMessage();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+  EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->MessageRect().width());
+  const QLabel* span = window_.findChild<QLabel*>("spanText");
+  ASSERT_NE(span, nullptr);
+  EXPECT_FALSE(span->text().isEmpty());
+  EXPECT_LT(bar->MessageRect().right(), span->x());
 }
 
 // Records the status bar's message each time it is painted.
