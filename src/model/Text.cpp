@@ -23,36 +23,49 @@ Text::Rep* Text::EmptyRep() noexcept {
 
 namespace {
 
-// Reps of up to 256 bytes come from pools of 8-byte size classes. A big log holds hundreds of
-// thousands of hosts, and every line reads its host's text; the pools keep those texts together on
-// large pages instead of scattered over the general heap. In steps of 8, a dotted address (the
-// 8-byte header, at most 15 characters and the closing zero) takes 24 bytes, not 32.
-constexpr size_t kClassStep = 8;
-constexpr size_t kClasses = 32;
+// Reps of up to 256 bytes come from pools of size classes. A big log holds hundreds of thousands
+// of hosts, and every line reads its host's text; the pools keep those texts together on large
+// pages instead of scattered over the general heap. Up to 64 bytes the classes go in steps of 8:
+// a dotted address (the 8-byte header, at most 15 characters and the closing zero) takes 24
+// bytes, not 32. Longer reps (requests, referrers, agents) are fewer, and each loading thread
+// keeps its own copy of them: classes twice as wide above 64 bytes and again above 128 waste at
+// most an eighth of a rep, where every class keeps a part-filled chunk on every thread.
+constexpr size_t kClasses = 16;
+constexpr size_t ClassOf(size_t bytes) {
+  if (bytes <= 64) return (bytes - 1) / 8;
+  if (bytes <= 128) return 8 + (bytes - 65) / 16;
+  return 12 + (bytes - 129) / 32;
+}
+constexpr size_t ClassBytes(size_t c) {
+  return c < 8 ? (c + 1) * 8 : c < 12 ? 64 + (c - 7) * 16 : 128 + (c - 11) * 32;
+}
+static_assert(ClassOf(24) == 2 && ClassBytes(2) == 24 && ClassOf(65) == 8 && ClassBytes(8) == 80);
+static_assert(ClassOf(256) == kClasses - 1 && ClassBytes(kClasses - 1) == 256);
+static_assert(ClassOf(128) == 11 && ClassBytes(11) == 128 && ClassOf(129) == 12);
 
 template <size_t... I>
 void* AllocateClass(size_t c, std::index_sequence<I...>) {
   using Allocator = void* (*)();
-  static constexpr Allocator allocators[] = {&FixedPool<(I + 1) * kClassStep, 8>::Allocate...};
+  static constexpr Allocator allocators[] = {&FixedPool<ClassBytes(I), 8>::Allocate...};
   return allocators[c]();
 }
 template <size_t... I>
 void ReleaseClass(size_t c, void* p, std::index_sequence<I...>) {
   using Releaser = void (*)(void*) noexcept;
-  static constexpr Releaser releasers[] = {&FixedPool<(I + 1) * kClassStep, 8>::Release...};
+  static constexpr Releaser releasers[] = {&FixedPool<ClassBytes(I), 8>::Release...};
   releasers[c](p);
 }
 
 void* AllocateRep(size_t bytes) {
-  size_t c = (bytes - 1) / kClassStep;
-  if (c < kClasses) return AllocateClass(c, std::make_index_sequence<kClasses>());
+  if (bytes <= ClassBytes(kClasses - 1))
+    return AllocateClass(ClassOf(bytes), std::make_index_sequence<kClasses>());
   void* memory = std::malloc(bytes);
   if (!memory) throw std::bad_alloc();
   return memory;
 }
 void ReleaseRep(void* p, size_t bytes) noexcept {
-  size_t c = (bytes - 1) / kClassStep;
-  if (c < kClasses) return ReleaseClass(c, p, std::make_index_sequence<kClasses>());
+  if (bytes <= ClassBytes(kClasses - 1))
+    return ReleaseClass(ClassOf(bytes), p, std::make_index_sequence<kClasses>());
   std::free(p);
 }
 
@@ -115,38 +128,56 @@ uint64_t HashBytes(std::string_view bytes) noexcept {
   return h | 1;  // never 0: 0 marks an empty slot
 }
 
+namespace {
+// The top byte of the hash (never 0) tags a slot; its low bits pick the home slot.
+uint8_t TagOf(uint64_t hash) {
+  auto tag = static_cast<uint8_t>(hash >> 56);
+  return tag != 0 ? tag : 1;
+}
+}  // namespace
+
 Text TextPool::Intern(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (bytes.empty()) return Text();
+  if (tags_.empty()) Grow();
   uint64_t hash = HashBytes(bytes);
-  if (slots_.empty()) slots_.resize(kFirstSlots);
-  size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.hash == 0) {
-      Text text(bytes);  // first, so that running out of memory leaves no half-made slot
-      slot.hash = hash;
-      slot.text = std::move(text);
-      Text result = slot.text;
-      // Up to three quarters full: a load keeps a pool on each of its threads, so the table's
-      // size counts many times over, and probes mostly stay within a line or two.
-      if (++count_ * 4 > slots_.size() * 3) Grow();
-      return result;
+  uint8_t tag = TagOf(hash);
+  size_t mask = tags_.size() - 1;
+  size_t i = hash & mask;
+  for (; tags_[i] != 0; i = (i + 1) & mask)
+    if (tags_[i] == tag && texts_[i].view() == bytes) return texts_[i];
+  // A new text. The table grows first (up to three quarters full: probes mostly stay within a
+  // line or two of tags), and the text is made before the slot is taken, so that running out of
+  // memory changes nothing.
+  if ((count_ + 1) * 4 > tags_.size() * 3) {
+    Grow();
+    mask = tags_.size() - 1;
+    for (i = hash & mask; tags_[i] != 0; i = (i + 1) & mask) {
     }
-    if (slot.hash == hash && slot.text.view() == bytes) return slot.text;
   }
+  texts_[i] = Text(bytes);
+  tags_[i] = tag;
+  ++count_;
+  return texts_[i];
 }
 
+// The texts are hashed again from their bytes: the table keeps only a byte of each hash. An empty
+// pool makes its first table.
 void TextPool::Grow() {
-  std::vector<Slot, LargePageAllocator<Slot>> old(slots_.size() * 2);
-  old.swap(slots_);
-  size_t mask = slots_.size() - 1;
-  for (Slot& slot : old) {
-    if (slot.hash == 0) continue;
-    size_t i = slot.hash & mask;
-    while (slots_[i].hash != 0) i = (i + 1) & mask;
-    slots_[i] = std::move(slot);
+  std::vector<uint8_t, LargePageAllocator<uint8_t>> tags(tags_.empty() ? kFirstSlots
+                                                                       : tags_.size() * 2);
+  std::vector<Text, LargePageAllocator<Text>> texts(tags.size());
+  size_t mask = tags.size() - 1;
+  for (size_t from = 0; from < tags_.size(); ++from) {
+    if (tags_[from] == 0) continue;
+    uint64_t hash = HashBytes(texts_[from].view());
+    size_t i = hash & mask;
+    while (tags[i] != 0) i = (i + 1) & mask;
+    tags[i] = TagOf(hash);
+    texts[i] = std::move(texts_[from]);
   }
+  tags_.swap(tags);
+  texts_.swap(texts);
 }
 
 }  // namespace vt

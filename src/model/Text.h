@@ -89,6 +89,8 @@ uint64_t HashBytes(std::string_view bytes) noexcept;
 
 // Hands out one shared Text per distinct content. Used while loading, so that a million lines of a
 // few hundred agents hold a few hundred agent texts. The pool keeps its texts alive until it dies.
+// A load keeps a pool on each of its threads, so a slot is small: a byte of the text's hash (to
+// pass over other texts without reading them) and the text.
 class TextPool {
  public:
   TextPool();
@@ -99,11 +101,8 @@ class TextPool {
   void Grow();
   static constexpr size_t kFirstSlots = 1024;
 
-  struct Slot {
-    uint64_t hash = 0;  // 0: empty
-    Text text;
-  };
-  std::vector<Slot, LargePageAllocator<Slot>> slots_;
+  std::vector<uint8_t, LargePageAllocator<uint8_t>> tags_;  // 0: an empty slot
+  std::vector<Text, LargePageAllocator<Text>> texts_;
   size_t count_ = 0;
 };
 
