@@ -28,8 +28,9 @@ namespace {
 // pages instead of scattered over the general heap. Up to 64 bytes the classes go in steps of 8:
 // a dotted address (the 8-byte header, at most 15 characters and the closing zero) takes 24
 // bytes, not 32. Longer reps (requests, referrers, agents) are fewer, and each loading thread
-// keeps its own copy of them: classes twice as wide above 64 bytes and again above 128 waste at
-// most an eighth of a rep, where every class keeps a part-filled chunk on every thread.
+// keeps its own copy of them: classes twice as wide above 64 bytes and again above 128 waste
+// under a fifth of a rep, and halve the classes, each of which keeps a part-filled chunk on every
+// thread.
 constexpr size_t kClasses = 16;
 constexpr size_t ClassOf(size_t bytes) {
   if (bytes <= 64) return (bytes - 1) / 8;
