@@ -226,9 +226,18 @@ struct StartedText {
   std::exception_ptr failure;         // making the text threw this: thrown at its turn
 };
 
-// The threads of a file's load: see kShardedLoadMinBytes.
+// Each thread of a load keeps its own copies of the texts it meets and its own part-filled room,
+// about half a megabyte: a plain file gives each thread at least this much to read, and more
+// threads than that would add to the memory of a small file's load (and, past the cores, only
+// take turns). A compressed file's text is not known ahead, and keeps the thread count asked for.
+constexpr uint64_t kBytesPerLoadThread = 8 << 20;
+
+// The threads of a file's load: see kShardedLoadMinBytes and kBytesPerLoadThread.
 int LoadThreads(const SetFile& f, int threads) {
-  return f.BytesToRead() < kShardedLoadMinBytes ? 1 : threads;
+  const uint64_t bytes = f.BytesToRead();
+  if (bytes < kShardedLoadMinBytes) return 1;
+  if (f.format != LogFormat::Plain) return threads;
+  return static_cast<int>(std::min<uint64_t>(threads, bytes / kBytesPerLoadThread));
 }
 
 // With readAhead, a compressed file's text starts decompressing (and, for a load on one thread,
