@@ -45,6 +45,14 @@ const LoadStats& LogLoader::Stats() {
   return stats_;
 }
 
+LoadStats LogLoader::Counts() {
+  if (!impl_->sharded) return stats_;
+  LoadStats shards;
+  impl_->sharded->Settle(shards);
+  return {stats_.read + shards.read, stats_.added + shards.added,
+          stats_.skipped + shards.skipped};
+}
+
 void LogLoader::EndText() {
   impl_->cutter.Reset();
   impl_->pending.clear();

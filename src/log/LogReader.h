@@ -70,6 +70,9 @@ class LogLoader {
   // to put every line fed so far in the tree. Throws what a thread threw (running out of memory)
   // once every visit is back in the tree.
   const LoadStats& Stats();
+  // The same counts without ending a load on several threads: the lines fed so far are in the
+  // shards, which go on taking lines. Throws what a thread threw once, as Stats does.
+  LoadStats Counts();
 
  private:
   void FeedShards(std::string_view bytes);

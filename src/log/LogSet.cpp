@@ -175,33 +175,25 @@ FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRe
   return s;
 }
 
-// Below this many bytes to read, a file is loaded on one thread whatever the thread count. A
-// load on several threads first deals every visit of the tree out to the threads and builds the
-// tree again at its end, work in proportion to the whole tree: for the few new lines of a
-// followed or incremental Refresh that costs far more than the lines themselves.
-constexpr uint64_t kShardedLoadMinBytes = 16 << 20;
-
-// The loaders of one Refresh. The files loaded on one thread share one loader: its index keeps
-// the hosts of the files read before it and where their visitors are in the tree, so the lines of
-// a rotated set cost what the same lines cost in one file. A file loaded on several threads has a
-// loader of its own; that load deals out and rebuilds the whole tree, so the shared loader, whose
-// index points into the tree, is made anew after it.
+// The loader of one Refresh, for all its files: its index keeps the hosts of the files read
+// before and where their visitors are in the tree, so the lines of a rotated set cost what the
+// same lines cost in one file. On several threads the tree is dealt out to the shards once, at the
+// first file, and built again once, when the Refresh ends.
 class RefreshLoaders {
  public:
-  explicit RefreshLoaders(B23Tree<AVisits>& tree) : tree_(tree) {}
+  RefreshLoaders(B23Tree<AVisits>& tree, int threads) : loader_(tree, threads) {}
 
-  LogLoader& For(int threads) {
-    own_.reset();
-    if (threads > 1) {
-      shared_.reset();
-      return own_.emplace(tree_, threads);
+  LogLoader& For() { return loader_; }
+  // Puts every visit back in the tree; a thread's failure was told by the counts of its file.
+  void End() {
+    try {
+      loader_.Stats();
+    } catch (const std::bad_alloc&) {
     }
-    return shared_ ? *shared_ : shared_.emplace(tree_, 1);
   }
 
  private:
-  B23Tree<AVisits>& tree_;
-  std::optional<LogLoader> shared_, own_;
+  LogLoader loader_;
 };
 
 // The lines the loader counted since `before`, once every line fed is in the tree. A shard's
@@ -209,10 +201,10 @@ class RefreshLoaders {
 LoadStats LinesSince(LogLoader& loader, const LoadStats& before, TextRead& read) {
   LoadStats now;
   try {
-    now = loader.Stats();
+    now = loader.Counts();
   } catch (const std::bad_alloc&) {
     read.outOfMemory = true;
-    now = loader.Stats();
+    now = loader.Counts();
   }
   return {now.read - before.read, now.added - before.added, now.skipped - before.skipped};
 }
@@ -227,17 +219,25 @@ struct StartedText {
 };
 
 // Each thread of a load keeps its own copies of the texts it meets and its own part-filled room,
-// about half a megabyte: a plain file gives each thread at least this much to read, and more
-// threads than that would add to the memory of a small file's load (and, past the cores, only
-// take turns). A compressed file's text is not known ahead, and keeps the thread count asked for.
+// about half a megabyte: plain text gives each thread at least this much to read, and more
+// threads than that would add to the memory of a small load (and, past the cores, only take
+// turns). A compressed file's text is not known ahead, and keeps the thread count asked for.
 constexpr uint64_t kBytesPerLoadThread = 8 << 20;
 
-// The threads of a file's load: see kShardedLoadMinBytes and kBytesPerLoadThread.
-int LoadThreads(const SetFile& f, int threads) {
-  const uint64_t bytes = f.BytesToRead();
-  if (bytes < kShardedLoadMinBytes) return 1;
-  if (f.format != LogFormat::Plain) return threads;
-  return static_cast<int>(std::min<uint64_t>(threads, bytes / kBytesPerLoadThread));
+// The threads of a Refresh's load. Below options.severalThreadsFrom bytes to read in all, one
+// whatever the thread count: a load on several threads first deals every visit of the tree out to
+// the threads and builds the tree again at its end, work in proportion to the whole tree, which
+// for the few new lines of a followed or incremental Refresh costs far more than the lines.
+int RefreshThreads(const std::vector<SetFile>& files, const RefreshOptions& options) {
+  uint64_t bytes = 0;
+  bool compressed = false;
+  for (const SetFile& f : files) {
+    bytes += f.BytesToRead();
+    compressed = compressed || (f.BytesToRead() > 0 && f.format != LogFormat::Plain);
+  }
+  if (options.threads <= 1 || bytes < options.severalThreadsFrom) return 1;
+  if (compressed) return options.threads;
+  return static_cast<int>(std::clamp<uint64_t>(bytes / kBytesPerLoadThread, 2, options.threads));
 }
 
 // With readAhead, a compressed file's text starts decompressing (and, for a load on one thread,
@@ -262,12 +262,11 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, int threads) {
 
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
 std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLoaders& loaders,
-                                     int threads, RefreshStats& stats,
-                                     const TextReadOptions& options) {
+                                     RefreshStats& stats, const TextReadOptions& options) {
   if (started.failure) std::rethrow_exception(started.failure);
   LogText& text = *started.text;
-  LogLoader& loader = loaders.For(threads);
-  const LoadStats before = loader.Stats();
+  LogLoader& loader = loaders.For();
+  const LoadStats before = loader.Counts();
   TextRead read =
       started.ahead ? ReadText(*started.ahead, loader, options) : ReadText(text, loader, options);
   started.ahead.reset();  // its thread ends: the file is this thread's again
@@ -324,7 +323,8 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     total += f.BytesToRead();
   }
   stats.filesMatched = static_cast<int>(files.size());
-  RefreshLoaders loaders(tree);
+  const int threads = RefreshThreads(files, options);
+  RefreshLoaders loaders(tree, threads);
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
   uint64_t done = 0;
@@ -343,14 +343,13 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       if (!stop) ++stats.filesUnchanged;
       continue;
     }
-    const int threads = LoadThreads(f, options.threads);
     std::unique_ptr<StartedText> text =
         aheadOf == i ? std::move(ahead) : Start(f, false, threads);
     aheadOf = i + 1;
     while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, LoadThreads(later, options.threads));
+      ahead = Start(later, true, threads);
     } else {
       ahead = nullptr;
     }
@@ -364,7 +363,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     }
     uint64_t size = f.BytesToRead();
     if (std::optional<FileReadState> after =
-            ReadOne(f, *text, loaders, threads, stats, read)) {
+            ReadOne(f, *text, loaders, stats, read)) {
       next.push_back(std::move(*after));
     } else if (f.before) {
       next.push_back(*f.before);
@@ -373,6 +372,8 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     ++filesDone;
     if (options.progress) options.progress(done, total, filesDone);
   }
+  ahead = nullptr;
+  loaders.End();
   state = std::move(next);
   return stats;
 }

@@ -47,7 +47,9 @@ using RefreshProgress = std::function<void(uint64_t bytesDone, uint64_t bytesTot
 
 struct RefreshOptions {
   RefreshProgress progress;
-  int threads = 1;  // of each file's load (see LogLoader)
+  int threads = 1;  // of the load (see LogLoader), at most
+  // Below this many bytes to read in all, the load takes one thread (see RefreshLogSet).
+  uint64_t severalThreadsFrom = uint64_t(16) << 20;
   // Checked between blocks; once set the Refresh ends early, its state marking what was read.
   const std::atomic<bool>* stop = nullptr;
 };
@@ -71,7 +73,8 @@ std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
 // Reads into `tree` what is new in the files of `entries` since `state`, the file changed longest
 // ago first, and replaces `state` by the state of the files the entries name now (a file that
 // could not be opened keeps its old state). Never throws for a file or pattern at fault: see
-// problems.
+// problems. The files share one load: on several threads, the visits of the tree are dealt out to
+// the threads at the first file and come back when the Refresh ends.
 RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState& state,
                            B23Tree<AVisits>& tree, const RefreshOptions& options = {});
 

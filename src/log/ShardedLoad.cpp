@@ -201,7 +201,10 @@ void ShardedLoad::Work(TextPool& texts) {
         ready_.push_back(static_cast<size_t>(shard.number));
         filled_.notify_one();
       }
-      if (--unread_ == 0 && closing_) filled_.notify_all();
+      if (--unread_ == 0) {
+        settled_.notify_all();
+        if (closing_) filled_.notify_all();
+      }
       continue;
     }
     if (closing_ && unread_ == 0) break;
@@ -321,19 +324,35 @@ void ShardedLoad::Stop() {
     if (thread.joinable()) thread.join();
 }
 
-void ShardedLoad::Finish(LoadStats& stats) {
-  Stop();
+// The shards' counts added to `stats`, and the first failure of a thread. Called with every
+// block read (the lock held, or the threads ended), so that the shards' counts stand still.
+std::exception_ptr ShardedLoad::CountInto(LoadStats& stats) const {
   std::exception_ptr failure;
-  for (auto& shard : shards_) {
+  for (const auto& shard : shards_) {
     stats.read += shard->stats.read;
     stats.added += shard->stats.added;
     stats.skipped += shard->stats.skipped;
     if (!failure) failure = shard->failure;
   }
-  if (!failure) failure = splitFailure_;
+  return failure ? failure : splitFailure_;
+}
+
+void ShardedLoad::Settle(LoadStats& totals) {
+  std::unique_lock<std::mutex> hold(lock_);
+  settled_.wait(hold, [&] { return unread_ == 0; });
+  totals = LoadStats();
+  std::exception_ptr failure = CountInto(totals);
+  if (!failure || failureTold_) return;
+  failureTold_ = true;
+  std::rethrow_exception(failure);
+}
+
+void ShardedLoad::Finish(LoadStats& stats) {
+  Stop();
+  std::exception_ptr failure = CountInto(stats);
   finished_ = true;
   GatherInto(tree_);
-  if (failure) std::rethrow_exception(failure);
+  if (failure && !failureTold_) std::rethrow_exception(failure);
 }
 
 // Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The

@@ -50,9 +50,14 @@ class ShardedLoad {
   // was cut off by the block before); waits while every block buffer is still being read.
   void Take(std::string_view head, std::string_view rest);
 
+  // Waits until every line taken is in a shard, and sets `totals` to the counts of the lines
+  // taken so far; the load goes on. Throws what a shard's thread threw (running out of memory),
+  // once: neither Settle nor Finish throws it again.
+  void Settle(LoadStats& totals);
+
   // Waits until every line taken is in a shard, gives every visit back to the tree and adds the
-  // lines' counts to `stats`. Throws what a shard's thread threw (running out of memory) once
-  // the visits are back in the tree.
+  // lines' counts to `stats`. Throws what a shard's thread threw (running out of memory), unless
+  // Settle did, once the visits are back in the tree.
   void Finish(LoadStats& stats);
 
   // The shard of a line, by its first token as the line reader splits it: the same for every
@@ -78,6 +83,7 @@ class ShardedLoad {
   void Cut(Block& block) const;
   void Split(Block& block, size_t segment) const;
   void Stop();
+  std::exception_ptr CountInto(LoadStats& stats) const;
   void GatherInto(B23Tree<AVisits>& tree);
 
   B23Tree<AVisits>& tree_;
@@ -99,8 +105,10 @@ class ShardedLoad {
   std::deque<size_t> ready_;  // shards whose next block is noted, and that nobody reads
   size_t listed_ = 0;         // shards taken to list at the end
   std::exception_ptr splitFailure_;  // no room to note a segment's lines
+  std::condition_variable settled_;  // every block handed out has been read by every shard
   bool closing_ = false;
   bool finished_ = false;
+  bool failureTold_ = false;  // Settle has thrown the failure
 };
 
 }  // namespace vt

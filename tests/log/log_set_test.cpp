@@ -28,8 +28,10 @@ struct SetRun {
   LogReadState state;
   int whole = 0;
   std::vector<std::string> entries{"access.log*"};
+  RefreshOptions shared;  // what Refresh() reads with
 
-  RefreshStats Refresh(const RefreshOptions& options = {}) {
+  RefreshStats Refresh() { return Refresh(shared); }
+  RefreshStats Refresh(const RefreshOptions& options) {
     std::vector<std::string> paths;
     for (const std::string& e : entries) paths.push_back(dir / e);
     RefreshStats stats = RefreshLogSet(paths, state, tree.root, options);
@@ -157,10 +159,16 @@ TEST(LogSetRefresh, EachChangeOfTheFilesEndsAsAFullRead) {
          ExpectCounts(r.Refresh(), 10, 1, 0);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetRun run;
-    c.run(run);
+  // On one thread, and on several threads however little there is to read: the files of a
+  // Refresh then share one load on three threads.
+  for (int threads : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      SetRun run;
+      run.shared.threads = threads;
+      run.shared.severalThreadsFrom = 0;
+      c.run(run);
+    }
   }
 }
 

@@ -83,6 +83,28 @@ Loaded Load(const std::vector<std::string>& parts, int threads, size_t piece) {
   return out;
 }
 
+// Feeds `parts` through one loader, as the files of one Refresh are read, and notes the counts
+// after each part: a load on several threads goes on from part to part.
+Loaded LoadInOne(const std::vector<std::string>& parts, int threads, size_t piece,
+                 std::vector<int64_t>& readAfter) {
+  Project project;
+  Loaded out;
+  {
+    LogLoader loader(project.VisitTree, threads);
+    for (const std::string& bytes : parts) {
+      for (size_t i = 0; i < bytes.size(); i += piece)
+        loader.Feed(std::string_view(bytes).substr(i, piece));
+      loader.EndText();
+      readAfter.push_back(loader.Counts().read);
+    }
+    out.stats = loader.Stats();
+  }
+  B23Check check = verifyVisits(project.VisitTree, true);
+  EXPECT_TRUE(check.ok()) << check.fault;
+  out.saved = ProjectBytes(project);
+  return out;
+}
+
 void ExpectSame(const Loaded& one, const Loaded& many) {
   EXPECT_EQ(many.stats.read, one.stats.read);
   EXPECT_EQ(many.stats.added, one.stats.added);
@@ -165,6 +187,15 @@ TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
     ExpectSame(one, Load(parts, threads, 1 << 20));
     // Small blocks: many blocks in flight between the feeder and the shards.
     ExpectSame(one, Load(parts, threads, 4096));
+  }
+  // The parts through one loader, counted after each.
+  std::vector<int64_t> oneAfter;
+  ExpectSame(one, LoadInOne(parts, 1, 1 << 20, oneAfter));
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE("one loader, threads: " + std::to_string(threads));
+    std::vector<int64_t> after;
+    ExpectSame(one, LoadInOne(parts, threads, 4096, after));
+    EXPECT_EQ(after, oneAfter);
   }
 }
 
