@@ -49,8 +49,7 @@ LoadStats LogLoader::Counts() {
   if (!impl_->sharded) return stats_;
   LoadStats shards;
   impl_->sharded->Settle(shards);
-  return {stats_.read + shards.read, stats_.added + shards.added,
-          stats_.skipped + shards.skipped};
+  return {stats_.read + shards.read, stats_.added + shards.added, stats_.skipped + shards.skipped};
 }
 
 void LogLoader::EndText() {

@@ -362,8 +362,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       };
     }
     uint64_t size = f.BytesToRead();
-    if (std::optional<FileReadState> after =
-            ReadOne(f, *text, loaders, stats, read)) {
+    if (std::optional<FileReadState> after = ReadOne(f, *text, loaders, stats, read)) {
       next.push_back(std::move(*after));
     } else if (f.before) {
       next.push_back(*f.before);
