@@ -179,9 +179,9 @@ FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRe
 // before and where their visitors are in the tree, so the lines of a rotated set cost what the
 // same lines cost in one file. On several threads the tree is dealt out to the shards once, at the
 // first file, and built again once, when the Refresh ends.
-class RefreshLoaders {
+class RefreshLoader {
  public:
-  RefreshLoaders(B23Tree<AVisits>& tree, int threads) : loader_(tree, threads) {}
+  RefreshLoader(B23Tree<AVisits>& tree, int threads) : loader_(tree, threads) {}
 
   LogLoader& For() { return loader_; }
   // Puts every visit back in the tree; a thread's failure was told by the counts of its file.
@@ -196,8 +196,8 @@ class RefreshLoaders {
   LogLoader loader_;
 };
 
-// The lines the loader counted since `before`, once every line fed is in the tree. A shard's
-// failure is thrown once, with the counts taken: it marks the read as out of memory.
+// The lines the loader counted since `before`, once every line fed is in the tree or a shard. A
+// shard's failure is thrown once, with the counts taken: it marks the read as out of memory.
 LoadStats LinesSince(LogLoader& loader, const LoadStats& before, TextRead& read) {
   LoadStats now;
   try {
@@ -261,11 +261,11 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, int threads) {
 }
 
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
-std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLoaders& loaders,
+std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLoader& refreshLoader,
                                      RefreshStats& stats, const TextReadOptions& options) {
   if (started.failure) std::rethrow_exception(started.failure);
   LogText& text = *started.text;
-  LogLoader& loader = loaders.For();
+  LogLoader& loader = refreshLoader.For();
   const LoadStats before = loader.Counts();
   TextRead read =
       started.ahead ? ReadText(*started.ahead, loader, options) : ReadText(text, loader, options);
@@ -324,7 +324,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
   }
   stats.filesMatched = static_cast<int>(files.size());
   const int threads = RefreshThreads(files, options);
-  RefreshLoaders loaders(tree, threads);
+  RefreshLoader loader(tree, threads);
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
   uint64_t done = 0;
@@ -362,7 +362,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       };
     }
     uint64_t size = f.BytesToRead();
-    if (std::optional<FileReadState> after = ReadOne(f, *text, loaders, stats, read)) {
+    if (std::optional<FileReadState> after = ReadOne(f, *text, loader, stats, read)) {
       next.push_back(std::move(*after));
     } else if (f.before) {
       next.push_back(*f.before);
@@ -372,7 +372,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     if (options.progress) options.progress(done, total, filesDone);
   }
   ahead = nullptr;
-  loaders.End();
+  loader.End();
   state = std::move(next);
   return stats;
 }
