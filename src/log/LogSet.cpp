@@ -175,26 +175,17 @@ FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRe
   return s;
 }
 
-// The loader of one Refresh, for all its files: its index keeps the hosts of the files read
-// before and where their visitors are in the tree, so the lines of a rotated set cost what the
-// same lines cost in one file. On several threads the tree is dealt out to the shards once, at the
-// first file, and built again once, when the Refresh ends.
-class RefreshLoader {
- public:
-  RefreshLoader(B23Tree<AVisits>& tree, int threads) : loader_(tree, threads) {}
-
-  LogLoader& For() { return loader_; }
-  // Puts every visit back in the tree; a thread's failure was told by the counts of its file.
-  void End() {
-    try {
-      loader_.Stats();
-    } catch (const std::bad_alloc&) {
-    }
+// The files of a Refresh share one loader: its index keeps the hosts of the files read before and
+// where their visitors are in the tree, so the lines of a rotated set cost what the same lines
+// cost in one file. On several threads the tree is dealt out to the shards once, at the first
+// file, and built again once, by EndLoad when the Refresh ends.
+void EndLoad(LogLoader& loader) {
+  try {
+    loader.Stats();
+  } catch (const std::bad_alloc&) {
+    // A thread's failure was told by the counts of its file (see LinesSince).
   }
-
- private:
-  LogLoader loader_;
-};
+}
 
 // The lines the loader counted since `before`, once every line fed is in the tree or a shard. A
 // shard's failure is thrown once, with the counts taken: it marks the read as out of memory.
@@ -224,18 +215,16 @@ struct StartedText {
 // turns). A compressed file's text is not known ahead, and keeps the thread count asked for.
 constexpr uint64_t kBytesPerLoadThread = 8 << 20;
 
-// The threads of a Refresh's load. Below options.severalThreadsFrom bytes to read in all, one
+// The threads of a Refresh's load, of `bytes` to read in all. Below options.severalThreadsFrom, one
 // whatever the thread count: a load on several threads first deals every visit of the tree out to
 // the threads and builds the tree again at its end, work in proportion to the whole tree, which
 // for the few new lines of a followed or incremental Refresh costs far more than the lines.
-int RefreshThreads(const std::vector<SetFile>& files, const RefreshOptions& options) {
-  uint64_t bytes = 0;
-  bool compressed = false;
-  for (const SetFile& f : files) {
-    bytes += f.BytesToRead();
-    compressed = compressed || (f.BytesToRead() > 0 && f.format != LogFormat::Plain);
-  }
+int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
+                   const RefreshOptions& options) {
   if (options.threads <= 1 || bytes < options.severalThreadsFrom) return 1;
+  const bool compressed = std::any_of(files.begin(), files.end(), [](const SetFile& f) {
+    return f.BytesToRead() > 0 && f.format != LogFormat::Plain;
+  });
   if (compressed) return options.threads;
   return static_cast<int>(std::clamp<uint64_t>(bytes / kBytesPerLoadThread, 2, options.threads));
 }
@@ -261,11 +250,10 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, int threads) {
 }
 
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
-std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, RefreshLoader& refreshLoader,
+std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader& loader,
                                      RefreshStats& stats, const TextReadOptions& options) {
   if (started.failure) std::rethrow_exception(started.failure);
   LogText& text = *started.text;
-  LogLoader& loader = refreshLoader.For();
   const LoadStats before = loader.Counts();
   TextRead read =
       started.ahead ? ReadText(*started.ahead, loader, options) : ReadText(text, loader, options);
@@ -323,8 +311,8 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     total += f.BytesToRead();
   }
   stats.filesMatched = static_cast<int>(files.size());
-  const int threads = RefreshThreads(files, options);
-  RefreshLoader loader(tree, threads);
+  const int threads = RefreshThreads(files, total, options);
+  LogLoader loader(tree, threads);
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
   uint64_t done = 0;
@@ -372,7 +360,7 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
     if (options.progress) options.progress(done, total, filesDone);
   }
   ahead = nullptr;
-  loader.End();
+  EndLoad(loader);
   state = std::move(next);
   return stats;
 }
