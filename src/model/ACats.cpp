@@ -18,14 +18,13 @@ void CopyElements(const B23Tree<AEles>& source, B23Tree<AEles>& target) {
   }
 }
 
-void ACats::AssignFrom(const ACats& other) {
-  if (&other == this) return;
-  B23Tree<AEles> copy;
-  CopyElements(other.Elements, copy);
-  Name = other.Name;
-  Base = other.Base;
-  Others = other.Others;
-  Elements = std::move(copy);
+ACats::ACats(const ACats& other) : Name(other.Name), Base(other.Base), Others(other.Others) {
+  WalkInOrder(other.Elements, [this](const AEles& e) { Elements.Insert(new AEles(e)); });
+}
+
+ACats& ACats::operator=(const ACats& other) {
+  if (&other != this) *this = ACats(other);
+  return *this;
 }
 
 void ACats::Clear() {

@@ -46,14 +46,18 @@ const AEles* EleAt(const B23Tree<AEles>& tree, int32_t i);
 // Inserts a copy of every element of `source` at positions 0, 1, 2, ... up to the first gap.
 void CopyElements(const B23Tree<AEles>& source, B23Tree<AEles>& target);
 
+// A category is a value: a copy holds copies of every element, so the copy and the original can
+// change apart.
 struct ACats {
   ACats() = default;
-  ACats(const ACats&) = delete;
-  ACats& operator=(const ACats&) = delete;
+  ACats(const ACats& other);
+  ACats& operator=(const ACats& other);
+  ACats(ACats&&) noexcept = default;
+  ACats& operator=(ACats&&) noexcept = default;
   ~ACats() = default;
 
   // Copies name, base, others and every element, replacing what this category held.
-  void AssignFrom(const ACats& other);
+  void AssignFrom(const ACats& other) { *this = other; }
   // Back to a never-used slot: empty name, Base 0, Others 0, no elements.
   void Clear();
 

@@ -110,16 +110,8 @@ std::string UnusedViewName(const Project& project) {
 }
 
 void ClearProject(Project& project) {
-  project.LogFileName.clear();
-  project.MoreLogFiles.clear();
-  project.ReadState.clear();  // it told what the visits going now hold
+  project.Settings() = ProjectSettings{};
   project.ProjectFileName.clear();
-  for (ACats& cat : project.Cats) cat.Clear();
-  for (AViews& view : project.Views) view = AViews{};
-  project.CatCount = 0;
-  project.ViewCount = 0;
-  project.Exclude = Exclusions{};
-  project.FollowLog = false;
   project.VisitTree.Clear();
 }
 

@@ -1,46 +1,33 @@
-// Project: everything the user builds, held as one value that the main window and the report
-// tool share: the log set (its first entry in LogFileName, as the log path always was), how far
-// its files were read, up to 15 views and 15 categories, and the tree of all visits.
-// Slots past ViewCount / CatCount exist but are not in use.
+// Project: everything the user builds, shared by the main window and the report tool: its
+// settings (ProjectSettings: the log set, views, categories, ...), the tree of all visits and the
+// file the project was opened from or saved to.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ACats.h"
-#include "AViews.h"
 #include "AVisits.h"
-#include "Exclusions.h"
 #include "LogReader.h"
-#include "LogSet.h"
+#include "ProjectSettings.h"
 #include "Series.h"
 #include "VisitCounts.h"
 
 namespace vt {
 
-inline constexpr int16_t kMaxViews = 15;
-inline constexpr int16_t kMaxCats = 15;
-
-struct Project {
+// The settings are the project's own fields (project.Views, project.Exclude, ...); Settings()
+// names them as the one value.
+struct Project : ProjectSettings {
   Project() = default;
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
   ~Project() = default;
 
-  std::string LogFileName;
-  std::vector<std::string> MoreLogFiles;  // the log set's further entries
-  // What the visit tree holds of the log set's files. Whoever replaces the tree replaces it too.
-  LogReadState ReadState;
+  ProjectSettings& Settings() { return *this; }
+  const ProjectSettings& Settings() const { return *this; }
+
+  // The absolute path of the file the project was opened from or last saved as; empty when none.
   std::string ProjectFileName;
-  int16_t CatCount = 0;
-  int16_t ViewCount = 0;
-  std::array<ACats, kMaxCats> Cats;
-  std::array<AViews, kMaxViews> Views;
-  Exclusions Exclude;
-  // The window reads what the log gains as it grows (Options: "Follow the log").
-  bool FollowLog = false;
   B23Tree<AVisits> VisitTree;
 };
 
@@ -89,7 +76,7 @@ void DeleteView(Project& project, int32_t index);
 void DeleteCategory(Project& project, int32_t index);
 // "Untitled1", "Untitled2", ...: the first such name no view in use has.
 std::string UnusedViewName(const Project& project);
-// Back to an empty project: no log, no name, no views, categories, exclusions or visits.
+// Back to an empty project: the settings of a new project, no name and no visits.
 void ClearProject(Project& project);
 
 }  // namespace vt

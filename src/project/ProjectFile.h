@@ -1,10 +1,8 @@
 // The project file (.vtq): the whole project written as records (RecordIO.h) in a fixed order,
 // and Open, Append and Save on top of it.
 //
-// Order of a file: one log path record; a record per further entry of the log set; a read
-// state record per file of the set read; the views in use; each category in use followed by its
-// elements in Index order; the own domains, the excluded hosts, the robots flag and the robot
-// agents; each visit in tree order followed by its hits in tree order.
+// Order of a file: the settings' records (SettingsRecords.h), then each visit in tree order
+// followed by its hits in tree order.
 //
 // Open and Append read and check the whole file into a staging value before they change
 // anything: a file that cannot be read or is damaged leaves the project, its name and everything
@@ -12,15 +10,14 @@
 // only when everything was written and flushed (see ReplacingFile).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Project.h"
+#include "ProjectSettings.h"
 #include "RecordIO.h"
 
 namespace vt {
@@ -34,22 +31,17 @@ std::string ProjectBytes(const Project& project);
 
 // What one project file holds, read and checked but not applied to any project yet.
 struct ProjectFileContents {
-  std::optional<std::string> LogFileName;  // from the last log path record, when there is one
-  std::vector<std::string> MoreLogFiles;
-  LogReadState ReadState;
-  int16_t ViewCount = 0;
-  std::array<AViews, kMaxViews> Views;
-  int16_t CatCount = 0;
-  std::array<ACats, kMaxCats> Cats;
-  Exclusions Exclude;
-  bool FollowLog = false;
+  // A new project's settings changed by the file's records; the log path is the last log path
+  // record's.
+  ProjectSettings Settings;
+  bool HasLogPath = false;  // whether the file held a log path record
   // In file order, each with the hits whose records followed it; not merged with each other yet.
   std::vector<std::unique_ptr<AVisits>> Visits;
 };
 
-// Reads every record of `in`. With visitsOnly only visits and hits are kept; the other records
-// are still checked, then dropped. Throws Error ("\"NAME\" is damaged at byte N: REASON") when
-// a record breaks the format.
+// Reads every record of `in`. With visitsOnly only visits and hits are kept; the settings'
+// records are still checked, then dropped. Throws Error ("\"NAME\" is damaged at byte N: REASON")
+// when a record breaks the format.
 void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
                  ProjectFileContents& contents);
 
@@ -57,12 +49,11 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
 // message for the user ("\"x.vtq\" is damaged at byte 1234: ...", cannot open, not a regular
 // file); the project is then unchanged.
 //
-// Open first empties the project: ViewCount and CatCount become 0 (view slots keep their old
-// contents, as only the counted ones are ever read; categories in use lose their names and
-// elements), the visits go; then the file's views, categories and visits take their places.
-// LogFileName and MoreLogFiles change only when the file holds a log path. ReadState becomes the
-// file's (none in a file that has none: its visits say nothing of what was read).
-// ProjectFileName becomes the file's absolute path.
+// Open puts the file's settings and visits in place of the project's, except that LogFileName
+// and MoreLogFiles change only when the file holds a log path. Every other setting becomes the
+// file's, or a new project's where the file has no record of it (ReadState: none in a file that
+// has none, as its visits say nothing of what was read). ProjectFileName becomes the file's
+// absolute path.
 void OpenProject(Project& project, const std::string& path);
 // Adds the file's visits and hits, a visit of the same session merging into the one there.
 void AppendProject(Project& project, const std::string& path);

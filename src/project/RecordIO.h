@@ -25,6 +25,28 @@
 
 namespace vt {
 
+// The record types, each with the issue whose content it holds. A number keeps its meaning for
+// good: readers skip the types they do not know, so older programs open newer files and newer
+// ones open older files. New content gets a new type: take the next free number (7 to 255) at the
+// moment the change lands on main, as another change may have taken one meanwhile, and never
+// reuse a number, not even one whose content has gone. Type 0 is never written (see ReadRecord).
+// Settings' records are written and read in SettingsRecords.cpp.
+//
+//   type  content                                                          issue
+//   1     the log path (the log set's first entry)                         3
+//   2     a view                                                           3
+//   3     a visit                                                          3
+//   4     a hit of the visit before                                        3
+//   5     a category                                                       3
+//   6     an element of the category before                                3
+//   7     a further entry of the log set (path or pattern), in order       17
+//   8     how far one file of the log set was read                         17
+//   9     "Follow the log"                                                 18
+//   10    an own domain                                                    21
+//   11    an excluded host pattern                                         21
+//   12    the robots flag: whether robots are left out                     21
+//   13    a robot agent pattern                                            21
+//   next free: 14
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -32,9 +54,9 @@ enum RecordType : uint8_t {
   kHitRecord = 4,
   kCatRecord = 5,
   kEleRecord = 6,
-  kMoreLogRecord = 7,    // a further entry of the log set (path or pattern), in order
-  kReadStateRecord = 8,  // how far one file of the log set was read
-  // "Follow the log": a flag in bit 0 of an int32. Written only when on.
+  kMoreLogRecord = 7,
+  kReadStateRecord = 8,
+  // A flag in bit 0 of an int32. Written only when on.
   kFollowRecord = 9,
   // What counts as a person's visit: one record per own domain, per excluded host pattern and
   // per robot agent pattern; the robots record (a flag) opens the robot agent list, so a file

@@ -5,18 +5,16 @@
 namespace vt {
 namespace {
 
-// The worker's copy of what the Refresh reads, and the tree it reads into.
+// The worker's copy of the settings, and the tree it reads into; the read state goes with the
+// tree it describes.
 void TakeOver(Project& from, Project& to) {
-  to.LogFileName = from.LogFileName;
-  to.MoreLogFiles = from.MoreLogFiles;
-  to.Exclude = from.Exclude;
+  to.Settings() = from.Settings();
+  from.ReadState.clear();
   to.VisitTree.Clear();
   to.VisitTree.swap(from.VisitTree);
-  to.ReadState = std::move(from.ReadState);
-  from.ReadState.clear();
 }
 
-// The tree back, with what describes it.
+// The tree back, with what describes it; the worker's other settings are its own.
 void GiveBack(Project& from, Project& to) {
   to.VisitTree.Clear();
   to.VisitTree.swap(from.VisitTree);

@@ -2,11 +2,12 @@
 // keeps drawing and taking input while a big log is read.
 //
 // The visit tree has one owner at a time. Start() moves the project's tree (with what describes
-// it, the read state of its logs) into a staging project that only the worker touches; the
-// window's project holds an empty tree meanwhile, and the window keeps the commands that read or
-// change the tree from running. When the worker is done it says so through Ended(), delivered on
-// the window's thread, and Finish() moves the tree back. Stop() asks the worker to end early: the
-// core loader ends at the next line boundary it checks, and every line read so far stays.
+// it, the read state of its logs) into a staging project that only the worker touches, beside a
+// copy of the project's other settings; the window's project holds an empty tree meanwhile, and
+// the window keeps the commands that read or change the tree from running. When the worker is
+// done it says so through Ended(), delivered on the window's thread, and Finish() moves the tree
+// and the read state back. Stop() asks the worker to end early: the core loader ends at the next
+// line boundary it checks, and every line read so far stays.
 #pragma once
 
 #include <QObject>
@@ -55,7 +56,7 @@ class BackgroundRefresh : public QObject {
  private:
   void Run(CivilTime now, int threads);
 
-  Project staging_;  // the worker's: its tree and what the Refresh reads
+  Project staging_;  // the worker's: its tree and its copy of the settings
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> bytesDone_{0}, bytesTotal_{0};

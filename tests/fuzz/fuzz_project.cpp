@@ -99,17 +99,7 @@ bool ReadInto(vt::Project& p, bool append) {
 
 // What OpenProject does with the contents it read, here into a fresh project.
 void Apply(vt::ProjectFileContents& c, vt::Project& p) {
-  if (c.LogFileName) p.LogFileName = *c.LogFileName;
-  for (int i = 0; i < c.ViewCount; ++i) p.Views[i] = c.Views[i];
-  p.ViewCount = c.ViewCount;
-  for (int i = 0; i < c.CatCount; ++i) {
-    vt::ACats& slot = p.Cats[i];
-    slot.Name = c.Cats[i].Name;
-    slot.Base = c.Cats[i].Base;
-    slot.Others = c.Cats[i].Others;
-    vt::DrainInOrder(c.Cats[i].Elements, [&slot](vt::AEles* e) { vt::Insert(e, slot.Elements); });
-  }
-  p.CatCount = c.CatCount;
+  p.Settings() = std::move(c.Settings);
   for (auto& v : c.Visits) vt::Insert(v.release(), p.VisitTree);
 }
 
@@ -131,7 +121,9 @@ bool ReadBytes(std::string_view bytes, vt::Project& p) {
   }
   if (accepted != visitsAccepted) Fail("reading all records and visits only disagree");
   if (!accepted) return false;
-  if (visits.ViewCount != 0 || visits.CatCount != 0 || visits.LogFileName)
+  const vt::ProjectSettings& kept = visits.Settings;
+  if (kept.ViewCount != 0 || kept.CatCount != 0 || visits.HasLogPath || !kept.ReadState.empty() ||
+      !(kept.Exclude == vt::Exclusions{}) || kept.FollowLog)
     Fail("visits only kept other records");
   if (visits.Visits.size() != all.Visits.size()) Fail("visits only read other visits");
   Apply(all, p);

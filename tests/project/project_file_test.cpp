@@ -65,7 +65,7 @@ void FillProject(Project& p) {
   VisitIndex(p.VisitTree).Add(Line("10.0.0.2", "22/Dec/2026:10:00:00", "GET /b", "B"));
 }
 
-TEST(OpenProject, ReplacesTheProjectAndKeepsUnusedSlots) {
+TEST(OpenProject, ReplacesTheSettingsWholeAndTheVisits) {
   TempDir dir;
   std::string path = dir.Write("good.vtq", kGoodFile);
   Project p;
@@ -77,10 +77,10 @@ TEST(OpenProject, ReplacesTheProjectAndKeepsUnusedSlots) {
   EXPECT_EQ(p.Views[0].Name, "Week");
   EXPECT_EQ(p.Views[0].StartA, LogTime());
   EXPECT_EQ(p.Views[0].Start, 6);
-  // Open only resets the count: a later New view finds the slot as it was.
-  EXPECT_EQ(p.Views[1].Name, "Two");
-  EXPECT_EQ(p.Views[2].StartA, LogTime::FromSeconds(4242));
-  EXPECT_EQ(p.Views[5].StartA, LogTime::FromSeconds(77));
+  // The slots past the counts are a new project's: nothing of the old project stays behind.
+  EXPECT_EQ(p.Views[1].Name, "");
+  EXPECT_EQ(p.Views[2].StartA, LogTime());
+  EXPECT_EQ(p.Views[5].StartA, LogTime());
   ASSERT_EQ(p.CatCount, 1);
   EXPECT_EQ(p.Cats[0].Name, "Bots");
   EXPECT_EQ(p.Cats[0].Base, 1);

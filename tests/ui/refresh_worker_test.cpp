@@ -158,5 +158,27 @@ TEST_F(RefreshWorkerTest, ClosingDuringALoadAsksWhetherToStopIt) {
   EXPECT_TRUE(verifyVisits(window_.project().VisitTree, true).ok());
 }
 
+// The worker reads with a copy of every setting and gives back only the visits and the read
+// state: settings changed in the window meanwhile stay as the window left them.
+TEST_F(RefreshWorkerTest, TheWorkerTakesACopyOfTheSettingsAndGivesBackTheTreeAlone) {
+  Project project;
+  project.LogFileName = WriteLog(
+      {LogLine("10.0.0.1", "22/Dec/2026:09:00:00"), LogLine("10.0.0.2", "22/Dec/2026:09:00:00")});
+  project.Exclude.ExcludedHosts = {"10.0.0.2"};
+  BackgroundRefresh refresh;
+  refresh.Start(project, CivilTime{2026, 12, 22, 12, 0, 0});
+  EXPECT_TRUE(project.VisitTree.empty()) << "the worker holds the tree";
+  EXPECT_TRUE(project.ReadState.empty()) << "and what describes it";
+  project.Exclude.ExcludedHosts.clear();
+  project.FollowLog = true;
+  const RefreshOutcome outcome = refresh.Finish(project);
+  EXPECT_EQ(outcome.counts.total, 1) << "the worker counted with the exclusions it was given";
+  EXPECT_EQ(RecordCount(project.VisitTree), 2u);
+  ASSERT_EQ(project.ReadState.size(), 1u);
+  EXPECT_EQ(project.ReadState[0].path, project.LogFileName);
+  EXPECT_TRUE(project.Exclude.ExcludedHosts.empty());
+  EXPECT_TRUE(project.FollowLog);
+}
+
 }  // namespace
 }  // namespace vt::test

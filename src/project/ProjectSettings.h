@@ -1,0 +1,40 @@
+// ProjectSettings: everything a project holds besides its visits, as one copyable value: the log
+// set and how far its files were read, up to 15 views and 15 categories, the exclusions and
+// whether the window follows the log. Slots past ViewCount / CatCount exist but are not in use.
+//
+// The value travels whole: Open reads one from the file and puts it in the project's place, New
+// starts from a default one, Save writes it, and a Refresh on a worker thread reads its own copy.
+// A new setting is a field here plus its record (its type in RecordIO.h, its writing and reading
+// in SettingsRecords.cpp); nothing else copies settings field by field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ACats.h"
+#include "AViews.h"
+#include "Exclusions.h"
+#include "LogSet.h"
+
+namespace vt {
+
+inline constexpr int16_t kMaxViews = 15;
+inline constexpr int16_t kMaxCats = 15;
+
+struct ProjectSettings {
+  std::string LogFileName;                // the log set's first entry
+  std::vector<std::string> MoreLogFiles;  // the log set's further entries
+  // What the visit tree holds of the log set's files. Whoever replaces the tree replaces it too.
+  LogReadState ReadState;
+  int16_t ViewCount = 0;
+  std::array<AViews, kMaxViews> Views;
+  int16_t CatCount = 0;
+  std::array<ACats, kMaxCats> Cats;
+  Exclusions Exclude;
+  // The window reads what the log gains as it grows (Options: "Follow the log").
+  bool FollowLog = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,157 @@
+#include "SettingsRecords.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace vt {
+namespace {
+
+std::string_view UpToZero(const std::string& text) {
+  return std::string_view(text).substr(0, text.find('\0'));
+}
+
+void WriteTexts(const std::vector<std::string>& texts, uint8_t type, const RecordSink& out) {
+  for (const std::string& t : texts) out(type, UpToZero(t));
+}
+
+void WriteLogSet(const ProjectSettings& s, const RecordSink& out) {
+  out(kLogPathRecord, UpToZero(s.LogFileName));
+  WriteTexts(s.MoreLogFiles, kMoreLogRecord, out);
+  std::string payload;
+  for (const FileReadState& state : s.ReadState) {
+    PackReadState(state, payload);
+    out(kReadStateRecord, payload);
+  }
+}
+
+int InUse(int16_t count, int16_t slots) {
+  return std::clamp<int>(count, 0, slots);
+}
+
+void WriteViews(const ProjectSettings& s, const RecordSink& out) {
+  std::string payload;
+  for (int i = 0; i < InUse(s.ViewCount, kMaxViews); ++i) {
+    PackView(s.Views[i], payload);
+    out(kViewRecord, payload);
+  }
+}
+
+void WriteCategories(const ProjectSettings& s, const RecordSink& out) {
+  std::string payload;
+  for (int i = 0; i < InUse(s.CatCount, kMaxCats); ++i) {
+    PackCat(s.Cats[i], payload);
+    out(kCatRecord, payload);
+    WalkInOrder(s.Cats[i].Elements, [&](const AEles& e) {
+      PackEle(e, payload);
+      out(kEleRecord, payload);
+    });
+  }
+}
+
+// Nothing for the exclusions a new project has.
+void WriteExclusions(const Exclusions& ex, const RecordSink& out) {
+  WriteTexts(ex.OwnDomains, kOwnDomainRecord, out);
+  WriteTexts(ex.ExcludedHosts, kExcludedHostRecord, out);
+  if (!ex.LeaveOutRobots && ex.RobotAgents == DefaultRobotAgents()) return;
+  std::string payload;
+  PackRobots(ex.LeaveOutRobots, payload);
+  out(kRobotsRecord, payload);
+  WriteTexts(ex.RobotAgents, kRobotAgentRecord, out);
+}
+
+// Written only when on.
+void WriteFollow(bool follow, const RecordSink& out) {
+  if (!follow) return;
+  std::string payload;
+  PackFlag(true, payload);
+  out(kFollowRecord, payload);
+}
+
+[[noreturn]] void Damaged(uint64_t offset, const std::string& reason) {
+  throw RecordDamage(offset, reason);
+}
+
+}  // namespace
+
+void WriteSettings(const ProjectSettings& settings, const RecordSink& out) {
+  WriteLogSet(settings, out);
+  WriteViews(settings, out);
+  WriteCategories(settings, out);
+  WriteExclusions(settings.Exclude, out);
+  WriteFollow(settings.FollowLog, out);
+}
+
+bool SettingsReader::Read(const Record& r) {
+  switch (r.type) {
+    case kLogPathRecord:
+      s_.LogFileName = UnpackLogPath(r);
+      sawLogPath_ = true;
+      return true;
+    case kMoreLogRecord:
+      s_.MoreLogFiles.push_back(UnpackLogPath(r));
+      return true;
+    case kReadStateRecord:
+      ReadState(r);
+      return true;
+    case kViewRecord:
+      View(r);
+      return true;
+    case kCatRecord:
+      Category(r);
+      return true;
+    case kEleRecord:
+      Element(r);
+      return true;
+    case kOwnDomainRecord:
+      s_.Exclude.OwnDomains.push_back(UnpackText(r));
+      return true;
+    case kExcludedHostRecord:
+      s_.Exclude.ExcludedHosts.push_back(UnpackText(r));
+      return true;
+    case kRobotsRecord:
+      Robots(r);
+      return true;
+    case kRobotAgentRecord:
+      s_.Exclude.RobotAgents.push_back(UnpackText(r));
+      return true;
+    case kFollowRecord:
+      s_.FollowLog = UnpackFlag(r);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SettingsReader::View(const Record& r) {
+  if (s_.ViewCount == kMaxViews) Damaged(r.offset, "a 16th view record (at most 15 views)");
+  UnpackView(r, s_.Views[s_.ViewCount]);
+  ++s_.ViewCount;
+}
+
+void SettingsReader::Category(const Record& r) {
+  if (s_.CatCount == kMaxCats) Damaged(r.offset, "a 16th category record (at most 15 categories)");
+  UnpackCat(r, s_.Cats[s_.CatCount]);
+  ++s_.CatCount;
+}
+
+void SettingsReader::Element(const Record& r) {
+  if (s_.CatCount == 0) Damaged(r.offset, "an element record before any category record");
+  auto element = std::make_unique<AEles>();
+  UnpackEle(r, *element);
+  Insert(element.release(), s_.Cats[s_.CatCount - 1].Elements);
+}
+
+void SettingsReader::ReadState(const Record& r) {
+  FileReadState state;
+  UnpackReadState(r, state);
+  s_.ReadState.push_back(std::move(state));
+}
+
+// The robot agents that follow replace the default list.
+void SettingsReader::Robots(const Record& r) {
+  s_.Exclude.LeaveOutRobots = UnpackRobots(r);
+  s_.Exclude.RobotAgents.clear();
+}
+
+}  // namespace vt
