@@ -82,6 +82,41 @@ std::string SeriesLines(const Series& series) {
   return out;
 }
 
+std::string SeriesTable(const Series& series, bool breakdown) {
+  std::string out;
+  if (breakdown) {
+    out = "rows";
+    for (int32_t r = 0; r < series.Rows(); ++r) out += '\t' + ControlsEscaped(series.Caption(r));
+    out += '\n';
+  }
+  return out + SeriesLines(series);
+}
+
+std::string ControlsEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f) {
+      escape(c);
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {  // U+0080 to U+009F
+      escape(c);
+      escape(next);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string out = "\"";

@@ -24,6 +24,13 @@ std::string PeriodCaption(const BucketLayout& layout, int32_t k);
 
 // One line per bucket: its start, then a tab and the count of each row.
 std::string SeriesLines(const Series& series);
+// The series as a table, as the report tool's --series prints it under a view's heading and
+// Edit > Copy puts it on the clipboard: for a breakdown first "rows" and, after a tab each, the
+// rows' captions (as ControlsEscaped, so that no caption breaks the table), then SeriesLines.
+std::string SeriesTable(const Series& series, bool breakdown);
+// The text with every control character (C0, DEL and C1) written as \xHH, so that a name never
+// moves a terminal's cursor or breaks a line of tab-separated text.
+std::string ControlsEscaped(std::string_view text);
 
 // CSV: the header line, then for each row and bucket one line of the view's name, the period's
 // start, the row's caption and the count.

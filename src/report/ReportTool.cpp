@@ -56,28 +56,7 @@ int32_t UnitCode(const std::string& word) {
 }  // namespace
 
 std::string TerminalText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  auto escape = [&out](unsigned char c) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (c < 0x20 || c == 0x7f) {
-      escape(c);
-    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {  // U+0080 to U+009F
-      escape(c);
-      escape(next);
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return ControlsEscaped(text);
 }
 
 int32_t ParseInt(const std::string& text, const std::string& what) {
@@ -211,12 +190,10 @@ void ReportTool::PrintSeries() {
   for (int i = 0; i < project_.ViewCount; ++i) {
     const Series series = EnteredSeries(i);
     const AViews& view = project_.Views[i];
+    const bool breakdown = BreaksDown(project_, view);
     out_ << "view " << TerminalText(view.Name) << ": " << series.Buckets() << " periods";
-    if (BreaksDown(project_, view)) {
-      out_ << ", " << series.Rows() << " rows\nrows";
-      for (int32_t r = 0; r < series.Rows(); ++r) out_ << '\t' << TerminalText(series.Caption(r));
-    }
-    out_ << '\n' << SeriesLines(series);
+    if (breakdown) out_ << ", " << series.Rows() << " rows";
+    out_ << '\n' << SeriesTable(series, breakdown);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "AppSettings.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -46,6 +49,13 @@ QString AppSettings::LastFolder(FileKind kind) const {
 
 void AppSettings::SetLastFolderOf(FileKind kind, const QString& filePath) {
   store_.setValue(FolderKey(kind), QFileInfo(filePath).absolutePath());
+}
+
+QString AppSettings::StartFolder(FileKind kind) const {
+  const QString last = LastFolder(kind);
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QStringList AppSettings::RecentFiles() const {

@@ -1,7 +1,8 @@
 // AppSettings: what the program keeps between runs, in the desktop's settings store (QSettings
 // under the names NameApplication() gives): the main window's geometry, the last folder used for
-// each kind of file, the recent projects for File > Open Recent and the threads of a load. Each call reads or writes the
-// store at once, so every window and dialog sees the same values; nothing here touches the project.
+// each kind of file, the recent projects for File > Open Recent and the threads of a load. Each
+// call reads or writes the store at once, so every window and dialog sees the same values; nothing
+// here touches the project.
 #pragma once
 
 #include <QByteArray>
@@ -32,6 +33,10 @@ class AppSettings {
   QString LastFolder(FileKind kind) const;
   // Keeps the folder the file is in.
   void SetLastFolderOf(FileKind kind, const QString& filePath);
+  // Where a file dialog for that kind opens when no project file says where: the last folder
+  // used, else the user's documents folder or, without one, the home folder (never the folder
+  // the program was started in).
+  QString StartFolder(FileKind kind) const;
 
   // Recent projects, the last used first, at most kMaxRecentFiles.
   QStringList RecentFiles() const;

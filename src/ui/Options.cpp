@@ -5,12 +5,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "AppSettings.h"
 #include "FormKit.h"
 #include "LogReader.h"
 #include "Platform.h"
@@ -190,7 +191,9 @@ std::optional<QString> TfrmOptions::ChooseLogFile(const QString& near) {
   dialogSetup.title = tr("Select Log File");
   dialogSetup.fileName = lastChosen_;
   const QFileInfo current(near);
-  if (!near.isEmpty() && current.dir().exists()) dialogSetup.initialDir = current.absolutePath();
+  dialogSetup.initialDir = !near.isEmpty() && current.dir().exists()
+                               ? current.absolutePath()
+                               : AppSettings().StartFolder(FileKind::Log);
   const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSetup);
   if (!chosen) return std::nullopt;
   lastChosen_ = QFileInfo(*chosen).absoluteFilePath();

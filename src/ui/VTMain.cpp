@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 #include <exception>
@@ -203,7 +204,12 @@ void TfrmVTMain::WireCommands() {
   connect(print_, &QAction::triggered, this, guard(&TfrmVTMain::PrintClick));
 
   viewList_->viewport()->installEventFilter(this);
-  connect(viewList_, &QListWidget::itemClicked, this, &TfrmVTMain::ViewListClick);
+  connect(viewList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    // A click with Ctrl on the chosen line would leave no line chosen while its chart shows:
+    // a click on a line always chooses it.
+    if (!item->isSelected()) item->setSelected(true);
+    ViewListClick();
+  });
   connect(viewList_, &QListWidget::itemDoubleClicked, this, &TfrmVTMain::EditClick);
   // Keyboard moves in the list choose a view as a click does.
   connect(viewList_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -299,10 +305,11 @@ void TfrmVTMain::OpenProjectFile(const QString& path) {
   ShowCaption();
   ShowProject();
   RememberProjectFile();
-  statusBar()->showMessage(tr("Opened %1: %2 views, %3 visits")
-                               .arg(path)
-                               .arg(project_.ViewCount)
-                               .arg(visitsTotal_->text()));
+  Say(tr("Opened %1: %2 views, %3 visits")
+          .arg(path)
+          .arg(project_.ViewCount)
+          .arg(visitsTotal_->text()),
+      Topic::Project);
 }
 
 int TfrmVTMain::SelectedView() const {
@@ -314,6 +321,30 @@ QString TfrmVTMain::statusText() const {
   return const_cast<TfrmVTMain*>(this)->statusBar()->currentMessage();
 }
 
+void TfrmVTMain::Say(const QString& text, Topic topic) {
+  said_ = text;
+  saidTopic_ = topic;
+  statusBar()->showMessage(text);
+}
+
+void TfrmVTMain::Unsay(Topic topic) {
+  if (said_.isEmpty() || saidTopic_ != topic) return;
+  said_.clear();
+  statusBar()->clearMessage();
+}
+
+// A menu item's hint shows while the pointer is on it; the empty hint a menu sends as the pointer
+// leaves its items (or for an item without a hint) brings the message back instead of erasing
+// what the last command said.
+bool TfrmVTMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    statusBar()->showMessage(tip.isEmpty() ? said_ : tip);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
 QString TfrmVTMain::spanText() const {
   return spanText_->text();
 }
@@ -321,6 +352,16 @@ QString TfrmVTMain::spanText() const {
 void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
   visitsTotal_->setText(QString::number(counts.total));
   visitsToday_->setText(QString::number(counts.today));
+}
+
+// In place: no animation, and the chart keeps its scroll position.
+void TfrmVTMain::ShowVisits(const VisitCounts& counts) {
+  ShowCounts(counts);
+  const int i = SelectedView();
+  if (i < 0) return;
+  view_->SetSeries(ViewSeries(project_, project_.Views[i], Compose(platform_.Now())));
+  view_->Redraw();
+  ShowSpan(i);
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
@@ -356,6 +397,7 @@ void TfrmVTMain::ViewListClick() {
     view_->SetStep(view_->Mode() == 0 ? 0 : 95);
     animate_->start();
     ShowSpan(i);
+    Unsay(Topic::Command);  // a refusal spoke of the moment before this view was shown
   });
 }
 
@@ -498,8 +540,7 @@ void TfrmVTMain::GeneralClick() {
     project_.Exclude = std::move(exclusions);
     MarkModified();
     // Every count follows at once: the visits left out, or back in, are all still there.
-    ShowCounts(CountProjectVisits(project_, platform_.Now()));
-    RefreshView();
+    ShowVisits(CountProjectVisits(project_, platform_.Now()));
   });
 }
 

@@ -37,6 +37,10 @@ class Platform;
 class TModeButton;
 class TvtGraph;
 
+// The folder the project's file dialogs (Open, Save As, Export) open in: its file's folder, or
+// for a project never saved AppSettings::StartFolder.
+QString ProjectFolder(const Project& project);
+
 class TfrmVTMain : public QMainWindow {
   Q_OBJECT
 
@@ -104,6 +108,13 @@ class TfrmVTMain : public QMainWindow {
   QAction* stepAction(int i) const { return stepKeys_[i]; }
   // The status bar's current message: progress, outcomes of commands and refusals.
   QString statusText() const;
+  // What a status message speaks of; a message goes when that changes, so none outlives its
+  // moment: a refusal (Command) when another view is shown, what was read or opened (Visits,
+  // Project) when the visits change again.
+  enum class Topic { Command, Visits, Project };
+  void Say(const QString& text, Topic topic);
+  // Clears the message when it speaks of the topic.
+  void Unsay(Topic topic);
   // The status bar's lasting text: the span of the view shown.
   QString spanText() const;
 
@@ -174,6 +185,7 @@ class TfrmVTMain : public QMainWindow {
   bool StopRefreshBeforeClose();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -200,6 +212,8 @@ class TfrmVTMain : public QMainWindow {
   void SetTabOrder();
   bool ViewListMouseEvent(QEvent* event);
   void ShowCounts(const VisitCounts& counts);
+  // The visits changed: the counters, and the selected view's chart or list recomputed in place.
+  void ShowVisits(const VisitCounts& counts);
   void BuildLoadBar();
   void ShowLoadProgress();
   void FinishRefresh();
@@ -280,6 +294,8 @@ class TfrmVTMain : public QMainWindow {
   QLabel* followText_ = nullptr;
   bool quietLoad_ = false;      // the running Refresh follows the log: nothing is disabled
   bool followPending_ = false;  // the log changed during a Refresh
+  QString said_;                // the status message, kept while a menu's empty hints pass
+  Topic saidTopic_ = Topic::Command;
 };
 
 }  // namespace vt

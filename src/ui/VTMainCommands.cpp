@@ -23,7 +23,7 @@ namespace vt {
 void TfrmVTMain::Refuse(const QString& why) {
   platform_.Beep();
   // The beep alone says nothing on a desktop without a bell.
-  statusBar()->showMessage(why);
+  Say(why, Topic::Command);
 }
 
 void TfrmVTMain::ShowProject() {
@@ -42,6 +42,7 @@ void TfrmVTMain::ChooseView(int index) {
     view_->SetSeries(Series());
     view_->Redraw();
     spanText_->clear();
+    Unsay(Topic::Command);
     return;
   }
   fillingList_ = true;
@@ -66,6 +67,7 @@ void TfrmVTMain::DeleteClick() {
     FillViewList();
     // The view that took its place is shown, or the one before when the last one went.
     ChooseView(i < project_.ViewCount ? i : project_.ViewCount - 1);
+    Say(tr("Deleted the view \"%1\"").arg(name), Topic::Command);
   });
 }
 
@@ -75,7 +77,7 @@ void TfrmVTMain::NewFileClick() {
   setWindowModified(false);
   ShowCaption();
   ShowProject();
-  statusBar()->showMessage(tr("New project"));
+  Say(tr("New project"), Topic::Project);
 }
 
 void TfrmVTMain::PrintClick() {
@@ -108,8 +110,7 @@ void TfrmVTMain::PrintClick() {
     painter.drawImage(QRect(room.topLeft(), fitted), picture);
   }
   if (!painter.end()) throw Error("The printer did not take the page");
-  statusBar()->showMessage(
-      tr("Printed \"%1\"").arg(QString::fromStdString(project_.Views[i].Name)));
+  Say(tr("Printed \"%1\"").arg(QString::fromStdString(project_.Views[i].Name)), Topic::Command);
 }
 
 void TfrmVTMain::BuildViewMenu() {

@@ -34,7 +34,9 @@ void TfrmVTMain::CopyClick() {
     platform_.Beep();
     return;
   }
-  QApplication::clipboard()->setText(QString::fromStdString(SeriesLines(view_->GetSeries())));
+  const bool breakdown = BreaksDown(project_, project_.Views[SelectedView()]);
+  QApplication::clipboard()->setText(
+      QString::fromStdString(SeriesTable(view_->GetSeries(), breakdown)));
 }
 
 void TfrmVTMain::ExportClick() {
@@ -46,6 +48,7 @@ void TfrmVTMain::ExportClick() {
   dialogSetup.title = tr("Export");
   dialogSetup.filter = tr("CSV table (*.csv);;PNG picture (*.png)");
   dialogSetup.defaultSuffix = "csv";
+  dialogSetup.initialDir = ProjectFolder(project_);
   dialogSetup.fileName = QString::fromStdString(project_.Views[SelectedView()].Name);
   const std::optional<QString> chosen = platform_.SaveFileName(this, dialogSetup);
   if (chosen) ExportTo(*chosen);

@@ -31,25 +31,26 @@ QString DisplayPath(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// Project file dialogs open in the current project's folder, else in the folder of the last
-// project opened or saved, else in the working folder.
 FileDialogSetup ProjectFileDialog(const Project& project) {
   FileDialogSetup dialogSetup;
   dialogSetup.filter = QCoreApplication::translate("vt::TfrmVTMain", "Vantrel File (*.vtq)");
   dialogSetup.defaultSuffix = "vtq";
-  if (!project.ProjectFileName.empty()) {
-    dialogSetup.initialDir = QFileInfo(DisplayPath(project.ProjectFileName)).absolutePath();
-  } else {
-    dialogSetup.initialDir = AppSettings().LastFolder(FileKind::Project);
-  }
-  if (dialogSetup.initialDir.isEmpty()) dialogSetup.initialDir = ".";
+  dialogSetup.initialDir = ProjectFolder(project);
   dialogSetup.confirmOverwrite = true;  // replacing a project unasked would lose it
   return dialogSetup;
 }
 
 }  // namespace
 
+QString ProjectFolder(const Project& project) {
+  if (project.ProjectFileName.empty()) return AppSettings().StartFolder(FileKind::Project);
+  return QFileInfo(QFile::decodeName(QByteArray::fromStdString(project.ProjectFileName)))
+      .absolutePath();
+}
+
 void TfrmVTMain::OpenClick() {
+  // The project opened takes this one's place: the close question first, as New asks it.
+  if (!FormCloseQuery()) return;
   const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog(project_));
   if (!chosen) return;
   OpenProjectFile(*chosen);
@@ -61,9 +62,9 @@ void TfrmVTMain::AppendClick() {
   AppendProject(project_, LocalPath(*chosen));
   RememberProjectFolder(*chosen);
   MarkModified();
-  ShowProject();
-  statusBar()->showMessage(
-      tr("Appended the visits of %1: %2 visits in all").arg(*chosen, visitsTotal_->text()));
+  ShowVisits(CountProjectVisits(project_, platform_.Now()));
+  Say(tr("Appended the visits of %1: %2 visits in all").arg(*chosen, visitsTotal_->text()),
+      Topic::Visits);
 }
 
 void TfrmVTMain::SaveClick() {
@@ -78,7 +79,7 @@ bool TfrmVTMain::SaveForClose() {
   if (project_.ProjectFileName.empty()) return SaveAsForClose();
   SaveProject(project_, project_.ProjectFileName);
   setWindowModified(false);
-  statusBar()->showMessage(tr("Saved %1").arg(DisplayPath(project_.ProjectFileName)));
+  Say(tr("Saved %1").arg(DisplayPath(project_.ProjectFileName)), Topic::Project);
   return true;
 }
 
@@ -93,7 +94,7 @@ bool TfrmVTMain::SaveAsForClose() {
   setWindowModified(false);
   ShowCaption();
   RememberProjectFile();
-  statusBar()->showMessage(tr("Saved %1").arg(DisplayPath(path)));
+  Say(tr("Saved %1").arg(DisplayPath(path)), Topic::Project);
   return true;
 }
 

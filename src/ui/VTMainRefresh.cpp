@@ -114,7 +114,7 @@ void TfrmVTMain::StartRefresh(bool quiet) {
     loadBar_->show();
     cancelLoad_->show();
     escape_->setEnabled(true);
-    statusBar()->showMessage(tr("Reading the log..."));
+    Say(tr("Reading the log..."), Topic::Visits);
     loadTimer_->start();
   }
   refreshRun_->Start(project_, platform_.Now(), AppSettings().LoadThreads());
@@ -123,7 +123,7 @@ void TfrmVTMain::StartRefresh(bool quiet) {
 void TfrmVTMain::CancelRefresh() {
   if (!Loading() || refreshRun_->Stopping()) return;
   refreshRun_->Stop();
-  statusBar()->showMessage(tr("Stopping..."));
+  Say(tr("Stopping..."), Topic::Visits);
 }
 
 void TfrmVTMain::ShowLoadProgress() {
@@ -132,7 +132,7 @@ void TfrmVTMain::ShowLoadProgress() {
   loadBar_->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
   if (refreshRun_->Stopping()) return;
   const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
-  statusBar()->showMessage(tr("Reading the log... %1%").arg(percent));
+  Say(tr("Reading the log... %1%").arg(percent), Topic::Visits);
 }
 
 void TfrmVTMain::FinishRefresh() {
@@ -144,7 +144,7 @@ void TfrmVTMain::FinishRefresh() {
     loadBar_->hide();
     cancelLoad_->hide();
     escape_->setEnabled(false);
-    statusBar()->clearMessage();
+    Unsay(Topic::Visits);
     EnableTreeCommands(true);
   }
   Guarded([this, stopped, quiet] {
@@ -154,14 +154,14 @@ void TfrmVTMain::FinishRefresh() {
       ShowFollowedRefresh(outcome);
       return;
     }
-    ShowCounts(outcome.counts);
+    ShowVisits(outcome.counts);
     QString text = RefreshSummary(outcome);
     // An old log shows zeros in every recent view: the dates say where its visits are.
     if (outcome.counts.earliest && outcome.counts.latest) {
       text += tr("; visits from %1 to %2")
                   .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
     }
-    statusBar()->showMessage(stopped ? tr("Refresh stopped: %1").arg(text) : text);
+    Say(stopped ? tr("Refresh stopped: %1").arg(text) : text, Topic::Visits);
     if (!outcome.problems.empty()) throw Error(JoinProblems(outcome.problems));
   });
   // A pattern of the set may match other files now.
@@ -214,17 +214,18 @@ void TfrmVTMain::FollowRefresh() {
 // Counters, status line and the selected view's chart change where they are: no animation, no
 // sound, the focus and the chart's scroll position stay.
 void TfrmVTMain::ShowFollowedRefresh(const RefreshOutcome& outcome) {
-  ShowCounts(outcome.counts);
-  if (outcome.lines.added == 0) return;
+  if (outcome.lines.added == 0) {
+    ShowCounts(outcome.counts);
+    return;
+  }
   const CivilTime now = platform_.Now();
   followText_->setText(
       tr("Following the log; last line read at %1")
           .arg(QString::asprintf("%02d:%02d:%02d", now.hour, now.minute, now.second)));
-  const int i = SelectedView();
-  if (i < 0) return;
-  view_->SetSeries(ViewSeries(project_, project_.Views[i], Compose(now)));
-  view_->Redraw();
-  ShowSpan(i);
+  ShowVisits(outcome.counts);
+  // What the last Refresh, Open or Append said of the visits is no longer what is shown.
+  Unsay(Topic::Visits);
+  Unsay(Topic::Project);
 }
 
 bool TfrmVTMain::StopRefreshBeforeClose() {

@@ -131,7 +131,8 @@ TEST_F(AppCommandsTest, CommandsThatChangeTheProjectMarkItModified) {
   EXPECT_TRUE(platform_.errors.isEmpty());
 }
 
-TEST_F(AppCommandsTest, OpenAppendAndNewShowTheirOwnCountersAndNothingSelected) {
+// Open and New show another project, with nothing selected; Append adds visits to the view shown.
+TEST_F(AppCommandsTest, OpenAppendAndNewShowTheirOwnCounters) {
   const std::string first = WriteProject("first.vtq", "10.0.0.1");
   const std::string second = WriteProject("second.vtq", "10.0.1.1");
   window_.OpenProjectFile(QString::fromStdString(first));
@@ -141,14 +142,16 @@ TEST_F(AppCommandsTest, OpenAppendAndNewShowTheirOwnCountersAndNothingSelected) 
             "Opened " + QString::fromStdString(first) + ": 2 views, 3 visits");
   EXPECT_FALSE(window_.isWindowModified());
   ClickLine(0);
-  EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 7);
+  ASSERT_EQ(window_.graph()->GetSeries().Buckets(), 7);
+  EXPECT_EQ(window_.graph()->GetSeries().At(0, 6), 1);
 
   platform_.openAnswers.push_back(QString::fromStdString(second));
   window_.appendAction()->trigger();
   EXPECT_EQ(window_.visitsTotal()->text(), "6");
   EXPECT_EQ(window_.visitsToday()->text(), "2");
   EXPECT_TRUE(window_.isWindowModified());
-  ExpectNothingShown();
+  EXPECT_EQ(SelectedRow(List()), 0);
+  EXPECT_EQ(window_.graph()->GetSeries().At(0, 6), 2);
 
   // New asks first (the append is unsaved); No starts an empty project.
   platform_.answers.push_back(Answer::No);
