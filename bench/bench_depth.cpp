@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "B23Verify.h"
 #include "LogReader.h"
 #include "VisitIndex.h"
@@ -60,7 +60,7 @@ bool Keys(size_t n, bool ascending) {
   vt::B23Tree<Key> tree;
   for (int32_t k : keys) vt::Insert(new Key{k}, tree);
   double insert = Seconds(start);
-  size_t walked = vt::RecordCount(tree);
+  size_t walked = vt::CountRecords(tree);
   vt::B23Check check = vt::verify(tree, vt::B23Order::kStrict);
   start = std::chrono::steady_clock::now();
   vt::FreeAll(tree);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "LargePages.h"
 #include "LineCutter.h"
 

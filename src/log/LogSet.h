@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "Decoder.h"
 #include "LogReader.h"
 

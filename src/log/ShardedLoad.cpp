@@ -155,7 +155,7 @@ ShardedLoad::~ShardedLoad() {
 void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
   if (tree.empty()) return;
   std::vector<AVisits*> all;
-  all.reserve(tree.size());
+  all.reserve(tree.CountRecords());
   tree.ForEach([&](const AVisits& v) { all.push_back(const_cast<AVisits*>(&v)); });
   auto shares = Share(all, shards_.size());
   std::vector<B23Tree<AVisits>> trees;

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 
 namespace vt {
 

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "LogLine.h"
 
 namespace vt {

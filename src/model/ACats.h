@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "B23Node.h"
+#include "B23Tree.h"
 
 namespace vt {
 

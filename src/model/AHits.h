@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "B23Policy.h"
 #include "FixedPool.h"
 #include "LogTime.h"
 #include "Text.h"
@@ -18,6 +19,17 @@ struct AHits {
   int32_t Bytes = 0;
 
   VT_POOLED(AHits)
+};
+
+// Hit trees are small (most hold one hit) and there are millions of them: they take the
+// one-record form and spend no bytes on hints or versions.
+template <>
+struct B23Policy<AHits> {
+  static constexpr bool kHints = false;
+  static constexpr bool kFingers = false;
+  static constexpr bool kLending = false;
+  static constexpr bool kLoneForm = true;
+  static constexpr bool kWalkAhead = false;
 };
 
 // Three-way hit order on (time, request, bytes, status); shared by the record and its candidates.

@@ -7,7 +7,7 @@
 // neither before nor after each other.
 //
 // A visit tree never keeps two visits that SameVisit joins: a line or visit that bridges two or
-// more of them joins them into one (see JoinsSame in B23Node.h). So a log's visits depend only on
+// more of them joins them into one (see JoinsSame in B23Policy.h). So a log's visits depend only on
 // its set of lines, not on their order, their split into files, or a save and open between.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "AHits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "LogTime.h"
 #include "Text.h"
 
@@ -40,6 +40,19 @@ struct AVisits {
   B23Tree<AHits> Hits;
 
   VT_POOLED(AVisits)
+};
+
+// The visit tree is the big one that a loader searches again and again, seldom in the cache: its
+// nodes keep their keys' host hints (OrderHint below) and versions for the loader's fingers, full
+// nodes lend to their siblings, and its walks ask ahead. It joins visits, so it keeps every visit
+// in a node.
+template <>
+struct B23Policy<AVisits> {
+  static constexpr bool kHints = true;
+  static constexpr bool kFingers = true;
+  static constexpr bool kLending = true;
+  static constexpr bool kLoneForm = false;
+  static constexpr bool kWalkAhead = true;
 };
 
 // A log of one-hit visitors holds a visit and a hit per line: every byte of either counts.
@@ -95,8 +108,8 @@ inline bool Same(const AVisits& a, const AVisits& b) {
   return SameVisit(a, b);
 }
 
-// Where a visit with a key's texts and times stands to the visits it is Same with (see B23Node.h):
-// below 0 it goes before all of them, above 0 after them, 0 it is one of them.
+// Where a visit with a key's texts and times stands to the visits it is Same with (see
+// B23Policy.h): below 0 it goes before all of them, above 0 after them, 0 it is one of them.
 inline int VisitNearness(const VisitKey& candidate, const VisitKey& key) {
   if (int c = CompareVisitTexts(candidate, key)) return c < 0 ? 1 : -1;
   if (MoreThanApart(candidate.first, key.last, SessionGap)) return -1;
@@ -115,7 +128,7 @@ inline bool Widens(const AVisits& existing, const AVisits& incoming) {
 }
 
 // Visits are ordered first by Host, so a number that orders hosts settles most steps of a descent
-// without reading the visit (see B23Node.h). HostHint(a) < HostHint(b) only when host a sorts
+// without reading the visit (see B23Policy.h). HostHint(a) < HostHint(b) only when host a sorts
 // before host b; equal hints tell nothing. It is exact for dotted IPv4 addresses, the common hosts
 // of a log.
 uint64_t HostHint(std::string_view host) noexcept;

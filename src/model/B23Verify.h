@@ -1,4 +1,4 @@
-// verify(): the invariant check of a B23Node tree, for tests and fuzz targets. It walks the whole
+// verify(): the invariant check of a B23Tree, for tests and fuzz targets. It walks the whole
 // tree once and describes the first broken rule, so that a failing test says what is wrong:
 //   - every node holds Key1; Key1 and Key2 are different records;
 //   - a leaf has no children; an inner node has LeftChild and MiddleChild, and RightChild when it
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "Text.h"
 
 namespace vt {
@@ -90,7 +90,7 @@ struct Walker {
     if (!n->Key1) return Fail("Key1 is empty", depth);
     if (n->Key1 == n->Key2) return Fail("Key1 and Key2 are the same record", depth);
     if (n->Key2 && before(*n->Key2, *n->Key1)) return Fail("Key2 goes before Key1", depth);
-    if constexpr (HasOrderHint<T>) {
+    if constexpr (B23Uses<T>::kHints) {
       if (n->Hint1 != OrderHint(*n->Key1) || n->Hint2 != (n->Key2 ? OrderHint(*n->Key2) : 0))
         return Fail("a key hint is not its record's", depth);
     }

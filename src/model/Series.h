@@ -13,7 +13,7 @@
 
 #include "AViews.h"
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "Exclusions.h"
 
 namespace vt {

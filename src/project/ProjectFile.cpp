@@ -160,7 +160,7 @@ VisitTally TallyVisits(const B23Tree<AVisits>& tree) {
   VisitTally tally;
   WalkInOrder(tree, [&](const AVisits& v) {
     ++tally.visits;
-    tally.hits += static_cast<int64_t>(RecordCount(v.Hits));
+    tally.hits += static_cast<int64_t>(CountRecords(v.Hits));
   });
   return tally;
 }

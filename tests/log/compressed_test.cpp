@@ -133,7 +133,7 @@ TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
     std::string kept = TreeText(tree.root);
     EXPECT_FALSE(kept.empty());
     size_t hits = 0;
-    WalkInOrder(tree.root, [&](const AVisits& v) { hits += RecordCount(v.Hits); });
+    WalkInOrder(tree.root, [&](const AVisits& v) { hits += CountRecords(v.Hits); });
     // Cut data keeps whole lines from the start of the text: a prefix of what the file held. (A
     // flipped byte may garble some text before a check finds it, as with any stream decoder.)
     if (how == "cut") {

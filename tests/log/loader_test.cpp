@@ -29,10 +29,10 @@ const std::string kC =
 
 struct Tree {
   B23Tree<AVisits> root;
-  size_t Visits() const { return RecordCount(root); }
+  size_t Visits() const { return CountRecords(root); }
   size_t Hits() const {
     size_t n = 0;
-    WalkInOrder(root, [&](const AVisits& v) { n += RecordCount(v.Hits); });
+    WalkInOrder(root, [&](const AVisits& v) { n += CountRecords(v.Hits); });
     return n;
   }
 };

@@ -259,9 +259,9 @@ TEST(OddInput, ReadingAnOutOfOrderLogAgainAddsNoVisit) {
   }
   Loaded tree;
   Feed(log, tree);
-  size_t visits = RecordCount(tree.root);
+  size_t visits = CountRecords(tree.root);
   Feed(log, tree);
-  EXPECT_EQ(RecordCount(tree.root), visits);
+  EXPECT_EQ(CountRecords(tree.root), visits);
   B23Check check = verifyVisits(tree.root, true);
   EXPECT_TRUE(check.ok()) << check.fault;
 }

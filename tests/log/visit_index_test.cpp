@@ -39,7 +39,7 @@ void ExpectTreeOfPlainInserts(const std::vector<std::string>& lines, size_t leas
       ASSERT_TRUE(index.Add(lines[i])) << lines[i];
     }
     EXPECT_EQ(b23Layout(indexed, DescribeVisit), expected);
-    EXPECT_GT(indexed.size(), leastVisits);
+    EXPECT_GT(indexed.CountRecords(), leastVisits);
     B23Check check = verifyVisits(indexed, true);
     EXPECT_TRUE(check.ok()) << check.fault;
   }
@@ -52,7 +52,7 @@ TEST(VisitIndex, LinesThatAreNotRequestsLeaveTheTreeAlone) {
   EXPECT_FALSE(index.Add(R"(h - - [20/Dec/2026:10:00:0] "GET /" 200 5)"));
   EXPECT_TRUE(tree.empty());
   EXPECT_TRUE(index.Add(R"(h - - [20/Dec/2026:10:00:00 +0000] "GET /" 200 5)"));
-  EXPECT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.CountRecords(), 1u);
 }
 
 // The index must build exactly the tree that inserting AVisits(line) one by one builds.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 
 namespace vt {
 namespace {

@@ -17,7 +17,7 @@
 #include "ACats.h"
 #include "AHits.h"
 #include "AVisits.h"
-#include "B23Node.h"
+#include "B23Tree.h"
 #include "B23Verify.h"
 #include "LogReader.h"
 #include "VisitIndex.h"

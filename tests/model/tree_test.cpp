@@ -1,4 +1,4 @@
-#include "B23Node.h"
+#include "B23Tree.h"
 
 #include <gtest/gtest.h>
 
@@ -332,7 +332,7 @@ void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
   const B23Tree<Num>* asked[] = {&tree, &none, &tree};
   B23Tree<Num>::LevelAsk().All(asked, 3);
   EXPECT_EQ(Values(tree), values);
-  EXPECT_EQ(tree.size(), values.size());
+  EXPECT_EQ(tree.CountRecords(), values.size());
   EXPECT_EQ(tree.empty(), values.empty());
   EXPECT_EQ(tree.First() ? tree.First()->value : -1, values.empty() ? -1 : values.front());
   for (int v : values) {

@@ -96,7 +96,7 @@ TEST(AVisits, LineFillsTheVisitAndItsHit) {
   EXPECT_EQ(hit.Request.view(), "GET /index.html");
   EXPECT_EQ(hit.Status, 200);
   EXPECT_EQ(hit.Bytes, 512);
-  EXPECT_EQ(RecordCount(v.Hits), 1u);
+  EXPECT_EQ(CountRecords(v.Hits), 1u);
 }
 
 TEST(AVisits, ShortAndOddLines) {
@@ -133,7 +133,7 @@ std::string Line(const std::string& host, int second, const std::string& agent =
 struct Visits {
   B23Tree<AVisits> tree;
   AVisits* Add(const std::string& line) { return Insert(new AVisits(line), tree); }
-  size_t Count() const { return RecordCount(tree); }
+  size_t Count() const { return CountRecords(tree); }
 };
 
 TEST(Sessions, GapRuleAndMergeOrder) {
@@ -164,7 +164,7 @@ TEST(Sessions, MergedVisitSpansItsHits) {
   ASSERT_EQ(v.Count(), 1u);
   EXPECT_EQ(merged->FirstTime, Compose(2026, 1, 1, 0, 0, 0));
   EXPECT_EQ(merged->LastTime, Compose(2026, 1, 1, 0, 10, 0));
-  EXPECT_EQ(RecordCount(merged->Hits), 2u);
+  EXPECT_EQ(CountRecords(merged->Hits), 2u);
 }
 
 // The visit C met stays and takes in the other one.
@@ -176,7 +176,7 @@ TEST(Sessions, ABridgeJoinsTheVisitsIntoTheOneItMet) {
   AVisits* c = v.Add(Line("h", 900));
   EXPECT_TRUE(c == a || c == b);
   EXPECT_EQ(v.Count(), 1u);
-  EXPECT_EQ(RecordCount(c->Hits), 3u);
+  EXPECT_EQ(CountRecords(c->Hits), 3u);
   EXPECT_EQ(c->FirstTime, Compose(2026, 1, 1, 0, 0, 0));
   EXPECT_EQ(c->LastTime, Compose(2026, 1, 1, 0, 30, 1));
 }
@@ -187,7 +187,7 @@ TEST(Sessions, DuplicatesAndDistinctAgents) {
   AVisits* first = v.Add(line);
   EXPECT_EQ(v.Add(line), first);
   EXPECT_EQ(v.Count(), 1u);
-  EXPECT_EQ(RecordCount(first->Hits), 1u);
+  EXPECT_EQ(CountRecords(first->Hits), 1u);
   v.Add(Line("h", 5, "Other"));
   EXPECT_EQ(v.Count(), 2u);
   v.Add(Line("g", 5));

@@ -96,7 +96,7 @@ inline std::string Snapshot(const Project& p) {
   }
   for (const ACats& c : p.Cats) {
     PackCat(c, payload);
-    s += "|" + payload + std::to_string(RecordCount(c.Elements));
+    s += "|" + payload + std::to_string(CountRecords(c.Elements));
   }
   return s;
 }

@@ -32,7 +32,7 @@ TEST(Elements, APositionAlreadyPresentKeepsTheFirstElement) {
   AEles* kept = EleAt(tree, 1);
   EXPECT_EQ(Insert(new AEles("newcomer", 1), tree), kept);
   EXPECT_EQ(EleAt(tree, 1)->Text, "e1");
-  EXPECT_EQ(RecordCount(tree), 3u);
+  EXPECT_EQ(CountRecords(tree), 3u);
   FreeAll(tree);
 }
 

@@ -63,7 +63,7 @@ TEST(LogSetProject, RefreshAfterOpenContinuesWhereTheSaveLeftOff) {
   EXPECT_EQ(second.filesRead, 1);
   EXPECT_EQ(second.filesUnchanged, 1);
   EXPECT_TRUE(TreeText(opened.VisitTree) == TreeTextOf(LogLines(1520)));
-  EXPECT_EQ(second.counts.total, RecordCount(opened.VisitTree));
+  EXPECT_EQ(second.counts.total, CountRecords(opened.VisitTree));
 }
 
 TEST(LogSetProject, RefreshThatReadsNothingThrowsAndOneThatReadsSomethingReports) {

@@ -87,7 +87,7 @@ TEST(OrderFree, SmallCasesGiveTheirVisitsInEveryOrder) {
       B23Tree<AVisits> loaded, plain;
       LoadLines(ordered, loaded);
       for (const std::string& line : ordered) plain.Insert(new AVisits(line));
-      EXPECT_EQ(loaded.size(), c.visits);
+      EXPECT_EQ(loaded.CountRecords(), c.visits);
       EXPECT_EQ(Describe(plain), Describe(loaded));
       if (first.empty()) first = Describe(loaded);
       EXPECT_EQ(Describe(loaded), first);
@@ -99,12 +99,12 @@ TEST(OrderFree, SmallCasesGiveTheirVisitsInEveryOrder) {
 TEST(OrderFree, AVisitFromAProjectBridgesVisits) {
   B23Tree<AVisits> tree;
   LoadLines({LineAt(600 * 60), LineAt(640 * 60), LineAt(680 * 60)}, tree);
-  ASSERT_EQ(tree.size(), 3u);
+  ASSERT_EQ(tree.CountRecords(), 3u);
   B23Tree<AVisits> other;
   LoadLines({LineAt(620 * 60, "10.0.0.1", "A", "/x"), LineAt(625 * 60, "10.0.0.1", "A", "/y")},
             other);
   other.Drain([&](AVisits* v) { tree.Insert(v); });
-  EXPECT_EQ(tree.size(), 2u) << "the first two are one now";
+  EXPECT_EQ(tree.CountRecords(), 2u) << "the first two are one now";
   B23Check check = verifyVisits(tree, true);
   EXPECT_TRUE(check.ok()) << check.fault;
   // One that spans both gaps makes all three one.
@@ -112,10 +112,10 @@ TEST(OrderFree, AVisitFromAProjectBridgesVisits) {
   LoadLines({LineAt(626 * 60, "10.0.0.1", "A", "/z"), LineAt(661 * 60, "10.0.0.1", "A", "/w"),
              LineAt(650 * 60, "10.0.0.1", "A", "/v")},
             wide);
-  ASSERT_EQ(wide.size(), 1u);
+  ASSERT_EQ(wide.CountRecords(), 1u);
   wide.Drain([&](AVisits* v) { tree.Insert(v); });
-  EXPECT_EQ(tree.size(), 1u);
-  EXPECT_EQ(RecordCount(tree.Root()->Key1->Hits), 8u);
+  EXPECT_EQ(tree.CountRecords(), 1u);
+  EXPECT_EQ(CountRecords(tree.Root()->Key1->Hits), 8u);
   check = verifyVisits(tree, true, 1);
   EXPECT_TRUE(check.ok()) << check.fault;
 }
@@ -140,7 +140,7 @@ TEST(OrderFree, AVisitsReferrerIsThatOfItsEarliestLine) {
     B23Tree<AVisits> loaded, plain;
     LoadLines(lines, loaded);
     for (const std::string& line : lines) plain.Insert(new AVisits(line));
-    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded.CountRecords(), 1u);
     EXPECT_EQ(loaded.Root()->Key1->Referrer.str(), c.referrer);
     EXPECT_EQ(Describe(plain), Describe(loaded));
   }

@@ -85,7 +85,7 @@ TEST(OpenProject, ReplacesTheSettingsWholeAndTheVisits) {
   EXPECT_EQ(p.Cats[0].Name, "Bots");
   EXPECT_EQ(p.Cats[0].Base, 1);
   EXPECT_EQ(p.Cats[0].Others, 0);
-  EXPECT_EQ(RecordCount(p.Cats[0].Elements), 1u);
+  EXPECT_EQ(CountRecords(p.Cats[0].Elements), 1u);
   EXPECT_EQ(EleAt(p.Cats[0].Elements, 0)->Text, "crawler");
   EXPECT_EQ(p.Cats[1].Name, "") << "a category that was in use loses its name";
   EXPECT_TRUE(p.Cats[1].Elements.empty()) << "and its elements";
@@ -153,7 +153,7 @@ TEST(AppendProject, AddsOnlyVisitsAndMergesSessions) {
   WalkInOrder(p.VisitTree, [&](const AVisits& v) {
     if (v.Host.view() != "10.0.0.1") return;
     found = true;
-    EXPECT_EQ(RecordCount(v.Hits), 2u);
+    EXPECT_EQ(CountRecords(v.Hits), 2u);
     EXPECT_EQ(v.LastTime, LogTime::FromSeconds(nine.Seconds() + 60));
   });
   EXPECT_TRUE(found);

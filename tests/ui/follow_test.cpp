@@ -69,7 +69,7 @@ TEST_F(FollowTest, AppendedLinesRotationAndCopytruncateReachTheCounters) {
   std::ofstream(log_, std::ios::trunc).close();
   Append("10.0.0.4", "22/Dec/2026:09:03:00");
   ASSERT_TRUE(TotalBecomes("4"));
-  EXPECT_EQ(window_.project().VisitTree.size(), 4u);
+  EXPECT_EQ(window_.project().VisitTree.CountRecords(), 4u);
 }
 
 // A log set named by a pattern: a file that comes to match it is read, and then followed.

@@ -138,7 +138,7 @@ TEST_F(RefreshWorkerTest, CommandsThatTouchTheTreeWaitForItToComeBack) {
   ASSERT_TRUE(WaitForLoad());
   EXPECT_TRUE(window_.saveAction()->isEnabled());
   EXPECT_TRUE(List()->isEnabled());
-  EXPECT_EQ(window_.project().VisitTree.size(), 5000u);
+  EXPECT_EQ(window_.project().VisitTree.CountRecords(), 5000u);
   ClickLine(0);
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 7);
 }
@@ -173,7 +173,7 @@ TEST_F(RefreshWorkerTest, TheWorkerTakesACopyOfTheSettingsAndGivesBackTheTreeAlo
   project.FollowLog = true;
   const RefreshOutcome outcome = refresh.Finish(project);
   EXPECT_EQ(outcome.counts.total, 1) << "the worker counted with the exclusions it was given";
-  EXPECT_EQ(RecordCount(project.VisitTree), 2u);
+  EXPECT_EQ(CountRecords(project.VisitTree), 2u);
   ASSERT_EQ(project.ReadState.size(), 1u);
   EXPECT_EQ(project.ReadState[0].path, project.LogFileName);
   EXPECT_TRUE(project.Exclude.ExcludedHosts.empty());

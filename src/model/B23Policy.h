@@ -1,0 +1,133 @@
+// What a record type gives the 2-3 tree (B23Tree.h), and which of the tree's shortcuts its trees
+// take.
+//
+// A record type T provides, found by argument-dependent lookup:
+//   bool Before(const T& a, const T& b), bool After(const T& a, const T& b), bool Same(a, b),
+//   void Merge(T& existing, T* incoming)   -- the equality hook; owns and disposes of incoming.
+// B23Tree::InsertWith() lets a caller insert a lightweight candidate C that only becomes a T when
+// it has to be placed; C provides Before(const C&, const T&), Same(const C&, const T&), Merge(T&
+// existing, C&) and T* C::Materialize(). Insert() is InsertWith() on an owned T.
+//
+// A record type may also ask the tree to keep no two records for which Same holds, however the
+// records arrive: it then provides Join(T& kept, T* other) (owns and disposes of other), and its
+// candidates int Nearness(const C&, const T& key), which sorts a key against the records the
+// candidate is Same with (below 0: the key goes before all of them, above 0: after, 0: the
+// candidate is Same with it), and bool Widens(const T& existing, const C&): whether merging the
+// candidate changes what existing is Same with. Records are then only ever Same with neighbours in
+// the walk (see the joining part of B23Tree).
+//
+// A record type may give each record a 64-bit hint of its place in the order, by
+// `uint64_t OrderHint(const T&)`; with B23Policy::kHints nodes then keep their keys' hints beside
+// the key pointers, and a candidate with `int QuickOrder(const C&, uint64_t hint)` can often
+// settle a step of the descent without reading the record. QuickOrder's contract: a result below
+// 0 means Before holds (and Same does not), above 0 that neither Before nor Same holds, 0 that the
+// hint does not tell. A hint must never change while its record is in a tree.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace vt {
+
+template <class T>
+concept HasOrderHint = requires(const T& t) {
+  { OrderHint(t) } -> std::same_as<uint64_t>;
+};
+
+// Record types whose trees join records that become Same (see the top of this file).
+template <class T>
+concept JoinsSame = requires(T& kept, T* other) {
+  Join(kept, other);
+};
+
+// The shortcuts a record type's trees take. Each one keeps the tree's records and their order as
+// they would be without it; it only saves time or memory, and a benchmark build can switch each
+// off alone (see B23Uses). A record type specialises this next to its own definition, before any
+// tree of it is made; the default takes only the one-record form.
+template <class T>
+struct B23Policy {
+  // Nodes keep their keys' OrderHint beside the key pointers (needs OrderHint).
+  static constexpr bool kHints = false;
+  // Nodes keep versions and the tree an epoch, so that the tree can hand out fingers: places to
+  // go on with a search from (FingerAt, MergeFrom). Without them no finger holds.
+  static constexpr bool kFingers = false;
+  // A full node hands a key through its parent to a sibling with room instead of splitting.
+  static constexpr bool kLending = false;
+  // A tree of one record holds it without a node (never one with fingers or joins).
+  static constexpr bool kLoneForm = true;
+  // ForEach asks for each node's keys and children as soon as the node is reached.
+  static constexpr bool kWalkAhead = false;
+};
+
+// The switches of a benchmark build: configuring with -DVANTREL_TREE_OFF=lending (a list; see
+// src/model/CMakeLists.txt) defines VT_TREE_OFF_LENDING and takes that shortcut away from every
+// record type.
+namespace b23switch {
+#ifdef VT_TREE_OFF_HINTS
+inline constexpr bool kHints = false;
+#else
+inline constexpr bool kHints = true;
+#endif
+#ifdef VT_TREE_OFF_FINGERS
+inline constexpr bool kFingers = false;
+#else
+inline constexpr bool kFingers = true;
+#endif
+#ifdef VT_TREE_OFF_LENDING
+inline constexpr bool kLending = false;
+#else
+inline constexpr bool kLending = true;
+#endif
+#ifdef VT_TREE_OFF_LONE
+inline constexpr bool kLoneForm = false;
+#else
+inline constexpr bool kLoneForm = true;
+#endif
+#ifdef VT_TREE_OFF_WALK_AHEAD
+inline constexpr bool kWalkAhead = false;
+#else
+inline constexpr bool kWalkAhead = true;
+#endif
+// Shortcuts outside the policies, of the tree's callers and of its helpers.
+#ifdef VT_TREE_OFF_PATH_RESUME
+inline constexpr bool kPathResume = false;  // MergeFrom goes on from the end of a path
+#else
+inline constexpr bool kPathResume = true;
+#endif
+#ifdef VT_TREE_OFF_EXACT_STOCK
+inline constexpr bool kExactStock = false;  // StockFor counts a build's takes step for step
+#else
+inline constexpr bool kExactStock = true;
+#endif
+#ifdef VT_TREE_OFF_ASK_LEVELS
+inline constexpr bool kAskLevels = false;  // LevelAsk asks for several trees a level at a time
+#else
+inline constexpr bool kAskLevels = true;
+#endif
+#ifdef VT_TREE_OFF_ASK_ROOT
+inline constexpr bool kAskRoot = false;  // PrefetchRoot and PrefetchBelowRoot ask
+#else
+inline constexpr bool kAskRoot = true;
+#endif
+#ifdef VT_TREE_OFF_ASK_CHAIN
+inline constexpr bool kAskChain = false;  // a chain asks for the node after the next
+#else
+inline constexpr bool kAskChain = true;
+#endif
+}  // namespace b23switch
+
+// The shortcuts a tree of T takes: its policy, less what the build switched off.
+template <class T>
+struct B23Uses {
+  static constexpr bool kHints = B23Policy<T>::kHints && b23switch::kHints;
+  static constexpr bool kFingers = B23Policy<T>::kFingers && b23switch::kFingers;
+  static constexpr bool kLending = B23Policy<T>::kLending && b23switch::kLending;
+  // Fingers and joins point at nodes: their trees keep every record in one.
+  static constexpr bool kLoneForm =
+      B23Policy<T>::kLoneForm && b23switch::kLoneForm && !B23Policy<T>::kFingers && !JoinsSame<T>;
+  static constexpr bool kWalkAhead = B23Policy<T>::kWalkAhead && b23switch::kWalkAhead;
+
+  static_assert(!B23Policy<T>::kHints || HasOrderHint<T>, "hints need OrderHint");
+};
+
+}  // namespace vt

@@ -1,0 +1,80 @@
+// The walks of a 2-3 tree's nodes (B23Tree.h) in the order of its records: to read them, to
+// hand them over, to free them.
+#pragma once
+
+#include "B23Node.h"
+#include "Prefetch.h"
+
+namespace vt {
+namespace b23detail {
+
+template <class T, class F>
+void WalkInOrder(const B23Node<T>* n, F& action) {
+  if (!n) return;
+  WalkInOrder(n->LeftChild, action);
+  action(*n->Key1);
+  WalkInOrder(n->MiddleChild, action);
+  if (n->Key2) {
+    action(*n->Key2);
+    WalkInOrder(n->RightChild, action);
+  }
+}
+
+// The same walk, asking for a node's keys and lower children as soon as the node is reached, so
+// that their reads overlap with the walk of its left subtree.
+template <class T, class F>
+void WalkInOrderAhead(const B23Node<T>* n, F& action) {
+  if (!n) return;
+  PrefetchRecord(n->Key1);
+  Prefetch(n->MiddleChild);
+  if (n->Key2) {
+    PrefetchRecord(n->Key2);
+    Prefetch(n->RightChild);
+  }
+  WalkInOrderAhead(n->LeftChild, action);
+  action(*n->Key1);
+  WalkInOrderAhead(n->MiddleChild, action);
+  if (n->Key2) {
+    action(*n->Key2);
+    WalkInOrderAhead(n->RightChild, action);
+  }
+}
+
+template <class T>
+void FreeNodes(B23Node<T>* n) {
+  if (!n) return;
+  FreeNodes(n->LeftChild);
+  delete n->Key1;
+  FreeNodes(n->MiddleChild);
+  if (n->Key2) {
+    delete n->Key2;
+    FreeNodes(n->RightChild);
+  }
+  delete n;
+}
+
+template <class T, class F>
+void DrainNodes(B23Node<T>* n, F& take) {
+  if (!n) return;
+  DrainNodes(n->LeftChild, take);
+  take(n->Key1);
+  DrainNodes(n->MiddleChild, take);
+  if (n->Key2) {
+    take(n->Key2);
+    DrainNodes(n->RightChild, take);
+  }
+  delete n;
+}
+
+// Frees the nodes below n, not their records (which the caller still owns).
+template <class T>
+void FreeNodesOnly(B23Node<T>* n) noexcept {
+  if (!n) return;
+  FreeNodesOnly(n->LeftChild);
+  FreeNodesOnly(n->MiddleChild);
+  FreeNodesOnly(n->RightChild);
+  delete n;
+}
+
+}  // namespace b23detail
+}  // namespace vt
