@@ -1,13 +1,43 @@
 #include "Project.h"
 
+#include <filesystem>
+
 #include "Breakdown.h"
 #include "Error.h"
 
 namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder relative entries start from.
+fs::path EntryBase(const std::string& projectFile) {
+  if (projectFile.empty()) return fs::current_path();
+  return fs::absolute(fs::path(projectFile)).parent_path();
+}
+
+}  // namespace
+
+std::string ResolvedEntry(const std::string& entry, const std::string& projectFile) {
+  if (entry.empty() || fs::path(entry).is_absolute()) return entry;
+  return (EntryBase(projectFile) / entry).string();
+}
+
+std::string RebasedEntry(const std::string& entry, const std::string& fromProjectFile,
+                         const std::string& toProjectFile) {
+  if (entry.empty() || fs::path(entry).is_absolute()) return entry;
+  const fs::path target = (EntryBase(fromProjectFile) / entry).lexically_normal();
+  const fs::path from = EntryBase(toProjectFile).lexically_normal();
+  if (from == EntryBase(fromProjectFile).lexically_normal()) return entry;
+  const fs::path relative = target.lexically_relative(from);
+  return relative.empty() ? target.string() : relative.string();
+}
 
 std::vector<std::string> LogSetOf(const Project& project) {
-  std::vector<std::string> entries{project.LogFileName};
-  entries.insert(entries.end(), project.MoreLogFiles.begin(), project.MoreLogFiles.end());
+  std::vector<std::string> entries{ResolvedEntry(project.LogFileName, project.ProjectFileName)};
+  for (const std::string& entry : project.MoreLogFiles) {
+    entries.push_back(ResolvedEntry(entry, project.ProjectFileName));
+  }
   return entries;
 }
 

@@ -31,8 +31,19 @@ struct Project : ProjectSettings {
   B23Tree<AVisits> VisitTree;
 };
 
-// Every entry of the log set, LogFileName first.
+// Every entry of the log set, LogFileName first, as paths to read: a relative entry names a path
+// from the folder of the project's file, or from the current folder while the project has none,
+// so that a project reads the same files from wherever it is opened.
 std::vector<std::string> LogSetOf(const Project& project);
+
+// The absolute path a log-set entry names for a project whose file is `projectFile` (see
+// LogSetOf).
+std::string ResolvedEntry(const std::string& entry, const std::string& projectFile);
+// The entry that names, for a project file `toProjectFile`, what `entry` names for one at
+// `fromProjectFile` (either empty: none yet, the current folder). A relative entry stays
+// relative; an absolute one stays as it is.
+std::string RebasedEntry(const std::string& entry, const std::string& fromProjectFile,
+                         const std::string& toProjectFile);
 
 struct RefreshOutcome : RefreshStats {
   VisitCounts counts;

@@ -156,6 +156,25 @@ void SaveProject(const Project& project, const std::string& path) {
   file.Commit();
 }
 
+void SaveProjectAs(Project& project, const std::string& path) {
+  const std::string target = std::filesystem::absolute(path).lexically_normal().string();
+  const std::string from = project.ProjectFileName;
+  std::string logFile = RebasedEntry(project.LogFileName, from, target);
+  std::vector<std::string> moreLogs;
+  for (const std::string& e : project.MoreLogFiles)
+    moreLogs.push_back(RebasedEntry(e, from, target));
+  std::swap(project.LogFileName, logFile);
+  std::swap(project.MoreLogFiles, moreLogs);
+  try {
+    SaveProject(project, target);
+  } catch (...) {
+    std::swap(project.LogFileName, logFile);
+    std::swap(project.MoreLogFiles, moreLogs);
+    throw;
+  }
+  project.ProjectFileName = target;
+}
+
 VisitTally TallyVisits(const B23Tree<AVisits>& tree) {
   VisitTally tally;
   WalkInOrder(tree, [&](const AVisits& v) {

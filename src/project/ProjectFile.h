@@ -59,6 +59,10 @@ void OpenProject(Project& project, const std::string& path);
 void AppendProject(Project& project, const std::string& path);
 // Does not touch ProjectFileName. A failure leaves an existing file at `path` as it was.
 void SaveProject(const Project& project, const std::string& path);
+// Save As: saves to `path`, which becomes ProjectFileName (absolute). Relative log-set entries are
+// rewritten first so that from the new file's folder they name the files they named before. A
+// failure changes nothing, neither the project nor an existing file at `path`.
+void SaveProjectAs(Project& project, const std::string& path);
 
 // The number of visits and of hits of a tree.
 struct VisitTally {

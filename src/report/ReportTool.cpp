@@ -207,6 +207,10 @@ void ReportTool::WriteCsv(const std::string& file) {
   if (!stream) throw Error("cannot write " + file + ": " + std::strerror(errno));
 }
 
+std::string ReportTool::EntryFromHere(const std::string& entry) const {
+  return RebasedEntry(entry, "", project_.ProjectFileName);
+}
+
 void ReportTool::AddViewArg(std::string text) {
   std::optional<CategoryChoice> choice = TakeCategoryChoice(text);
   AViews view = ParseViewArg(text);
@@ -242,10 +246,10 @@ int ReportTool::Run(const std::vector<std::string>& args) {
     } else if (a == "--now") {
       now_ = ParseMoment(value());
     } else if (a == "--log") {
-      project_.LogFileName = value();
+      project_.LogFileName = EntryFromHere(value());
       project_.MoreLogFiles.clear();
     } else if (a == "--add-log") {
-      project_.MoreLogFiles.push_back(value());
+      project_.MoreLogFiles.push_back(EntryFromHere(value()));
     } else if (a == "--refresh") {
       Refresh();
     } else if (a == "--threads") {
@@ -281,8 +285,7 @@ int ReportTool::Run(const std::vector<std::string>& args) {
            << " hits\n";
     } else if (a == "--save") {
       const std::string& file = value();
-      SaveProject(project_, file);
-      project_.ProjectFileName = std::filesystem::absolute(file).lexically_normal().string();
+      SaveProjectAs(project_, file);
       out_ << "saved " << TerminalText(file) << "\n";
     } else {
       throw UsageError("unknown option " + a);

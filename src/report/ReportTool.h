@@ -50,6 +50,9 @@ class ReportTool {
   void AddViewArg(std::string text);
   void AddCategoryArg(const std::string& text);
   void WriteCsv(const std::string& file);
+  // A log path or pattern given on the command line names a file from the current folder; the
+  // project keeps it relative to its own file's folder, where it is resolved.
+  std::string EntryFromHere(const std::string& entry) const;
 
   std::ostream& out_;
   std::ostream& err_;

@@ -88,9 +88,9 @@ bool TfrmVTMain::SaveAsForClose() {
   if (!chosen) return false;
   const std::string path =
       std::filesystem::absolute(LocalPath(*chosen)).lexically_normal().string();
-  SaveProject(project_, path);
-  // The name changes only once the file is written, so a failed save keeps the old one.
-  project_.ProjectFileName = path;
+  // The name (and the entries' rebasing) changes only once the file is written, so a failed save
+  // keeps the old one.
+  SaveProjectAs(project_, path);
   setWindowModified(false);
   ShowCaption();
   RememberProjectFile();

@@ -2,6 +2,8 @@
 // prints the counts before it fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../log/LogFixtures.h"
 #include "RunTool.h"
 
@@ -60,6 +62,48 @@ TEST(ReportLogSet, DamagePrintsTheCountsThenFails) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "vantrel-report: No file matches " + Quoted(dir / "nothing*") + "\n");
+}
+
+// Runs in `folder` for as long as it lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+// A relative log path names a file from the folder of the project's file, wherever the project
+// is refreshed from: a project of site1 never reads site2's log of the same name.
+TEST(ReportLogSet, RelativeLogPathsStartFromTheProjectsFolder) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "site1/sub");
+  std::filesystem::create_directories(dir / "site2");
+  dir.Write("site1/access.log", LogLines(100));
+  dir.Write("site2/access.log", LogLines(300, 5000));
+  {
+    InFolder site1(dir / "site1");
+    ToolResult saved = RunTool({"--log", "access.log", "--refresh", "--save", "p.vtq"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(saved.out.find("lines: 100 read, 100 added"), std::string::npos) << saved.out;
+  }
+  dir.Append("site1/access.log", LogLines(10, 100));
+  InFolder site2(dir / "site2");
+  ToolResult again = RunTool({"--open", "../site1/p.vtq", "--refresh"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("lines: 10 read, 10 added"), std::string::npos) << again.out;
+
+  // Save As into another folder rewrites the entry so that it still names site1's log; a path
+  // given on the command line names a file from the current folder.
+  ToolResult moved = RunTool({"--open", "../site1/p.vtq", "--save", "../site1/sub/q.vtq"});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  ToolResult fromSub = RunTool({"--open", "../site1/sub/q.vtq", "--refresh"});
+  EXPECT_NE(fromSub.out.find("lines: 10 read, 10 added"), std::string::npos) << fromSub.out;
+  ToolResult here = RunTool({"--open", "../site1/sub/q.vtq", "--log", "access.log", "--refresh"});
+  EXPECT_NE(here.out.find("lines: 300 read, 300 added"), std::string::npos) << here.out;
 }
 
 }  // namespace
