@@ -1,5 +1,5 @@
 // Pictures of the main window and of every dialog tab for looking at the layout by eye: written
-// as PNG files into the folder named by VT_SHOT_DIR, skipped when it is not set.
+// as PNG files into the shot folder (ShotFolder.h), and only when VT_SHOT_DIR names it.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +14,7 @@
 #include "Breakdown.h"
 #include "Options.h"
 #include "Project.h"
+#include "ShotFolder.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -22,10 +23,9 @@ namespace {
 class AppScreenshots : public test::AppTest {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("VT_SHOT_DIR");
-    if (!dir) GTEST_SKIP() << "set VT_SHOT_DIR to a folder to write the pictures";
-    dir_ = dir;
-    QDir().mkpath(dir_);
+    if (!std::getenv("VT_SHOT_DIR"))
+      GTEST_SKIP() << "set VT_SHOT_DIR to a folder to write the pictures";
+    dir_ = test::ShotFolder();
   }
 
   void Save(QWidget& widget, const char* name) {

@@ -5,7 +5,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include "FakePlatform.h"
 #include "ModeBtn.h"
 #include "Project.h"
+#include "ShotFolder.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -292,7 +292,8 @@ TEST_F(CatEditTest, UnknownBaseOrOthersShowNoChoice) {
   EXPECT_EQ(dialog_.othersButtons()->checkedId(), 2);
 }
 
-// Run with --gtest_also_run_disabled_tests to write /tmp/vt-shots/catedit.png for looking at it.
+// Run with --gtest_also_run_disabled_tests to write catedit.png into the shot folder
+// (ShotFolder.h) for looking at it.
 TEST(CatEditShots, DISABLED_SaveScreenshot) {
   FakePlatform platform;
   TfrmCatEdit dialog(platform);
@@ -302,8 +303,7 @@ TEST(CatEditShots, DISABLED_SaveScreenshot) {
   dialog.LoadCategory(category);
   dialog.show();
   dialog.elements()->setCurrentRow(1);
-  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
-  ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/catedit.png")));
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("catedit.png"))));
 }
 
 // The view editor's New and Edit buttons of its Category tab.

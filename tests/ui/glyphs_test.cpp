@@ -1,13 +1,14 @@
 // Tests of the button pictures: each has the size its button is laid out with and is not blank.
 // GraphShots (disabled; run with --gtest_also_run_disabled_tests) writes the chart, the list and
-// every picture on a light and a dark palette to /tmp/vt-shots/ for looking at them.
+// every picture on a light and a dark palette into the shot folder (ShotFolder.h) for looking at
+// them.
 #include "Glyphs.h"
 #include "Graph.h"
 #include "ModeBtn.h"
 #include "Series.h"
 #include "SeriesOf.h"
+#include "ShotFolder.h"
 
-#include <QDir>
 #include <QPainter>
 
 #include <functional>
@@ -115,7 +116,6 @@ QImage GlyphSheet(const QPalette& palette) {
 }
 
 TEST(GraphShots, DISABLED_SaveScreenshots) {
-  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
   std::vector<int32_t> values = {12, 30, 37, 8, 0, 21, 15, 33, 5, 26, 150, 9};
   for (bool dark : {false, true}) {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -124,17 +124,17 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
     graph.resize(610, 155);
     graph.SetSeries(test::SeriesOf(values));
     graph.SetStep(100);
-    graph.Image().save(QStringLiteral("/tmp/vt-shots/chart-%1.png").arg(theme));
+    graph.Image().save(test::ShotPath(QStringLiteral("chart-%1.png").arg(theme)));
     graph.SetSeries(test::SeriesOf(std::vector<int32_t>(values.begin(), values.begin() + 7)));
     graph.SetStep(100);
-    graph.Image().save(QStringLiteral("/tmp/vt-shots/chart7-%1.png").arg(theme));
+    graph.Image().save(test::ShotPath(QStringLiteral("chart7-%1.png").arg(theme)));
     graph.Image()
         .copy(0, 30, 100, 110)
         .scaled(400, 440)
-        .save(QStringLiteral("/tmp/vt-shots/chart7-zoom-%1.png").arg(theme));
+        .save(test::ShotPath(QStringLiteral("chart7-zoom-%1.png").arg(theme)));
     graph.SetMode(1);
-    graph.Image().save(QStringLiteral("/tmp/vt-shots/list-%1.png").arg(theme));
-    GlyphSheet(Theme(dark)).save(QStringLiteral("/tmp/vt-shots/glyphs-%1.png").arg(theme));
+    graph.Image().save(test::ShotPath(QStringLiteral("list-%1.png").arg(theme)));
+    GlyphSheet(Theme(dark)).save(test::ShotPath(QStringLiteral("glyphs-%1.png").arg(theme)));
   }
   // Charts of real periods, at ratios 1 and 2.
   const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
@@ -150,12 +150,12 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
       graph.SetStep(100);
       for (int ratio : {1, 2}) {
         graph.Picture(graph.rect(), ratio)
-            .save(
-                QStringLiteral("/tmp/vt-shots/days%1-%2-x%3.png").arg(days).arg(theme).arg(ratio));
+            .save(test::ShotPath(
+                QStringLiteral("days%1-%2-x%3.png").arg(days).arg(theme).arg(ratio)));
       }
       graph.SetMode(1);
       graph.Picture(QRect(0, 0, graph.width(), 200), 2)
-          .save(QStringLiteral("/tmp/vt-shots/daylist%1-%2-x2.png").arg(days).arg(theme));
+          .save(test::ShotPath(QStringLiteral("daylist%1-%2-x2.png").arg(days).arg(theme)));
     }
   }
   // The pressed look of a real picture, released beside pressed, at three times the size.
@@ -176,9 +176,9 @@ TEST(GraphShots, DISABLED_SaveScreenshots) {
   p.drawImage(0, 0, released);
   p.drawImage(89 + 8, 0, pressed);
   p.end();
-  pair.scaled(pair.size() * 3).save(QStringLiteral("/tmp/vt-shots/button-pressed.png"));
+  pair.scaled(pair.size() * 3).save(test::ShotPath(QStringLiteral("button-pressed.png")));
   for (const NamedGlyph& g : AllGlyphs()) {
-    g.make(1).save(QStringLiteral("/tmp/vt-shots/glyph-%1.png").arg(g.name));
+    g.make(1).save(test::ShotPath(QStringLiteral("glyph-%1.png").arg(g.name)));
   }
 }
 

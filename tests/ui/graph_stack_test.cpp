@@ -1,10 +1,10 @@
 // A breakdown in the graph: stacked cylinders, the legend, and the list's total column.
-#include <QDir>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
 #include "Graph.h"
+#include "ShotFolder.h"
 
 namespace vt {
 namespace {
@@ -103,9 +103,9 @@ TEST_F(StackedGraphTest, TheListEndsInATotalColumn) {
   EXPECT_GE(breakdown - plain, 2 * column);
 }
 
-// Run with --gtest_also_run_disabled_tests to write the pictures to /tmp/vt-shots.
+// Run with --gtest_also_run_disabled_tests to write the pictures into the shot folder
+// (ShotFolder.h).
 TEST(StackedGraphShots, DISABLED_SaveScreenshots) {
-  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
   std::vector<std::vector<int32_t>> rows = {
       {30, 42, 25, 51, 38, 12, 44, 36, 29, 47},
       {12, 8, 15, 9, 20, 4, 11, 17, 6, 13},
@@ -124,11 +124,11 @@ TEST(StackedGraphShots, DISABLED_SaveScreenshots) {
     const QString theme = dark ? "dark" : "light";
     for (qreal ratio : {1.0, 2.0}) {
       graph.Picture(graph.rect(), ratio)
-          .save(QStringLiteral("/tmp/vt-shots/stacked-%1-%2.png").arg(theme).arg(ratio));
+          .save(test::ShotPath(QStringLiteral("stacked-%1-%2.png").arg(theme).arg(ratio)));
     }
     graph.SetMode(1);
     graph.Redraw();
-    graph.Image().save(QStringLiteral("/tmp/vt-shots/stacked-list-%1.png").arg(theme));
+    graph.Image().save(test::ShotPath(QStringLiteral("stacked-list-%1.png").arg(theme)));
   }
 }
 

@@ -3,7 +3,6 @@
 #include "Options.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +17,7 @@
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "LogReader.h"
+#include "ShotFolder.h"
 #include "VTMain.h"
 #include "VisitIndex.h"
 
@@ -185,7 +185,8 @@ TEST_F(OptionsTest, LoadingTabKeepsTheThreadCountForThisComputer) {
   EXPECT_FALSE(window_.isWindowModified());
 }
 
-// Run with --gtest_also_run_disabled_tests to write /tmp/vt-shots/options-domain.png.
+// Run with --gtest_also_run_disabled_tests to write options-domain.png into the shot folder
+// (ShotFolder.h).
 TEST(OptionsShots, DISABLED_SaveScreenshot) {
   test::FakePlatform platform;
   TfrmOptions dialog(platform);
@@ -196,10 +197,9 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   dialog.LoadExclusions(ex);
   dialog.optionPages()->setCurrentWidget(dialog.domainPage());
   dialog.show();
-  QDir().mkpath(QStringLiteral("/tmp/vt-shots"));
-  ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-domain.png")));
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-domain.png"))));
   dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
-  ASSERT_TRUE(dialog.grab().save(QStringLiteral("/tmp/vt-shots/options-loading.png")));
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-loading.png"))));
 }
 
 std::vector<std::string> Texts(const QListWidget* list) {
