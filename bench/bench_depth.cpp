@@ -1,6 +1,6 @@
 // Height and recursion depth of big trees: ten million records inserted in ascending and in random
 // order, and a million visits, all on a thread whose stack is only kStack bytes. Insert,
-// WalkInOrder, CountMatching and FreeAll recurse once per level; a height that grew faster than
+// WalkInOrder and FreeAll recurse once per level; a height that grew faster than
 // log2(n + 1) would overflow that stack and crash. Prints the height, its bound and the times.
 // Usage: bench_depth [records]
 #include <pthread.h>
@@ -80,8 +80,8 @@ bool Visits(size_t n) {
     index.Add(line);
   }
   double insert = Seconds(start);
-  vt::AVisits probe;
-  int64_t counted = vt::CountMatching(tree, probe);
+  int64_t counted = 0;
+  vt::WalkInOrder(tree, [&](const vt::AVisits&) { ++counted; });
   vt::B23Check check = vt::verifyVisits(tree, true);
   return Report("visits", check, n, insert) && counted == static_cast<int64_t>(n);
 }

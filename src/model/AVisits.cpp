@@ -76,15 +76,4 @@ void Join(AVisits& kept, AVisits* other) {
   Absorb(kept, other);
 }
 
-bool InPeriod(const AVisits& visit, const AVisits& probe) {
-  if (probe.FirstTime == LogTime()) return true;
-  return InSpan(visit.FirstTime, probe.FirstTime, probe.LastTime);
-}
-
-int64_t CountMatching(const B23Tree<AVisits>& tree, const AVisits& probe) {
-  int64_t n = 0;
-  WalkInOrder(tree, [&](const AVisits& v) { n += InPeriod(v, probe) ? 1 : 0; });
-  return n;
-}
-
 }  // namespace vt

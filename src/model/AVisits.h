@@ -159,14 +159,9 @@ inline void WidenSpan(AVisits& v, LogTime first, LogTime last) {
   if (v.LastTime < last) v.LastTime = last;
 }
 
-// Whether the visit counts for the probe's period: a probe whose FirstTime is 0 stands for all
-// time; otherwise the visit's FirstTime must lie in [probe.FirstTime, probe.LastTime].
-bool InPeriod(const AVisits& visit, const AVisits& probe);
+// Whether t lies in [first, last], both ends included.
 inline bool InSpan(LogTime t, LogTime first, LogTime last) {
   return first <= t && t <= last;
 }
-
-// The number of visits of the tree for which InPeriod holds.
-int64_t CountMatching(const B23Tree<AVisits>& tree, const AVisits& probe);
 
 }  // namespace vt

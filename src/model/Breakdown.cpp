@@ -283,29 +283,6 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
   return order;
 }
 
-std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
-                                         const BucketLayout& layout, const B23Tree<AVisits>& tree,
-                                         VisitFilter& filter,
-                                         const std::vector<std::string>& ownDomains) {
-  if (!CanBreakDown(cat) || layout.count <= 0) return {};
-  RowCounter counter(cat, ownDomains);
-  CountRows(counter, cat, layout, tree, filter);
-  RowCounter::Chosen chosen = counter.Choose(choice);
-  std::vector<BreakdownRow> rows;
-  for (size_t r = 0; r < chosen.captions.size(); ++r) {
-    rows.push_back(
-        {std::move(chosen.captions[r]), std::vector<int32_t>(layout.count, 0), chosen.totals[r]});
-  }
-  for (const Event& e : counter.Events()) {
-    if (chosen.slot[e.row] != kNoRow) ++rows[chosen.slot[e.row]].counts[e.bucket];
-  }
-  return rows;
-}
-
-}  // namespace vt
-
-namespace vt {
-
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions) {
   BucketLayout layout = LayBuckets(view, now);

@@ -38,24 +38,12 @@ struct RowChoice {
   int32_t howMany = 0;
 };
 
-struct BreakdownRow {
-  std::string caption;
-  std::vector<int32_t> counts;  // one per bucket of the layout
-  int64_t total = 0;
-};
-
 // Whether a category can break a view down: a base of the four.
 bool CanBreakDown(const ACats& cat);
 
-// The chosen rows over the layout's buckets, each visit placed by its first time. Visits the
-// filter leaves out count nowhere; referrers from the own domains count as none.
-std::vector<BreakdownRow> CountBreakdown(const ACats& cat, RowChoice choice,
-                                         const BucketLayout& layout, const B23Tree<AVisits>& tree,
-                                         VisitFilter& filter,
-                                         const std::vector<std::string>& ownDomains);
-
-// The series of a view broken down by the category (CanBreakDown), rows chosen by the view's
-// WhichEles and HowMany.
+// The series of a view broken down by the category (CanBreakDown): a row per element chosen by
+// the view's WhichEles and HowMany, each visit counted in the bucket of its first time. Visits
+// the exclusions leave out count nowhere; referrers from the own domains count as none.
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions);
 

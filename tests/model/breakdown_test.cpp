@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,14 @@ using testing::HitFields;
 using testing::VisitBuilder;
 
 const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
-// Three day buckets: Dec 20, 21, 22.
-const BucketLayout kDays = LayBuckets(RelativeView("", Days, Days, 2, 0), kNow);
+
+// A view of three day buckets, Dec 20, 21 and 22, with the rows chosen.
+AViews DaysView(RowChoice choice) {
+  AViews view = RelativeView("", Days, Days, 2, 0);
+  view.WhichEles = choice.which;
+  view.HowMany = choice.howMany;
+  return view;
+}
 LogTime Day(int day, int hour = 10) {
   return Compose(2026, 12, day, hour, 0, 0);
 }
@@ -43,13 +50,11 @@ using Rows = std::vector<std::pair<std::string, std::vector<int32_t>>>;
 
 Rows Count(const Cat& c, const B23Tree<AVisits>& tree, RowChoice choice = {},
            const Exclusions& ex = {}) {
-  VisitFilter filter(ex);
+  const Series series = BreakDownSeries(DaysView(choice), c.cat, tree, kNow, ex);
   Rows out;
-  for (BreakdownRow& r : CountBreakdown(c.cat, choice, kDays, tree, filter, ex.OwnDomains)) {
-    int64_t sum = 0;
-    for (int32_t n : r.counts) sum += n;
-    EXPECT_EQ(sum, r.total) << r.caption;
-    out.emplace_back(r.caption, r.counts);
+  for (int32_t r = 0; r < series.Rows(); ++r) {
+    std::span<const int32_t> counts = series.Row(r);
+    out.emplace_back(series.Caption(r), std::vector<int32_t>(counts.begin(), counts.end()));
   }
   return out;
 }
@@ -248,9 +253,10 @@ TEST(Breakdown, NoRowsWithoutABaseOrBuckets) {
   v.Add("a", Day(20));
   Cat none(-1, SeparateOthers, {{"x"}});
   EXPECT_TRUE(Count(none, v.Tree()).empty());
-  VisitFilter filter;
   Cat c(DomainBase, SeparateOthers, {{"x"}});
-  EXPECT_TRUE(CountBreakdown(c.cat, {}, BucketLayout{}, v.Tree(), filter, {}).empty());
+  AViews noBuckets = DaysView({});
+  noBuckets.UseTime = false;
+  EXPECT_EQ(BreakDownSeries(noBuckets, c.cat, v.Tree(), kNow, {}).Rows(), 0);
 }
 
 }  // namespace

@@ -194,23 +194,15 @@ TEST(Sessions, DuplicatesAndDistinctAgents) {
   EXPECT_EQ(v.Count(), 3u);
 }
 
-TEST(InPeriod, ProbeBounds) {
-  Visits v;
-  v.Add(Line("h", 0));
-  v.Add(Line("g", 3600));
-  AVisits zero;  // a visit whose first time is 0
-  AVisits probe;
-  EXPECT_TRUE(InPeriod(zero, probe));  // probe 0 stands for all time
-  EXPECT_EQ(CountMatching(v.tree, probe), 2);
-  probe.FirstTime = LogTime(1);
-  probe.LastTime = LogTime(0);
-  EXPECT_EQ(CountMatching(v.tree, probe), 0);
-  probe.FirstTime = Compose(2026, 1, 1, 0, 0, 0);
-  probe.LastTime = Compose(2026, 1, 1, 0, 59, 59);
-  EXPECT_EQ(CountMatching(v.tree, probe), 1);
-  probe.LastTime = Compose(2026, 1, 1, 1, 0, 0);  // both ends included
-  EXPECT_EQ(CountMatching(v.tree, probe), 2);
-  EXPECT_EQ(CountMatching(B23Tree<AVisits>(), probe), 0);
+TEST(InSpan, BothEndsAreIncluded) {
+  const LogTime first = Compose(2026, 1, 1, 0, 0, 0);
+  const LogTime last = Compose(2026, 1, 1, 1, 0, 0);
+  EXPECT_TRUE(InSpan(first, first, last));
+  EXPECT_TRUE(InSpan(last, first, last));
+  EXPECT_TRUE(InSpan(Compose(2026, 1, 1, 0, 59, 59), first, last));
+  EXPECT_FALSE(InSpan(Compose(2025, 12, 31, 23, 59, 59), first, last));
+  EXPECT_FALSE(InSpan(Compose(2026, 1, 1, 1, 0, 1), first, last));
+  EXPECT_FALSE(InSpan(first, last, first)) << "a span that ends before it begins holds nothing";
 }
 
 // Visits read from a project file may carry any times; the order and session tests must hold.
