@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <cmath>
 
@@ -69,12 +67,20 @@ void TModeButton::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   PaintGlyph(p);
-  if (hasFocus()) {
-    QStyleOptionFocusRect frame;
-    frame.initFrom(this);
-    frame.rect = rect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
-  }
+  if (hasFocus()) PaintFocusRing(p);
+}
+
+// A ring in the desktop's highlight colour just inside the edge, with a thin dark line inside it
+// so that it reads on the green faces in light and dark themes alike.
+void TModeButton::PaintFocusRing(QPainter& p) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  p.setPen(QPen(QColor(0, 0, 0, 140), 1));
+  p.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+  p.restore();
 }
 
 void TModeButton::keyPressEvent(QKeyEvent* event) {
@@ -113,7 +119,20 @@ void TModeButton::PaintGlyph(QPainter& p) {
   const QRectF target(d, d, slice - d, height - d);
   const QRectF source(slice * (currentGlyph_ - 1) * ratio, 0, (slice - d) * ratio,
                       (height - d) * ratio);
-  p.drawImage(target, glyph_, source);
+  p.drawImage(target, isEnabled() ? glyph_ : Greyed(glyph_), source);
+}
+
+// A disabled button's picture: grey, and faded halfway to nothing, as disabled controls look.
+QImage TModeButton::Greyed(const QImage& picture) {
+  QImage grey = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < grey.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+    for (int x = 0; x < grey.width(); ++x) {
+      const int g = 96 + qGray(line[x]) / 2;
+      line[x] = qRgba(g, g, g, qAlpha(line[x]) / 2);
+    }
+  }
+  return grey;
 }
 
 void TModeButton::mousePressEvent(QMouseEvent* event) {

@@ -51,6 +51,8 @@ class TModeButton : public QWidget {
 
  private:
   void PaintGlyph(QPainter& p);
+  void PaintFocusRing(QPainter& p);
+  static QImage Greyed(const QImage& picture);
   void DrawGlyph();
   void Click();
 

@@ -58,21 +58,22 @@ class QtDesktop : public Platform {
   void PlaySound(const QString& name) override { sound_.Play(name.toStdString()); }
 
   void ShowError(QWidget* parent, const QString& message) override {
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), message);
+    Ask(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), message,
+        QMessageBox::Ok, QMessageBox::Ok);
   }
 
   Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override {
-    auto button = QMessageBox::question(parent, caption, text,
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                        QMessageBox::Yes);
+    const auto button =
+        Ask(parent, QMessageBox::Question, caption, text,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (button == QMessageBox::Yes) return Answer::Yes;
     if (button == QMessageBox::No) return Answer::No;
     return Answer::Cancel;
   }
 
   bool Confirm(QWidget* parent, const QString& caption, const QString& text) override {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return Ask(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No) == QMessageBox::Yes;
   }
 
   bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
@@ -109,6 +110,19 @@ class QtDesktop : public Platform {
   int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 
  private:
+  // A message box with a close box only: without CustomizeWindowHint a window manager gives a
+  // dialog minimise and maximise buttons too.
+  static QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton preferred) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    box.setDefaultButton(preferred);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+  }
+
   static void Prepare(QFileDialog& dialog, const FileDialogSetup& dialogSetup) {
     if (!dialogSetup.title.isEmpty()) dialog.setWindowTitle(dialogSetup.title);
     if (!dialogSetup.filter.isEmpty()) dialog.setNameFilter(dialogSetup.filter);

@@ -94,7 +94,7 @@ TfrmVTMain::~TfrmVTMain() {
 }
 
 void TfrmVTMain::BuildMenu() {
-  QMenu* file = menuBar()->addMenu(tr("File"));
+  QMenu* file = menuBar()->addMenu(tr("&File"));
   newFile_ = file->addAction(tr("&New"));
   open_ = file->addAction(tr("&Open..."));
   AddRecentMenu(file);
@@ -113,10 +113,10 @@ void TfrmVTMain::BuildMenu() {
   file->addSeparator();
   exit_ = file->addAction(tr("E&xit"));
   exit_->setShortcut(QKeySequence("Ctrl+Q"));
-  QMenu* edit = menuBar()->addMenu(tr("Edit"));
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   copy_ = edit->addAction(tr("&Copy"));
   copy_->setShortcut(QKeySequence::Copy);
-  QMenu* options = menuBar()->addMenu(tr("Options"));
+  QMenu* options = menuBar()->addMenu(tr("&Options"));
   general_ = options->addAction(tr("&General..."));
 }
 

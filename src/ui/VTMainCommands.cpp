@@ -114,7 +114,7 @@ void TfrmVTMain::PrintClick() {
 }
 
 void TfrmVTMain::BuildViewMenu() {
-  QMenu* menu = new QMenu(tr("View"), this);
+  QMenu* menu = new QMenu(tr("&View"), this);
   menuBar()->insertMenu(menuBar()->actions().value(2), menu);
   const auto add = [this, menu](const QString& text, const QKeySequence& key, auto command) {
     QAction* action = menu->addAction(text);
