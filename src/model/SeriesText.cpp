@@ -118,8 +118,13 @@ std::string ControlsEscaped(std::string_view text) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
+  // A spreadsheet takes a cell that begins so as a formula: agents and referrers come from
+  // anyone's requests, and a leading ' makes the cell text.
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  const std::string guard = formula ? "'" : "";
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return guard + std::string(text);
+  std::string out = "\"" + guard;
   for (char ch : text) {
     if (ch == '"') out += '"';
     out += ch;

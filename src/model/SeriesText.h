@@ -36,7 +36,8 @@ std::string ControlsEscaped(std::string_view text);
 // start, the row's caption and the count.
 std::string CsvHeader();
 std::string CsvLines(std::string_view viewName, const Series& series);
-// A field as RFC 4180 writes it.
+// A field as RFC 4180 writes it; one that begins with =, +, -, @, tab or CR (which spreadsheets
+// take as a formula) begins with a ' before it.
 std::string CsvField(std::string_view text);
 
 }  // namespace vt

@@ -15,6 +15,7 @@
 #include "Navigation.h"
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
+#include "ReplacingFile.h"
 #include "Series.h"
 #include "SeriesText.h"
 
@@ -201,10 +202,10 @@ void ReportTool::WriteCsv(const std::string& file) {
   std::string text = CsvHeader();
   for (int i = 0; i < project_.ViewCount; ++i)
     text += CsvLines(project_.Views[i].Name, EnteredSeries(i));
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream << text;
-  stream.close();
-  if (!stream) throw Error("cannot write " + file + ": " + std::strerror(errno));
+  // Like a project: the old file is replaced only once the new one is whole on the disk.
+  ReplacingFile out(file);
+  out.Write(text);
+  out.Commit();
 }
 
 std::string ReportTool::EntryFromHere(const std::string& entry) const {

@@ -57,6 +57,14 @@ TEST(SeriesText, CsvFieldsAreQuotedOnlyWhereNeeded) {
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
       {"; and ' stay", "; and ' stay"},
+      // What a spreadsheet would take as a formula is written as text.
+      {"=HYPERLINK(\"http://x/\",\"y\")", "\"'=HYPERLINK(\"\"http://x/\"\",\"\"y\"\")\""},
+      {"@SUM(1+1)*cmd|x", "'@SUM(1+1)*cmd|x"},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"a=1+2", "a=1+2"},
   };
   for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
 }

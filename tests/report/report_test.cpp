@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RunTool.h"
@@ -293,6 +295,38 @@ TEST(ReportTool, FourDaysOfTheSharedLog) {
                        "2015-05-20 00:00:00\t797\n"),
             std::string::npos)
       << r.out;
+}
+
+// A CSV cut short (here by a file-size limit, as a full disk would) leaves the old file in place.
+TEST(ReportTool, CsvReplacesTheOldFileOnlyWhenWhole) {
+  TempDir dir;
+  std::string csv = dir.Write("out.csv", "old contents\n");
+  std::string command = "ulimit -f 2; exec " + ShellQuote(REPORT_TOOL) +
+                        " --now 2026-12-22T12:00:00 --view 'Hours;hours;hours;200;0' --csv " +
+                        ShellQuote(csv) + " >/dev/null 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream in(csv, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old contents\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Texts from the log that a spreadsheet would run as formulas go into cells as text.
+TEST(ReportTool, CsvCellsNeverStartAFormula) {
+  TempDir dir;
+  std::string log = dir.Write("access.log",
+                              "10.0.0.1 - - [22/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 5 "
+                              "\"-\" \"=HYPERLINK(1)\"\n");
+  std::string csv = dir.Path("out.csv");
+  ToolResult r =
+      RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--refresh", "--cat",
+               "Agents;agent;separate", "--view", "@v;days;days;0;0;cat=Agents:all", "--csv", csv});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(csv, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "view,period,row,count\r\n'@v,2026-12-22 00:00:00,'=HYPERLINK(1),1\r\n");
 }
 
 }  // namespace
