@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   try {
     vt::Project p;
     p.LogFileName = argv[1];
-    vt::ReadLogFile(p.LogFileName, p.VisitTree);
     const vt::CivilTime now{2026, 12, 20, 18, 0, 0};
+    vt::RefreshLog(p, now, {});
     AddCategory(p, "files", vt::FileBase, vt::SeparateOthers,
                 {{"Pages", ".html"}, {"Images", "/images/"}, {"Feeds", "*.xml"}});
     AddCategory(p, "agents", vt::AgentBase, vt::SeparateOthers,

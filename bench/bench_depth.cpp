@@ -18,7 +18,7 @@
 #include "AVisits.h"
 #include "B23Tree.h"
 #include "B23Verify.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "VisitIndex.h"
 
 namespace {

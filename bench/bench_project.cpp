@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 3;
   try {
     vt::Project loaded;
+    loaded.LogFileName = log;
     auto start = std::chrono::steady_clock::now();
-    vt::LoadStats stats = vt::ReadLogFile(log, loaded.VisitTree);
+    vt::LoadStats stats = vt::RefreshLog(loaded, vt::CivilTime{2026, 12, 20, 18, 0, 0}, {}).lines;
     double loadSeconds = Seconds(start);
     double logBytes = static_cast<double>(std::filesystem::file_size(log));
     double lines = static_cast<double>(stats.read);

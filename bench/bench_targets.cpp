@@ -219,9 +219,8 @@ int main(int argc, char** argv) {
     // 3: series and counters on the 1M log, in process.
     vt::Project project;
     project.LogFileName = opt["--log1m"];
-    double loadInProcess =
-        BestSeconds(1, [&] { vt::ReadLogFile(project.LogFileName, project.VisitTree); });
     vt::CivilTime now{2026, 12, 20, 18, 0, 0};
+    double loadInProcess = BestSeconds(1, [&] { vt::RefreshLog(project, now, {}); });
     vt::AViews view = vt::RelativeView("six weeks of hours", vt::Hours, vt::Days, 41, 0);
     int32_t count = 0;
     double series = BestSeconds(20, [&] {
@@ -242,8 +241,8 @@ int main(int argc, char** argv) {
         Format("%.2fx", loadInProcess / open), loadInProcess / open >= 2);
     Row("Save vs loading the log, in process", ">= 1x as fast",
         Format("%.2fx", loadInProcess / save), loadInProcess / save >= 1);
-    double openSpeedup =
-        PairedSpeedup({tool, "--open", saved}, {tool, "--threads", "1", "--log", opt["--log1m"], "--refresh"}, 9);
+    double openSpeedup = PairedSpeedup(
+        {tool, "--open", saved}, {tool, "--threads", "1", "--log", opt["--log1m"], "--refresh"}, 9);
     Row("Open vs loading the log, whole process", ">= 2x as fast",
         Format("%.2fx (median of 9)", openSpeedup), openSpeedup >= 2);
 

@@ -168,45 +168,45 @@ bool IsBzip2(std::string_view head) {
 
 }  // namespace
 
-LogFormat FormatOf(std::string_view head) {
+Compression CompressionOf(std::string_view head) {
   using namespace std::string_view_literals;
-  if (StartsWith(head, "\x1f\x8b"sv)) return LogFormat::Gzip;
-  if (IsBzip2(head)) return LogFormat::Bzip2;
+  if (StartsWith(head, "\x1f\x8b"sv)) return Compression::Gzip;
+  if (IsBzip2(head)) return Compression::Bzip2;
   if (StartsWith(head,
                  "\xfd"
                  "7zXZ\0"sv))
-    return LogFormat::Xz;
-  if (StartsWith(head, "\x28\xb5\x2f\xfd"sv)) return LogFormat::Zstd;
-  return LogFormat::Plain;
+    return Compression::Xz;
+  if (StartsWith(head, "\x28\xb5\x2f\xfd"sv)) return Compression::Zstd;
+  return Compression::Plain;
 }
 
-const char* FormatName(LogFormat format) {
-  switch (format) {
-    case LogFormat::Gzip:
+const char* CompressionName(Compression compression) {
+  switch (compression) {
+    case Compression::Gzip:
       return "gzip";
-    case LogFormat::Bzip2:
+    case Compression::Bzip2:
       return "bzip2";
-    case LogFormat::Xz:
+    case Compression::Xz:
       return "xz";
-    case LogFormat::Zstd:
+    case Compression::Zstd:
       return "zstd";
-    case LogFormat::Plain:
+    case Compression::Plain:
       break;
   }
   return "plain";
 }
 
-std::unique_ptr<Decoder> MakeDecoder(LogFormat format) {
-  switch (format) {
-    case LogFormat::Gzip:
+std::unique_ptr<Decoder> MakeDecoder(Compression compression) {
+  switch (compression) {
+    case Compression::Gzip:
       return std::make_unique<GzipDecoder>();
-    case LogFormat::Bzip2:
+    case Compression::Bzip2:
       return std::make_unique<Bzip2Decoder>();
-    case LogFormat::Xz:
+    case Compression::Xz:
       return std::make_unique<XzDecoder>();
-    case LogFormat::Zstd:
+    case Compression::Zstd:
       return std::make_unique<ZstdDecoder>();
-    case LogFormat::Plain:
+    case Compression::Plain:
       break;
   }
   throw Error("plain text needs no decoder");

@@ -1,6 +1,6 @@
-// Decoder: the decompressors of the formats a log may be kept in, each the reference library of
-// its format, behind one small interface. A file's format is told by its first bytes, never by
-// its name: a rotated log is often renamed, and a plain log may end in ".gz" by mistake.
+// Decoder: the decompressors of the compressions a log may be kept in, each the reference library
+// of its compression, behind one small interface. A file's compression is told by its first bytes,
+// never by its name: a rotated log is often renamed, and a plain log may end in ".gz" by mistake.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,16 @@
 
 namespace vt {
 
-enum class LogFormat : uint8_t { Plain = 0, Gzip = 1, Bzip2 = 2, Xz = 3, Zstd = 4 };
+enum class Compression : uint8_t { Plain = 0, Gzip = 1, Bzip2 = 2, Xz = 3, Zstd = 4 };
 
-// The bytes that tell the formats apart: no format needs more.
-inline constexpr size_t kFormatMagicBytes = 10;
+// The bytes that tell the compressions apart: none needs more.
+inline constexpr size_t kMagicBytes = 10;
 
-// The format whose magic number `head` (the first bytes of a file) starts with; Plain otherwise.
-LogFormat FormatOf(std::string_view head);
+// The compression whose magic number `head` (the first bytes of a file) starts with; Plain
+// otherwise.
+Compression CompressionOf(std::string_view head);
 // "gzip", "bzip2", "xz", "zstd", "plain".
-const char* FormatName(LogFormat format);
+const char* CompressionName(Compression compression);
 
 // A fault in compressed data. The failing call used `consumed` input bytes before it and wrote
 // `produced` bytes of good text.
@@ -44,7 +45,7 @@ class Decoder {
   virtual void Restart() = 0;
 };
 
-// The decoder of a compressed format (not Plain). Throws vt::Error when the library cannot start.
-std::unique_ptr<Decoder> MakeDecoder(LogFormat format);
+// The decoder of a compression (not Plain). Throws vt::Error when the library cannot start.
+std::unique_ptr<Decoder> MakeDecoder(Compression compression);
 
 }  // namespace vt

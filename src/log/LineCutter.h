@@ -1,7 +1,11 @@
-// LineCutter: cuts text that arrives in blocks into lines by the line rules of LogReader.h,
-// carrying a line that a block boundary cuts over into the next block. The loader cuts with it,
-// and so does the thread that reads compressed text ahead of the loader (see TextBlocks), which
-// hands the loader lines already cut and parsed.
+// LineCutter: the one place where text that arrives in blocks is cut into lines by the line rules
+// (LoadTypes.h). It carries the start of a line that a block boundary cuts over into the next
+// block. Two ways out share that carry: Cut hands the lines out one by one, CutRun hands out a
+// block's whole lines as one run, for a load on several threads that cuts the run into lines on
+// those threads (each with a cutter of its own, see ShardedLoad).
+//
+// A pair CR LF that a boundary splits needs no carry of its own: its LF then ends an empty line,
+// which the line rules ignore.
 #pragma once
 
 #include <cstddef>
@@ -9,82 +13,102 @@
 #include <string>
 #include <string_view>
 
-#include "LogLine.h"
+#include "LineFormat.h"
+#include "LoadTypes.h"
 
 namespace vt {
 
-// A line of more raw bytes than this is skipped and counted.
-inline constexpr size_t kMaxLineBytes = 65536;
+// Whether a line as a cutter hands it out is over kMaxLineBytes raw bytes: a cutter hands such a
+// line out cut to kMaxLineBytes + 1 bytes, to be counted, never read.
+inline bool IsTooLong(std::string_view line) {
+  return line.size() > kMaxLineBytes;
+}
 
-// A line cut and parsed ahead of the loader. Its fields refer to text that the reader keeps until
-// the loader has taken the line.
-struct CutLine {
-  ParsedLine parsed;    // not parsed when rawBytes is over kMaxLineBytes
-  size_t rawBytes = 0;  // never 0: empty lines are not handed out
-};
+// The fields of a line a cutter handed out, as `format` reads it; a line too long is not read.
+inline LineFields ReadCutLine(const LineFormat& format, std::string_view line) {
+  if (!IsTooLong(line)) return format.Read(line);
+  LineFields fields;
+  fields.fault = LineFault::TooLong;
+  return fields;
+}
+
+// The bytes of `bytes` after its last line end, or npos when it holds none.
+inline size_t BytesAfterLastLineEnd(std::string_view bytes) {
+  const size_t last = bytes.find_last_of("\r\n");
+  return last == std::string_view::npos ? last : bytes.size() - last - 1;
+}
 
 class LineCutter {
  public:
-  // Calls onLine(text, rawBytes) for each line that ends in `block`, empty ones too (rawBytes 0).
-  // `text` may be a copy of a line begun in an earlier block: it is valid during the call only.
-  // A line of more than kMaxLineBytes raw bytes has a cut `text`: it is only to be counted.
+  // Calls onLine(text) for each line that ends in `block`, empty ones too. `text` may be the
+  // cutter's copy of a line begun in an earlier block: it is valid during the call only.
   template <class OnLine>
   void Cut(std::string_view block, OnLine&& onLine);
 
+  // When `block` holds a line end, calls onRun(head, lines) once: `lines` is the block up to and
+  // with its last line end, `head` the start of its first line that earlier blocks held (the
+  // cutter's copy, valid during the call only), so that head + lines is a run of whole lines, cut
+  // by Cut as this cutter would have cut them. What follows the last line end is carried over.
+  template <class OnRun>
+  void CutRun(std::string_view block, OnRun&& onRun);
+
   // Forgets a line begun and not ended: the next block begins a line.
-  void Reset() {
-    pending_.clear();
-    pendingBytes_ = 0;
-    afterCR_ = false;
-  }
+  void Reset() { pending_.clear(); }
 
  private:
-  std::string pending_;      // the start of a line that a block boundary cut
-  size_t pendingBytes_ = 0;  // raw length of that line so far (pending_ stops growing past the cap)
-  bool afterCR_ = false;  // the last byte cut was a CR: a LF first in the next block pairs with it
+  void Carry(std::string_view piece) {
+    // Past the limit one byte more is kept: enough to tell the line is too long.
+    if (pending_.size() <= kMaxLineBytes)
+      pending_.append(piece.substr(0, kMaxLineBytes + 1 - pending_.size()));
+  }
+
+  std::string pending_;  // the start of a line that a block boundary cut
 };
 
 template <class OnLine>
 void LineCutter::Cut(std::string_view block, OnLine&& onLine) {
-  size_t p = 0;
-  if (afterCR_ && !block.empty() && block[0] == '\n') p = 1;
-  afterCR_ = false;
   const char* data = block.data();
-  size_t n = block.size();
+  const size_t n = block.size();
   // Next CR and LF at or after p, each searched again only once passed.
   auto find = [&](char c, size_t from) {
     const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
   };
+  size_t p = 0;
   size_t nextCR = find('\r', p);
   size_t nextLF = find('\n', p);
   while (p < n) {
     if (nextCR < p) nextCR = find('\r', p);
     if (nextLF < p) nextLF = find('\n', p);
-    size_t end = nextCR < nextLF ? nextCR : nextLF;
+    const size_t end = nextCR < nextLF ? nextCR : nextLF;
     std::string_view piece(data + p, end - p);
     if (end == n) {
-      if (pendingBytes_ + piece.size() <= kMaxLineBytes) pending_.append(piece);
-      pendingBytes_ += piece.size();
+      Carry(piece);
       break;
     }
-    if (pendingBytes_ == 0) {
-      onLine(piece, piece.size());
+    if (pending_.empty()) {
+      onLine(piece);
     } else {
-      size_t raw = pendingBytes_ + piece.size();
-      if (raw <= kMaxLineBytes) pending_.append(piece);
-      onLine(std::string_view(pending_), raw);
+      Carry(piece);
+      onLine(std::string_view(pending_));
       pending_.clear();
-      pendingBytes_ = 0;
     }
     p = end + 1;
-    if (data[end] == '\r') {
-      if (p < n && data[p] == '\n')
-        ++p;
-      else if (p == n)
-        afterCR_ = true;
-    }
+    if (data[end] == '\r' && p < n && data[p] == '\n') ++p;
   }
+}
+
+template <class OnRun>
+void LineCutter::CutRun(std::string_view block, OnRun&& onRun) {
+  const size_t after = BytesAfterLastLineEnd(block);
+  if (after == std::string_view::npos) {
+    Carry(block);
+    return;
+  }
+  const size_t whole = block.size() - after;
+  onRun(std::string_view(pending_), block.substr(0, whole));
+  pending_.clear();
+  Carry(block.substr(whole));
 }
 
 }  // namespace vt

@@ -77,13 +77,13 @@ uint64_t PackedHash(const RegularFile& file) {
 
 // Whether the plain file still holds, unchanged, the text that `state` says was read.
 bool StillHolds(const RegularFile& file, const FileReadState& state) {
-  return state.format == LogFormat::Plain && state.textRead <= file.Size() &&
+  return state.compression == Compression::Plain && state.textRead <= file.Size() &&
          HeadHash(file, state.textRead) == state.headHash &&
          TailHash(file, state.textRead) == state.tailHash;
 }
 
-bool SameCompressed(const RegularFile& file, LogFormat format, const FileReadState& state) {
-  return state.format == format && state.fileSize == file.Size() &&
+bool SameCompressed(const RegularFile& file, Compression compression, const FileReadState& state) {
+  return state.compression == compression && state.fileSize == file.Size() &&
          state.packedHash == PackedHash(file);
 }
 
@@ -98,7 +98,7 @@ const FileReadState* StateOf(const LogReadState& states, const std::string& path
 struct SetFile {
   std::string path;
   std::unique_ptr<RegularFile> file;
-  LogFormat format = LogFormat::Plain;
+  Compression compression = Compression::Plain;
   const FileReadState* before = nullptr;  // the state it continues from, if any
   bool unchanged = false;
   uint64_t from = 0;  // the text offset the read starts at (plain files only)
@@ -122,10 +122,10 @@ void PlanPlain(SetFile& f, const LogReadState& states) {
 }
 
 void Plan(SetFile& f, const LogReadState& states) {
-  f.format = FormatOfFile(*f.file);
-  if (f.format == LogFormat::Plain) return PlanPlain(f, states);
+  f.compression = CompressionOfFile(*f.file);
+  if (f.compression == Compression::Plain) return PlanPlain(f, states);
   const FileReadState* own = StateOf(states, f.path);
-  if (own && SameCompressed(*f.file, f.format, *own)) {
+  if (own && SameCompressed(*f.file, f.compression, *own)) {
     f.before = own;
     f.unchanged = true;
   }
@@ -163,9 +163,9 @@ void SortOldestFirst(std::vector<SetFile>& files) {
 }
 
 FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRead& read) {
-  FileReadState s{f.path, f.format, file.Size()};
+  FileReadState s{f.path, f.compression, file.Size()};
   s.textRead = f.from + read.bytes - read.unterminated;
-  if (f.format == LogFormat::Plain) {
+  if (f.compression == Compression::Plain) {
     s.fileSize = f.from + read.bytes;  // short of the size when the read was stopped
     s.headHash = HeadHash(file, s.textRead);
     s.tailHash = TailHash(file, s.textRead);
@@ -223,25 +223,25 @@ int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
                    const RefreshOptions& options) {
   if (options.threads <= 1 || bytes < options.severalThreadsFrom) return 1;
   const bool compressed = std::any_of(files.begin(), files.end(), [](const SetFile& f) {
-    return f.BytesToRead() > 0 && f.format != LogFormat::Plain;
+    return f.BytesToRead() > 0 && f.compression != Compression::Plain;
   });
   if (compressed) return options.threads;
   return static_cast<int>(std::clamp<uint64_t>(bytes / kBytesPerLoadThread, 2, options.threads));
 }
 
-// With readAhead, a compressed file's text starts decompressing (and, for a load on one thread,
+// With readAhead, a compressed file's text starts decompressing (and, when the loader lets it,
 // cutting its lines) on a thread of its own now.
-std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, int threads) {
+std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader) {
   auto started = std::make_unique<StartedText>();
   try {
-    started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.format, f.from);
+    started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.compression, f.from);
   } catch (...) {
     started->failure = std::current_exception();
     return started;
   }
-  if (readAhead && f.format != LogFormat::Plain) {
+  if (readAhead && f.compression != Compression::Plain) {
     try {
-      started->ahead = std::make_unique<TextBlocks>(*started->text, true, threads == 1);
+      started->ahead = std::make_unique<TextBlocks>(*started->text, true, loader.CutAheadWith());
     } catch (const std::bad_alloc&) {
       // Read at its turn without a head start; a shortage then is told there.
     }
@@ -255,8 +255,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   if (started.failure) std::rethrow_exception(started.failure);
   LogText& text = *started.text;
   const LoadStats before = loader.Counts();
-  TextRead read =
-      started.ahead ? ReadText(*started.ahead, loader, options) : ReadText(text, loader, options);
+  TextRead read = started.ahead ? loader.Read(*started.ahead, options) : loader.Read(text, options);
   started.ahead.reset();  // its thread ends: the file is this thread's again
   loader.EndText();
   LoadStats lines = LinesSince(loader, before, read);
@@ -273,7 +272,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   stats.stopped = stats.stopped || read.stopped || read.outOfMemory;
   // Compressed text is known only when read to its end; damage makes it be read again.
   bool whole = read.problem.empty() && !read.stopped;
-  if (f.format != LogFormat::Plain && !whole) return std::nullopt;
+  if (f.compression != Compression::Plain && !whole) return std::nullopt;
   return StateAfter(f, text.File(), read);
 }
 
@@ -331,19 +330,18 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       if (!stop) ++stats.filesUnchanged;
       continue;
     }
-    std::unique_ptr<StartedText> text =
-        aheadOf == i ? std::move(ahead) : Start(f, false, threads);
+    std::unique_ptr<StartedText> text = aheadOf == i ? std::move(ahead) : Start(f, false, loader);
     aheadOf = i + 1;
     while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, threads);
+      ahead = Start(later, true, loader);
     } else {
       ahead = nullptr;
     }
     TextReadOptions read;
     read.stop = options.stop;
-    uint64_t start = f.format == LogFormat::Plain ? f.from : 0;
+    uint64_t start = f.compression == Compression::Plain ? f.from : 0;
     if (options.progress) {
       read.progress = [&](uint64_t position) {
         options.progress(done + (position - start), total, filesDone);

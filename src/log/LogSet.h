@@ -21,7 +21,7 @@
 #include "AVisits.h"
 #include "B23Tree.h"
 #include "Decoder.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 
 namespace vt {
 
@@ -31,7 +31,7 @@ inline constexpr uint64_t kStateHashBytes = 64 << 10;
 // One file as the last Refresh left it.
 struct FileReadState {
   std::string path;
-  LogFormat format = LogFormat::Plain;
+  Compression compression = Compression::Plain;
   uint64_t fileSize = 0;    // the bytes of the file the read reached (its size, unless stopped)
   uint64_t textRead = 0;    // text bytes read, up to the end of the last whole line
   uint64_t headHash = 0;    // plain: hash of the text's first min(64 KiB, textRead) bytes

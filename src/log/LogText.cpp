@@ -7,10 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include "Error.h"
 #include "LargePages.h"
-#include "LogReader.h"
 
 namespace vt {
 namespace {
@@ -20,35 +20,26 @@ constexpr size_t kDecodeSlice = 16 << 10;
 // Blocks of decompressed text in flight between the reading thread and the loader.
 constexpr size_t kAheadBlocks = 4;
 
-// The bytes after the last line end of `bytes`, or npos when it holds none.
-size_t AfterLastLineEnd(std::string_view bytes) {
-  for (size_t i = bytes.size(); i > 0; --i) {
-    char c = bytes[i - 1];
-    if (c == '\n' || c == '\r') return bytes.size() - i;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
-LogFormat FormatOfFile(const RegularFile& file) {
-  char head[kFormatMagicBytes];
+Compression CompressionOfFile(const RegularFile& file) {
+  char head[kMagicBytes];
   size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof head, file.Size()));
   ssize_t n;
   do {
     n = ::pread(file.fd(), head, want, 0);
   } while (n < 0 && errno == EINTR);
-  return FormatOf(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
+  return CompressionOf(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
 }
 
-LogText::LogText(RegularFile&& file, std::string path, LogFormat format, uint64_t from)
-    : file_(std::move(file)), path_(std::move(path)), format_(format) {
-  if (format_ == LogFormat::Plain) {
+LogText::LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from)
+    : file_(std::move(file)), path_(std::move(path)), compression_(compression) {
+  if (compression_ == Compression::Plain) {
     file_.Seek(from);
     return;
   }
   file_.Seek(0);
-  decoder_ = MakeDecoder(format_);
+  decoder_ = MakeDecoder(compression_);
   input_ = std::make_unique<char[]>(kInputBlock);
 }
 
@@ -117,8 +108,8 @@ std::string LogText::Damage(uint64_t offset, const std::string& reason) const {
   return Quoted(path_) + " is damaged at byte " + std::to_string(offset) + ": " + reason;
 }
 
-TextBlocks::TextBlocks(LogText& text, bool ahead, bool cutLines)
-    : text_(text), ahead_(ahead), cutLines_(ahead && cutLines) {
+TextBlocks::TextBlocks(LogText& text, bool ahead, const LineFormat* cutWith)
+    : text_(text), ahead_(ahead), cutWith_(ahead ? cutWith : nullptr) {
   const size_t count = ahead_ ? kAheadBlocks : 1;
   // Nothing may fail between taking a buffer and keeping it, or after: the destructor does not
   // run for a constructor that throws. Room is made first, so that neither emplace_back nor the
@@ -152,21 +143,18 @@ TextBlocks::~TextBlocks() {
   for (Slot& slot : slots_) ReleaseLargeChunk(slot.bytes);
 }
 
-// Cuts the block into the lines that end in it and parses them. A line begun in the block
+// Cuts the block into the lines that end in it and reads them. A line begun in the block
 // before comes as the cutter's copy of it, which lasts only the call: the slot keeps its own.
 void TextBlocks::CutAhead(Slot& slot, std::string_view bytes) {
   slot.lines.clear();
-  cutter_.Cut(bytes, [&](std::string_view line, size_t rawBytes) {
-    if (rawBytes == 0) return;
-    CutLine& cut = slot.lines.emplace_back();
-    cut.rawBytes = rawBytes;
-    if (rawBytes > kMaxLineBytes) return;
+  cutter_.Cut(bytes, [&](std::string_view line) {
+    if (line.empty()) return;
     const std::less<const char*> before;
     if (before(line.data(), bytes.data()) || !before(line.data(), bytes.data() + bytes.size())) {
       slot.straddler.assign(line);
       line = slot.straddler;
     }
-    cut.parsed = ParseLine(line);
+    slot.lines.push_back(ReadCutLine(*cutWith_, line));
   });
 }
 
@@ -184,8 +172,8 @@ void TextBlocks::Work() {
     try {
       size_t n = text_.Read(slot->bytes, kLogReadBlock);
       std::string_view bytes(slot->bytes, n);
-      if (cutLines_) CutAhead(*slot, bytes);
-      filled.block = {bytes, text_.FilePosition(), cutLines_ ? &slot->lines : nullptr};
+      if (cutWith_) CutAhead(*slot, bytes);
+      filled.block = {bytes, text_.FilePosition(), cutWith_ ? &slot->lines : nullptr};
     } catch (...) {
       filled.failure = std::current_exception();
     }
@@ -219,48 +207,6 @@ TextBlocks::Block TextBlocks::Next() {
   }
   if (filled.failure) std::rethrow_exception(filled.failure);
   return filled.block;
-}
-
-TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options) {
-  try {
-    // Compressed text is decompressed on a thread meanwhile, which also cuts and parses its
-    // lines when they go to one thread.
-    const bool ahead = text.Format() != LogFormat::Plain;
-    TextBlocks blocks(text, ahead, loader.OnOneThread());
-    return ReadText(blocks, loader, options);
-  } catch (const std::bad_alloc&) {
-    TextRead result;
-    result.outOfMemory = true;
-    return result;
-  }
-}
-
-TextRead ReadText(TextBlocks& blocks, LogLoader& loader, const TextReadOptions& options) {
-  TextRead result;
-  try {
-    for (;;) {
-      if (options.stop && options.stop->load(std::memory_order_relaxed)) {
-        result.stopped = true;
-        break;
-      }
-      TextBlocks::Block block = blocks.Next();
-      if (block.bytes.empty()) break;
-      if (block.lines)
-        loader.Feed(*block.lines);
-      else
-        loader.Feed(block.bytes);
-      result.bytes += block.bytes.size();
-      size_t after = AfterLastLineEnd(block.bytes);
-      result.unterminated =
-          after == std::string_view::npos ? result.unterminated + block.bytes.size() : after;
-      if (options.progress) options.progress(block.filePosition);
-    }
-  } catch (const Error& e) {
-    result.problem = e.what();
-  } catch (const std::bad_alloc&) {
-    result.outOfMemory = true;  // the caller words it: a message now might not fit either
-  }
-  return result;
 }
 
 }  // namespace vt

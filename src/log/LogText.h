@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,23 +17,24 @@
 
 #include "Decoder.h"
 #include "LineCutter.h"
+#include "LoadTypes.h"
 #include "RegularFile.h"
 
 namespace vt {
 
-// The format of an opened file, by its first bytes (read without moving its position).
-LogFormat FormatOfFile(const RegularFile& file);
+// The compression of an opened file, by its first bytes (read without moving its position).
+Compression CompressionOfFile(const RegularFile& file);
 
 class LogText {
  public:
-  // Reads the opened `file` (named `path` in messages) in `format`. Plain text is read from the
-  // byte `from` on; compressed text always from its start.
-  LogText(RegularFile&& file, std::string path, LogFormat format, uint64_t from = 0);
+  // Reads the opened `file` (named `path` in messages) in `compression`. Plain text is read from
+  // the byte `from` on; compressed text always from its start.
+  LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from = 0);
   ~LogText();
   LogText(const LogText&) = delete;
   LogText& operator=(const LogText&) = delete;
 
-  LogFormat Format() const { return format_; }
+  Compression GetCompression() const { return compression_; }
   const std::string& Path() const { return path_; }
   const RegularFile& File() const { return file_; }
   // The bytes of the file read so far (for compressed data, those the decoder has taken).
@@ -51,7 +51,7 @@ class LogText {
 
   RegularFile file_;
   std::string path_;
-  LogFormat format_;
+  Compression compression_;
   std::unique_ptr<Decoder> decoder_;
   std::unique_ptr<char[]> input_;
   size_t inBegin_ = 0, inEnd_ = 0;  // the undecoded input is input_[inBegin_, inEnd_)
@@ -66,15 +66,16 @@ class TextBlocks {
   struct Block {
     std::string_view bytes;     // empty at the end of the text
     uint64_t filePosition = 0;  // LogText::FilePosition() after this block
-    // With cutLines: the lines that end in this block, cut and parsed (see LineCutter).
-    const std::vector<CutLine>* lines = nullptr;
+    // With a format to cut with: the lines that end in this block, read by it (a line that
+    // begins in an earlier block among them), empty lines left out.
+    const std::vector<LineFields>* lines = nullptr;
   };
 
   // With `ahead`, a thread of its own reads `text` a few blocks ahead; it stops when this object
-  // goes. With `cutLines` too, that thread also cuts the text into lines and parses them, work
-  // that the loader is then spared. `text` must outlive this object and is not to be used by
-  // anyone else meanwhile.
-  TextBlocks(LogText& text, bool ahead, bool cutLines = false);
+  // goes. With `cutWith` too, that thread also cuts the text into lines and reads them in that
+  // format, work that the loader is then spared. `text` must outlive this object and is not to
+  // be used by anyone else meanwhile.
+  TextBlocks(LogText& text, bool ahead, const LineFormat* cutWith = nullptr);
   ~TextBlocks();
   TextBlocks(const TextBlocks&) = delete;
   TextBlocks& operator=(const TextBlocks&) = delete;
@@ -86,8 +87,8 @@ class TextBlocks {
  private:
   struct Slot {
     char* bytes = nullptr;
-    std::vector<CutLine> lines;  // with cutLines: the lines that end in the block
-    std::string straddler;       // the first of them, when it began in the block before
+    std::vector<LineFields> lines;  // with cutWith_: the lines that end in the block
+    std::string straddler;          // the first of them, when it began in the block before
   };
   struct Filled {
     Slot* slot;
@@ -99,7 +100,7 @@ class TextBlocks {
 
   LogText& text_;
   bool ahead_;
-  bool cutLines_;
+  const LineFormat* cutWith_;
   LineCutter cutter_;  // the reading thread's
   std::vector<Slot> slots_;
   Slot* lent_ = nullptr;  // the slot of the block handed out last
@@ -112,26 +113,5 @@ class TextBlocks {
   std::atomic<bool> quit_{false};  // the reading thread's stop flag
   std::thread worker_;
 };
-
-// What reading text into a loader did.
-struct TextRead {
-  uint64_t bytes = 0;         // text bytes fed to the loader
-  uint64_t unterminated = 0;  // of those, the bytes after the last line end (not loaded yet)
-  bool stopped = false;       // the stop flag ended the read early
-  bool outOfMemory = false;   // memory ran out: the lines loaded before stay, sound
-  std::string problem;        // the message of a failure that ended it; the lines before stay
-};
-
-struct TextReadOptions {
-  // Called after each block with LogText::FilePosition().
-  std::function<void(uint64_t filePosition)> progress;
-  const std::atomic<bool>* stop = nullptr;  // checked between blocks
-};
-
-class LogLoader;
-// Feeds the whole text to `loader`, block by block (compressed text read ahead on a thread).
-TextRead ReadText(LogText& text, LogLoader& loader, const TextReadOptions& options = {});
-// The same from blocks already made, which may have been reading ahead for a while.
-TextRead ReadText(TextBlocks& blocks, LogLoader& loader, const TextReadOptions& options = {});
 
 }  // namespace vt

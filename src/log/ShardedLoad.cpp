@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <new>
 
-#include "LogLine.h"
-#include "LogReader.h"
+#include "LineCutter.h"
 #include "Text.h"
 #include "VisitIndex.h"
 
@@ -76,34 +74,30 @@ struct ShardedLoad::Shard {
     }
     if (index) index->InternTextsIn(texts);
     for (size_t segment = 0; segment < segments; ++segment) {
-      const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
-      const char* text = block.text.data();
-      for (size_t i = 0; i < lines.size(); i += 2) {
-        // Another thread noted the lines, so they are in its cache: the start of the next one
-        // is asked for while this one is read.
-        if (i + 2 < lines.size()) {
-          const char* next = text + lines[i + 2];
-          const uint32_t ahead = std::min<uint32_t>(lines[i + 3], 512);
-          for (uint32_t at = 0; at < ahead; at += 64) __builtin_prefetch(next + at);
+      const std::vector<LineFields>& lines = block.lines[segment * shards + number];
+      for (size_t i = 0; i < lines.size(); ++i) {
+        // Another thread read the lines, so their texts are in its cache: those of the next one
+        // are asked for while this one is added.
+        if (i + 1 < lines.size()) {
+          const LineFields& next = lines[i + 1];
+          __builtin_prefetch(next.host.data());
+          __builtin_prefetch(next.request.data());
+          __builtin_prefetch(next.agent.data());
         }
-        Line(std::string_view(text + lines[i], lines[i + 1]));
+        Line(lines[i]);
       }
     }
   }
 
-  // A line counts once it is in the tree; after a failure the shard counts nothing more, as a
-  // load on one thread stops at the line it failed in.
-  void Line(std::string_view line) {
+  // After a failure the shard counts nothing more, as a load on one thread stops at the line it
+  // failed in.
+  void Line(const LineFields& line) {
     if (failure) return;
-    bool added = false;
     try {
-      added = line.size() <= kMaxLineBytes && index->Add(line);
+      index->Load(line, stats);
     } catch (...) {
       failure = std::current_exception();
-      return;
     }
-    ++stats.read;
-    ++(added ? stats.added : stats.skipped);
   }
 
   // Done by the threads once every block is read, so that the shards do it side by side: the
@@ -115,23 +109,18 @@ struct ShardedLoad::Shard {
   }
 };
 
-int ShardedLoad::ShardOf(std::string_view line, int shards) {
-  size_t position = 0;
-  std::string_view host = NextTokenView(line, position);
-  // The reader ends a line's text at its first zero byte.
-  if (const void* zero = std::memchr(line.data(), 0, position)) {
-    line = line.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - line.data()));
-    position = 0;
-    host = NextTokenView(line, position);
-  }
+int ShardedLoad::ShardOf(std::string_view host, int shards) {
   // The hash's own low bits are not spread (it is never 0 by a fixed bit): mix every bit into
   // the top ones and take the shard from those.
   uint64_t mixed = (HashBytes(host) * 0x9E3779B97F4A7C15u) >> 32;
   return static_cast<int>((mixed * static_cast<uint64_t>(shards)) >> 32);
 }
 
-ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads)
-    : tree_(tree), segments_(static_cast<size_t>(threads)), blocks_(kBlocksInFlight) {
+ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
+    : tree_(tree),
+      format_(format),
+      segments_(static_cast<size_t>(threads)),
+      blocks_(kBlocksInFlight) {
   const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
   for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<TextPool>());
@@ -287,31 +276,20 @@ void ShardedLoad::Cut(Block& block) const {
   block.cuts[segments] = n;
 }
 
-// Notes where the lines of one segment start and end, by shard, so that no shard reads the lines
-// of the others.
+// Cuts one segment into lines and reads them, noting each line's fields under the shard of its
+// host, so that no shard reads the lines of the others.
 void ShardedLoad::Split(Block& block, size_t segment) const {
   const int shards = static_cast<int>(shards_.size());
-  std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
+  std::vector<LineFields>* lists = &block.lines[segment * shards_.size()];
   for (int s = 0; s < shards; ++s) lists[s].clear();
-  const char* data = block.text.data();
-  size_t n = block.cuts[segment + 1];
-  size_t p = block.cuts[segment];
-  auto find = [&](char c, size_t from) {
-    const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : n;
-  };
-  size_t nextCR = find('\r', p), nextLF = find('\n', p);
-  while (p < n) {
-    if (nextCR < p) nextCR = find('\r', p);
-    if (nextLF < p) nextLF = find('\n', p);
-    size_t end = nextCR < nextLF ? nextCR : nextLF;
-    if (end > p) {
-      auto& list = lists[ShardOf(std::string_view(data + p, end - p), shards)];
-      list.push_back(static_cast<uint32_t>(p));
-      list.push_back(static_cast<uint32_t>(end - p));
-    }
-    p = end + 1;
-  }
+  const size_t from = block.cuts[segment];
+  LineCutter cutter;  // the segment ends with a line end: nothing is carried out of it
+  cutter.Cut(std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
+             [&](std::string_view line) {
+               if (line.empty()) return;
+               LineFields fields = ReadCutLine(format_, line);
+               lists[ShardOf(fields.host, shards)].push_back(fields);
+             });
 }
 
 void ShardedLoad::Stop() {
@@ -361,7 +339,7 @@ void ShardedLoad::Finish(LoadStats& stats) {
 // holding little more than the one tree.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
-  texts_.clear();  // the texts stay with the visits that use them
+  texts_.clear();                      // the texts stay with the visits that use them
   std::vector<Block>().swap(blocks_);  // every line is read: the text goes before the merge
   B23NodeStock<AVisits> stock;
   size_t total = 0;

@@ -7,21 +7,22 @@
 // shards by a hash, and each shard, a tree and a VisitIndex of its own, takes in the lines of its
 // own hosts in the order of the text. There are a few shards a thread, and a thread takes
 // whichever shard has lines waiting: a shard that drew busy hosts does not hold the others up.
-// Finding the lines and their shards is shared out too: a block of lines is cut into one segment
-// a thread, at line ends, and a thread notes which lines of a segment go to which shard; a shard
-// reads a block once every segment of it is noted, its own lines segment by segment, so still in
-// the order of the text, and one block at a time.
+// Cutting and reading the lines is shared out too: a block of lines is cut into one segment a
+// thread, at line ends, and a thread cuts a segment into lines, reads each once in the load's
+// format and notes its fields under the shard of its host; a shard takes in a block once every
+// segment of it is noted, its own lines segment by segment, so still in the order of the text,
+// and one block at a time.
 // At the end the threads list the shards' visits, each shard a run in the visit order that no two
 // shards share a host of, and the runs are merged by host and built into the one tree in linear
 // time. Visits already in the tree are first dealt out to the shards the same way.
 //
 // Each block is a run of whole lines; the caller cuts the text at line ends. A line is counted by
-// the shard of its first token (the host of a request), so every line is counted once.
+// the shard of its host as the format read it, so every line is counted once.
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -32,15 +33,16 @@
 
 #include "AVisits.h"
 #include "B23Tree.h"
+#include "LineFormat.h"
+#include "LoadTypes.h"
 
 namespace vt {
 
-struct LoadStats;
-
 class ShardedLoad {
  public:
-  // Takes over the tree's visits and starts `threads` threads (2 or more).
-  ShardedLoad(B23Tree<AVisits>& tree, int threads);
+  // Takes over the tree's visits and starts `threads` threads (2 or more), which read lines in
+  // `format`.
+  ShardedLoad(B23Tree<AVisits>& tree, int threads, const LineFormat& format);
   // Waits for the threads; the visits stay with the shards unless Finish was called.
   ~ShardedLoad();
   ShardedLoad(const ShardedLoad&) = delete;
@@ -60,18 +62,17 @@ class ShardedLoad {
   // Settle did, once the visits are back in the tree.
   void Finish(LoadStats& stats);
 
-  // The shard of a line, by its first token as the line reader splits it: the same for every
-  // line of one host.
-  static int ShardOf(std::string_view line, int shards);
+  // The shard of a host: every line and visit of one host has the same.
+  static int ShardOf(std::string_view host, int shards);
 
  private:
   struct Shard;
   struct Block {
     std::string text;
     std::vector<size_t> cuts;  // segment s is text[cuts[s], cuts[s + 1]), cut after a line end
-    // lines[segment * shards + shard]: where the shard's lines of the segment start, and their
-    // sizes, in the order of the text
-    std::vector<std::vector<uint32_t>> lines;
+    // lines[segment * shards + shard]: the fields of the shard's lines of the segment, in the
+    // order of the text; they point into `text`
+    std::vector<std::vector<LineFields>> lines;
     int unsplit = 0;  // segments whose lines are not noted yet
     int readers = 0;  // shards yet to read it
   };
@@ -87,6 +88,7 @@ class ShardedLoad {
   void GatherInto(B23Tree<AVisits>& tree);
 
   B23Tree<AVisits>& tree_;
+  const LineFormat& format_;
   const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
   // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines
@@ -100,10 +102,10 @@ class ShardedLoad {
   std::condition_variable emptied_;  // a block has been read by every shard
   std::vector<Block> blocks_;        // a ring: block i is blocks_[i % size]
   uint64_t handed_ = 0;              // blocks handed out so far
-  uint64_t splitsTaken_ = 0;  // segments taken to note, block by block: block i / segments_
-  uint64_t unread_ = 0;       // shard reads of blocks handed out still to do
-  std::deque<size_t> ready_;  // shards whose next block is noted, and that nobody reads
-  size_t listed_ = 0;         // shards taken to list at the end
+  uint64_t splitsTaken_ = 0;         // segments taken to note, block by block: block i / segments_
+  uint64_t unread_ = 0;              // shard reads of blocks handed out still to do
+  std::deque<size_t> ready_;         // shards whose next block is noted, and that nobody reads
+  size_t listed_ = 0;                // shards taken to list at the end
   std::exception_ptr splitFailure_;  // no room to note a segment's lines
   std::condition_variable settled_;  // every block handed out has been read by every shard
   bool closing_ = false;

@@ -135,19 +135,18 @@ struct NoteTaker {
 struct VisitIndex::Impl {
   Impl(B23Tree<AVisits>& t, size_t placesKept) : tree(t), places(placesKept) {}
 
-  bool Add(const ParsedLine& line) {
-    if (!line.request) return false;
-    const LineFields& f = line.fields;
+  bool Add(const LineFields& f) {
+    if (!f.IsRequest()) return false;
+    const LogTime time = f.time.clock;
     HostInterner::Id id = hosts.Find(f.host);
     VisitorPlace& place = places[id];
     if (place.hostHint == 0) place.hostHint = HostHint(f.host);
-    LineVisit visit{
-        hosts[id],      AgentOf(place, f.agent),
-        place.hostHint, {},
-        f.referrer,     {line.time, f.request, ReadNumber(f.status), ReadNumber(f.bytes), *pool}};
-    visit.key = {&visit.host, &visit.agent, &visit.agent, line.time, line.time};
+    LineVisit visit{hosts[id],      AgentOf(place, f.agent),
+                    place.hostHint, {},
+                    f.referrer,     {time, f.request, f.status, f.bytes, *pool}};
+    visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
-      bool resume = place.notes.Allow(line.time);
+      bool resume = place.notes.Allow(time);
       if (tree.MergeFrom(visit, place.finger, place.path, resume, NoteTaker{place.notes, visit}))
         return true;
     }
@@ -190,7 +189,7 @@ void VisitIndex::InternTextsIn(TextPool& pool) {
   impl_->pool = &pool;
 }
 
-bool VisitIndex::Add(const ParsedLine& line) {
+bool VisitIndex::Add(const LineFields& line) {
   return impl_->Add(line);
 }
 

@@ -28,7 +28,8 @@
 
 #include "AVisits.h"
 #include "B23Tree.h"
-#include "LogLine.h"
+#include "LineFormat.h"
+#include "LoadTypes.h"
 
 namespace vt {
 
@@ -47,10 +48,20 @@ class VisitIndex {
   // nothing in the tree.
   void InternTextsIn(TextPool& pool);
 
-  // Inserts a line (without its line end) as Insert(new AVisits(line)) would; false, leaving the
-  // tree alone, when the line is not a request (see ParsedLine).
-  bool Add(std::string_view line) { return Add(ParseLine(line)); }
-  bool Add(const ParsedLine& line);
+  // Inserts a line's fields as Insert(new AVisits(line)) would; false, leaving the tree alone,
+  // when the line is not a request.
+  bool Add(const LineFields& line);
+  // The same for a line (without its line end) in the default format.
+  bool Add(std::string_view line) { return Add(DefaultLineFormat().Read(line)); }
+
+  // Adds the line when it is a request and counts it: the one place where a load counts its
+  // lines. A line counts once it is in the tree: when memory runs out inside one, the counts
+  // stand for the lines before it.
+  void Load(const LineFields& line, LoadStats& stats) {
+    const bool added = Add(line);
+    ++stats.read;
+    ++(added ? stats.added : stats.skipped);
+  }
 
  private:
   struct Impl;

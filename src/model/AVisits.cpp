@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "LogLine.h"
-
 namespace vt {
 namespace {
 
@@ -46,19 +44,17 @@ uint64_t HostHint(std::string_view host) noexcept {
   return hint;
 }
 
-AVisits::AVisits(std::string_view line) {
-  ParsedLine parsed = ParseLine(line);
-  const LineFields& f = parsed.fields;
-  Host = Text(f.host);
-  FirstTime = LastTime = parsed.time;
-  Referrer = Text(f.referrer);
-  Agent = Text(f.agent);
+AVisits::AVisits(const LineFields& line) {
+  Host = Text(line.host);
+  FirstTime = LastTime = line.time.clock;
+  Referrer = Text(line.referrer);
+  Agent = Text(line.agent);
   Agent2 = Agent;
   auto* hit = new AHits;
   hit->Time = FirstTime;
-  hit->Request = Text(f.request);
-  hit->Status = ReadNumber(f.status);
-  hit->Bytes = ReadNumber(f.bytes);
+  hit->Request = Text(line.request);
+  hit->Status = line.status;
+  hit->Bytes = line.bytes;
   Hits.Insert(hit);
 }
 

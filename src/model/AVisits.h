@@ -16,6 +16,7 @@
 
 #include "AHits.h"
 #include "B23Tree.h"
+#include "LineFormat.h"
 #include "LogTime.h"
 #include "Text.h"
 
@@ -25,8 +26,11 @@ inline constexpr int32_t SessionGap = 1800;
 
 struct AVisits {
   AVisits() = default;
-  // A visit of one hit read from a log line (without its line end); any text is accepted.
-  explicit AVisits(std::string_view line);
+  // A visit of one hit made from a line's fields, a request or not.
+  explicit AVisits(const LineFields& line);
+  // A visit of one hit read from a log line (without its line end) in the default format; any
+  // text is accepted.
+  explicit AVisits(std::string_view line) : AVisits(DefaultLineFormat().Read(line)) {}
   AVisits(const AVisits&) = delete;
   AVisits& operator=(const AVisits&) = delete;
   ~AVisits() = default;

@@ -8,7 +8,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <string_view>
 
 namespace vt {
 
@@ -37,8 +36,6 @@ class LogTime {
   // January is 1 February, hour 24 is midnight of the next day).
   LogTime& Compose(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                    int32_t second);
-  // Reads a log date token "DD/Mon/YYYY:HH:MM:SS ..." by fixed offsets; the zone is ignored.
-  LogTime& ParseLogDate(std::string_view token);
 
   friend constexpr auto operator<=>(LogTime a, LogTime b) = default;
 
@@ -58,12 +55,5 @@ int64_t Difference(LogTime a, LogTime b);
 
 // True when later - earlier > gap (gap >= 0), computed without overflow for any two values.
 bool MoreThanApart(LogTime later, LogTime earlier, int64_t gap);
-
-// Reads a log date token laid out as DD/Mon/YYYY:HH:MM:SS (anything may follow) into `time`;
-// false, leaving `time` alone, for any other token. One pass both checks and reads it.
-bool ReadLogDate(std::string_view token, LogTime& time);
-
-// Month name "Jan".."Dec" to 1..12; anything else (other letter case, too short) to 0.
-int32_t MonthNumber(std::string_view token, size_t offset);
 
 }  // namespace vt

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AVisits.h"
-#include "LogReader.h"
+#include "LoadTypes.h"
 #include "ProjectSettings.h"
 #include "Series.h"
 #include "VisitCounts.h"

@@ -244,7 +244,7 @@ size_t PackRobots(bool leaveOut, std::string& payload) {
 // Format byte, file size, text read, head, tail and packed hashes, path length; the path.
 size_t PackReadState(const FileReadState& s, std::string& payload) {
   StartPayload(payload, kReadStateFixed);
-  Put8(payload, 0, static_cast<uint8_t>(s.format));
+  Put8(payload, 0, static_cast<uint8_t>(s.compression));
   Put64(payload, 1, static_cast<int64_t>(s.fileSize));
   Put64(payload, 9, static_cast<int64_t>(s.textRead));
   Put64(payload, 17, static_cast<int64_t>(s.headHash));
@@ -339,7 +339,7 @@ void UnpackReadState(const Record& r, FileReadState& s) {
   RequireFixed(r, kReadStateFixed);
   TextCursor texts(r, kReadStateFixed);
   std::string_view path = texts.Next(41);
-  s.format = static_cast<LogFormat>(Get8(r.payload, 0));
+  s.compression = static_cast<Compression>(Get8(r.payload, 0));
   s.fileSize = static_cast<uint64_t>(Get64(r.payload, 1));
   s.textRead = static_cast<uint64_t>(Get64(r.payload, 9));
   s.headHash = static_cast<uint64_t>(Get64(r.payload, 17));

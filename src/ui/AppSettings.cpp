@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include "LogReader.h"
+#include "LoadTypes.h"
 
 namespace vt {
 namespace {

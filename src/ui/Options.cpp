@@ -13,7 +13,7 @@
 
 #include "AppSettings.h"
 #include "FormKit.h"
-#include "LogReader.h"
+#include "LoadTypes.h"
 #include "Platform.h"
 
 namespace vt {

@@ -11,7 +11,7 @@
 
 #include "AViews.h"
 #include "B23Verify.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "Series.h"
 #include "VisitCounts.h"
 #include "VisitIndex.h"

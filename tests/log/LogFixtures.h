@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Decoder.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "RecordIO.h"
 
 namespace vt::testing {
@@ -89,17 +89,17 @@ inline std::string Zstd(const std::string& text) {
   return out;
 }
 
-inline std::string Compress(LogFormat format, const std::string& text) {
+inline std::string Compress(Compression format, const std::string& text) {
   switch (format) {
-    case LogFormat::Gzip:
+    case Compression::Gzip:
       return Gzip(text);
-    case LogFormat::Bzip2:
+    case Compression::Bzip2:
       return Bzip2(text);
-    case LogFormat::Xz:
+    case Compression::Xz:
       return Xz(text);
-    case LogFormat::Zstd:
+    case Compression::Zstd:
       return Zstd(text);
-    case LogFormat::Plain:
+    case Compression::Plain:
       break;
   }
   return text;

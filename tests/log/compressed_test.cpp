@@ -4,15 +4,16 @@
 
 #include "Error.h"
 #include "LogFixtures.h"
-#include "LogReader.h"
+#include "LogLoader.h"
+#include "ReadLogFile.h"
 
 namespace vt {
 namespace {
 
 using namespace vt::testing;
 
-constexpr LogFormat kCompressed[] = {LogFormat::Gzip, LogFormat::Bzip2, LogFormat::Xz,
-                                     LogFormat::Zstd};
+constexpr Compression kCompressed[] = {Compression::Gzip, Compression::Bzip2, Compression::Xz,
+                                       Compression::Zstd};
 
 TEST(CompressedLog, EachFormatReadsAsItsText) {
   const std::string whole = LogLines(3000);
@@ -28,15 +29,15 @@ TEST(CompressedLog, EachFormatReadsAsItsText) {
       {"no line end after the last line", {unterminated}},
   };
   TempFolder folder;
-  for (LogFormat format : kCompressed) {
+  for (Compression format : kCompressed) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(FormatName(format)) + ": " + c.name);
+      SCOPED_TRACE(std::string(CompressionName(format)) + ": " + c.name);
       std::string text, file;
       for (const std::string& part : c.parts) {
         text += part;
         file += Compress(format, part);
       }
-      ASSERT_EQ(FormatOf(file), format);
+      ASSERT_EQ(CompressionOf(file), format);
       OwnedTree tree;
       LoadStats stats = ReadLogFile(folder.Write("log", file), tree.root);
       OwnedTree plain;
@@ -92,25 +93,25 @@ TEST(CompressedLog, FormatIsToldByTheFirstBytesNotTheName) {
   EXPECT_EQ(ReadLogFile(folder.Write("plain.gz", text), fromPlainGz.root).added, 50);
   EXPECT_EQ(ReadLogFile(folder.Write("access", Zstd(text)), fromNamelessZst.root).added, 50);
   // Text that starts like a bzip2 header but is not one stays text.
-  EXPECT_EQ(FormatOf("BZh9 - - [01/Dec/2026"), LogFormat::Plain);
-  EXPECT_EQ(FormatOf(std::string_view("\x1f\x8b", 2)), LogFormat::Gzip);
-  EXPECT_EQ(FormatOf(""), LogFormat::Plain);
+  EXPECT_EQ(CompressionOf("BZh9 - - [01/Dec/2026"), Compression::Plain);
+  EXPECT_EQ(CompressionOf(std::string_view("\x1f\x8b", 2)), Compression::Gzip);
+  EXPECT_EQ(CompressionOf(""), Compression::Plain);
 }
 
 TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
   const std::string text = LogLines(6000);
   struct Case {
-    LogFormat format;
+    Compression format;
     const char* how;
   } cases[] = {
-      {LogFormat::Gzip, "cut"},     {LogFormat::Gzip, "flipped"},
-      {LogFormat::Bzip2, "cut"},    {LogFormat::Xz, "flipped"},
-      {LogFormat::Xz, "cut"},       {LogFormat::Zstd, "cut"},
-      {LogFormat::Zstd, "flipped"}, {LogFormat::Gzip, "trailing garbage"},
+      {Compression::Gzip, "cut"},     {Compression::Gzip, "flipped"},
+      {Compression::Bzip2, "cut"},    {Compression::Xz, "flipped"},
+      {Compression::Xz, "cut"},       {Compression::Zstd, "cut"},
+      {Compression::Zstd, "flipped"}, {Compression::Gzip, "trailing garbage"},
   };
   TempFolder folder;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(FormatName(c.format)) + " " + c.how);
+    SCOPED_TRACE(std::string(CompressionName(c.format)) + " " + c.how);
     std::string file = Compress(c.format, text);
     const std::string how = c.how;
     if (how == "cut") file.resize(file.size() * 2 / 3);

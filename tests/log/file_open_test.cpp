@@ -10,7 +10,8 @@
 #include <string>
 
 #include "Error.h"
-#include "LogReader.h"
+#include "LogLoader.h"
+#include "ReadLogFile.h"
 #include "RegularFile.h"
 #include "TempLog.h"
 

@@ -1,4 +1,4 @@
-#include "LogReader.h"
+#include "LogLoader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "ReadLogFile.h"
 #include "TempLog.h"
 #include "VisitCounts.h"
 

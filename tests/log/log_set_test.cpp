@@ -1,6 +1,7 @@
 // Log sets read incrementally: after every Refresh the tree must equal a full read of every line
 // the files have held, whatever happened to the files between Refreshes.
 #include "LogSet.h"
+#include "ReadLogFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "B23Verify.h"
-#include "LogReader.h"
+#include "LogLoader.h"
+#include "ReadLogFile.h"
 #include "TempLog.h"
 
 namespace vt {

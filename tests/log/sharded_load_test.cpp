@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "B23Verify.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "Project.h"
 #include "ProjectFile.h"
+#include "ReadLogFile.h"
 #include "ShardedLoad.h"
 #include "TempLog.h"
 
@@ -205,8 +206,8 @@ TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
 TEST(ShardedLoad, BlockEdgesKeepTheLineRules) {
   auto line = [](const std::string& host, int minute, const std::string& agent) {
     return host + " - - [20/Dec/2026:10:" + (minute < 10 ? "0" : "") + std::to_string(minute) +
-           ":00 +0000] \"GET /p" + std::to_string(minute) + " HTTP/1.1\" 200 10 \"-\" \"" +
-           agent + "\"";
+           ":00 +0000] \"GET /p" + std::to_string(minute) + " HTTP/1.1\" 200 10 \"-\" \"" + agent +
+           "\"";
   };
   std::string text;
   for (int i = 0; i < 40; ++i) {
@@ -269,18 +270,18 @@ TEST_F(ShardedGenlog, ReadLogFileOnThreads) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
-// Every line of one host goes to one shard, whatever else is on the line.
-TEST(ShardedLoad, ShardOfGoesByTheHostAsTheReaderSplitsIt) {
+// A host's shard is one of the shards, and the hosts of a log spread over all of them.
+TEST(ShardedLoad, ShardOfSpreadsHostsOverEveryShard) {
   for (int shards : {2, 3, 16}) {
-    for (const char* host : {"10.0.0.1", "2001:db8::1", "crawl-1.example.net"}) {
-      std::string h = host;
-      int shard = ShardedLoad::ShardOf(h + " - - [20/Dec/2026:10:00:00 +0000] \"GET /\"", shards);
-      EXPECT_GE(shard, 0);
-      EXPECT_LT(shard, shards);
-      EXPECT_EQ(ShardedLoad::ShardOf("  " + h + " other", shards), shard);
-      EXPECT_EQ(ShardedLoad::ShardOf("\"" + h + "\" x", shards), shard);
-      EXPECT_EQ(ShardedLoad::ShardOf(h + std::string("\0junk more", 10), shards), shard);
+    std::vector<int> hosts(static_cast<size_t>(shards), 0);
+    for (int i = 0; i < 64 * shards; ++i) {
+      int shard = ShardedLoad::ShardOf(
+          "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), shards);
+      ASSERT_GE(shard, 0);
+      ASSERT_LT(shard, shards);
+      ++hosts[static_cast<size_t>(shard)];
     }
+    for (int count : hosts) EXPECT_GT(count, 16) << shards << " shards";
   }
 }
 

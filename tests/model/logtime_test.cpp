@@ -40,26 +40,6 @@ TEST(LogTime, ComposeWorkedValues) {
   }
 }
 
-TEST(LogTime, ParseLogDateReadsFixedOffsets) {
-  struct Case {
-    const char* token;
-    LogTime want;
-  } cases[] = {
-      {"10/Oct/2000:13:55:36 +0000", Compose(2000, 10, 10, 13, 55, 36)},
-      {"10/Oct/2000:13:55:36 -0700", Compose(2000, 10, 10, 13, 55, 36)},  // zone not applied
-      {"16/Apr/1997:16:10:51", Compose(1997, 4, 16, 16, 10, 51)},
-      {"-", LogTime(259200)},                                   // all fields read as 0
-      {"10/jan/2000:00:00:00", Compose(2000, 0, 10, 0, 0, 0)},  // letter case matters
-      {"10/Foo/2000:00:00:00", Compose(2000, 1, 10, 0, 0, 0)},
-      {"10/Oct/20", Compose(20, 10, 10, 0, 0, 0)},  // fields cut by the token's end
-      {"", Compose(0, 0, 0, 0, 0, 0)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.token);
-    EXPECT_EQ(LogTime().ParseLogDate(c.token), c.want);
-  }
-}
-
 TEST(LogTime, DecomposeInvertsComposeOnTheProgramsCalendar) {
   for (int64_t year : {1, 1899, 1996, 1999, 2000, 2024, 2026, 9999}) {
     for (int32_t month = 1; month <= 12; ++month) {

@@ -7,79 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "LogLine.h"
-
 namespace vt {
 namespace {
-
-std::vector<std::string> Tokens(std::string_view line) {
-  std::vector<std::string> out;
-  std::string buffer;
-  size_t position = 0;
-  while (NextToken(line, buffer, position) != 0) out.push_back(buffer);
-  return out;
-}
-
-TEST(NextToken, CutsTheLineAsTheLogWritesIt) {
-  using V = std::vector<std::string>;
-  struct Case {
-    const char* name;
-    const char* line;
-    V want;
-  } cases[] = {
-      {"combined line",
-       R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /index.html" 200 512 "-" "TestAgent/1.0 (X11)")L",
-       {"192.0.2.7", "-", "-", "16/Apr/1997:16:10:51 +0000", "GET /index.html", "200", "512", "-",
-        "TestAgent/1.0 (X11)"}},
-      {"empty quoted field is no token",
-       R"L(h - - [d] "r" 1 2 "" "agent")L",
-       {"h", "-", "-", "d", "r", "1", "2", "agent"}},
-      {"quoted field starting with a blank reads unquoted",
-       R"L(a " b c" d)L",
-       {"a", "b", "c\"", "d"}},
-      {"blanks and brackets inside quotes", R"L(x "a [b] c" y)L", {"x", "a [b] c", "y"}},
-      {"blanks and quotes inside brackets", R"L(x [a "b" c] y)L", {"x", "a \"b\" c", "y"}},
-      {"a tab belongs to a token", "a\tb c", {"a\tb", "c"}},
-      {"unterminated quote runs to the end", R"L(x "abc)L", {"x", "abc"}},
-      {"a leading quote makes the first token quoted", R"L("a b" c)L", {"a b", "c"}},
-      {"nothing but separators", R"L(  [ "" )L", {}},
-      {"empty line", "", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Tokens(c.line), c.want);
-  }
-}
-
-TEST(NextToken, PositionStopsAfterTheEndingCharacter) {
-  std::string buffer;
-  size_t position = 0;
-  EXPECT_EQ(NextToken("ab \"cd\" ef", buffer, position), 2u);
-  EXPECT_EQ(position, 3u);
-  EXPECT_EQ(NextToken("ab \"cd\" ef", buffer, position), 2u);
-  EXPECT_EQ(position, 7u);
-  EXPECT_EQ(buffer, "cd");
-}
-
-TEST(ReadNumber, ReadsAsAtolWithin32Bits) {
-  struct Case {
-    const char* text;
-    int32_t want;
-  } cases[] = {{"200", 200},
-               {"-", 0},
-               {"", 0},
-               {"  42x", 42},
-               {"-17", -17},
-               {"+5", 5},
-               {"9999999999", 2147483647},
-               {"-9999999999", -2147483647 - 1},
-               {"2147483648", 2147483647},
-               {"-2147483648", -2147483647 - 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadNumber(c.text), c.want);
-  }
-}
 
 TEST(AVisits, LineFillsTheVisitAndItsHit) {
   AVisits v(

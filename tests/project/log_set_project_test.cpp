@@ -18,13 +18,13 @@ TEST(LogSetProject, EntriesAndReadStateComeBackFromTheFile) {
   Project p;
   p.LogFileName = "/var/log/site/access.log";
   p.MoreLogFiles = {"/var/log/site/access.log.*", "/srv/old/*.gz"};
-  p.ReadState = {{"/var/log/site/access.log", LogFormat::Plain, 5000, 4990, 11, 22, 0},
-                 {"/srv/old/a.gz", LogFormat::Gzip, 300, 4000, 0, 0, 0xfedcba9876543210u}};
+  p.ReadState = {{"/var/log/site/access.log", Compression::Plain, 5000, 4990, 11, 22, 0},
+                 {"/srv/old/a.gz", Compression::Gzip, 300, 4000, 0, 0, 0xfedcba9876543210u}};
   std::string path = dir.Path("set.vtq");
   SaveProject(p, path);
   Project q;
   q.MoreLogFiles = {"stale"};
-  q.ReadState = {{"stale", LogFormat::Plain, 1, 1, 1, 1, 0}};
+  q.ReadState = {{"stale", Compression::Plain, 1, 1, 1, 1, 0}};
   OpenProject(q, path);
   EXPECT_EQ(q.LogFileName, p.LogFileName);
   EXPECT_EQ(q.MoreLogFiles, p.MoreLogFiles);

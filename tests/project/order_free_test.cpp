@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../log/ReadLogFile.h"
 #include "B23Verify.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "ProjectFile.h"
 #include "ProjectFixtures.h"
 #include "VisitIndex.h"

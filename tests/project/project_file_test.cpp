@@ -135,7 +135,7 @@ TEST(AppendProject, AddsOnlyVisitsAndMergesSessions) {
   Project p;
   FillProject(p);
   std::string before = Snapshot(p);
-  LogTime nine = LogTime().ParseLogDate("22/Dec/2026:09:00:00");
+  LogTime nine = Compose(2026, 12, 22, 9, 0, 0);
   std::string merging = Rec(kVisitRecord, VisitPayload(nine.Seconds() + 60, nine.Seconds() + 60,
                                                        "10.0.0.1", "-", "A", "A")) +
                         Rec(kHitRecord, HitPayload(nine.Seconds() + 60, 200, 5, "GET /more"));

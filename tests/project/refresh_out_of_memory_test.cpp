@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../log/ReadLogFile.h"
 #include "B23Verify.h"
 #include "Error.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "Project.h"
 #include "ProjectFixtures.h"
 

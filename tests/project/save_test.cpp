@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "ProjectFixtures.h"
 #include "VisitIndex.h"
 

@@ -16,7 +16,7 @@
 
 #include "AppSettings.h"
 #include "FakePlatform.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "ShotFolder.h"
 #include "VTMain.h"
 #include "VisitIndex.h"

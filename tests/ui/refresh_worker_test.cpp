@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../log/ReadLogFile.h"
 #include "AppFixture.h"
 #include "AskToSave.h"
 #include "B23Verify.h"
 #include "BackgroundRefresh.h"
 #include "Graph.h"
-#include "LogReader.h"
+#include "LogLoader.h"
 #include "ModeBtn.h"
 
 namespace vt::test {

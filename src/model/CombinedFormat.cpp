@@ -1,0 +1,238 @@
+#include "CombinedFormat.h"
+
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vt {
+namespace {
+
+bool IsSkipped(char c) {
+  return c == ' ' || c == '[' || c == '"';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Most tokens are short: look at their first bytes before handing the rest to memchr.
+size_t FindByte(std::string_view s, char c, size_t from) {
+#if defined(__SSE2__)
+  // One 16-byte comparison settles most tokens; memchr takes the long ones.
+  if (s.size() - from >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+    unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    if (mask != 0) return from + static_cast<size_t>(__builtin_ctz(mask));
+    return s.find(c, from + 16);
+  }
+#endif
+  return s.find(c, from);
+}
+
+}  // namespace
+
+std::string_view NextTokenView(std::string_view line, size_t& position) {
+  size_t p = position;
+  while (p < line.size() && IsSkipped(line[p])) ++p;
+  if (p >= line.size()) {
+    position = p;
+    return {};
+  }
+  char end = ' ';
+  if (p > 0 && line[p - 1] == '"')
+    end = '"';
+  else if (p > 0 && line[p - 1] == '[')
+    end = ']';
+  size_t stop = FindByte(line, end, p);
+  if (stop == std::string_view::npos) stop = line.size();
+  position = stop == line.size() ? stop : stop + 1;
+  return std::string_view(line.data() + p, stop - p);
+}
+
+int32_t ReadNumber(std::string_view token) {
+  size_t i = 0;
+  while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  // Accumulate toward the sign so that the most negative value is reachable, then clamp.
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t value = 0;
+  for (; i < token.size() && IsDigit(token[i]); ++i) {
+    value = value * 10 + (token[i] - '0');
+    if (value > kLimit) value = kLimit;
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return value >= kLimit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
+}
+
+namespace {
+
+// The field at [offset, offset + length) of the token, read as atol reads it.
+int64_t NumberAt(std::string_view token, size_t offset, size_t length) {
+  if (offset >= token.size()) return 0;
+  std::string_view field = token.substr(offset, length);
+  size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  int64_t value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = value * 10 + (field[i] - '0');
+  return negative ? -value : value;
+}
+
+// Month name "Jan".."Dec" to 1..12; anything else (other letter case, too short) to 0.
+int32_t MonthNumber(std::string_view token, size_t offset) {
+  if (offset > token.size() || token.size() - offset < 3) return 0;
+  // Letters packed into one number: a switch instead of twelve string comparisons per log line.
+  auto key = [](char a, char b, char c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<unsigned char>(c);
+  };
+  switch (key(token[offset], token[offset + 1], token[offset + 2])) {
+    case key('J', 'a', 'n'):
+      return 1;
+    case key('F', 'e', 'b'):
+      return 2;
+    case key('M', 'a', 'r'):
+      return 3;
+    case key('A', 'p', 'r'):
+      return 4;
+    case key('M', 'a', 'y'):
+      return 5;
+    case key('J', 'u', 'n'):
+      return 6;
+    case key('J', 'u', 'l'):
+      return 7;
+    case key('A', 'u', 'g'):
+      return 8;
+    case key('S', 'e', 'p'):
+      return 9;
+    case key('O', 'c', 't'):
+      return 10;
+    case key('N', 'o', 'v'):
+      return 11;
+    case key('D', 'e', 'c'):
+      return 12;
+    default:
+      return 0;
+  }
+}
+
+// Digits in every numeric field: the layout a log writes, read without the general field reader.
+bool HasDigitFields(std::string_view t) {
+  if (t.size() < 20) return false;
+  for (size_t i : {0, 1, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19}) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  return true;
+}
+
+// The time of a token with digit fields, by fixed offsets.
+LogTime DigitFieldsTime(std::string_view t, int32_t month) {
+  auto two = [&](size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+  return Compose(two(7) * 100 + two(9), month, two(0), two(12), two(15), two(18));
+}
+
+}  // namespace
+
+bool ReadLogDate(std::string_view t, LogTime& time) {
+  if (!HasDigitFields(t) || t[2] != '/' || t[6] != '/' || t[11] != ':' || t[14] != ':' ||
+      t[17] != ':') {
+    return false;
+  }
+  int32_t month = MonthNumber(t, 3);
+  if (month == 0) return false;
+  time = DigitFieldsTime(t, month);
+  return true;
+}
+
+LogTime ParseLogDate(std::string_view token) {
+  if (HasDigitFields(token)) return DigitFieldsTime(token, MonthNumber(token, 3));
+  // A zero byte ends the token, as it ends a C string.
+  token = token.substr(0, token.find('\0'));
+  int64_t day = NumberAt(token, 0, 2), year = NumberAt(token, 7, 4), hour = NumberAt(token, 12, 2),
+          minute = NumberAt(token, 15, 2), second = NumberAt(token, 18, 2);
+  return Compose(year, MonthNumber(token, 3), static_cast<int32_t>(day), static_cast<int32_t>(hour),
+                 static_cast<int32_t>(minute), static_cast<int32_t>(second));
+}
+
+namespace {
+
+// The tokens of a line at the places of the fields; `tokens`: how many it has, up to 9 counted.
+struct Tokens {
+  int tokens = 0;
+  std::string_view host, date, request, status, bytes, referrer, agent;
+};
+
+Tokens SplitLine(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  Tokens f;
+  size_t position = 0;
+  for (int index = 0; index < 9; ++index) {
+    std::string_view token = NextTokenView(line, position);
+    if (token.empty()) break;
+    f.tokens = index + 1;
+    switch (index) {
+      case 0:
+        f.host = token;
+        break;
+      case 3:
+        f.date = token;
+        break;
+      case 4:
+        f.request = token;
+        break;
+      case 5:
+        f.status = token;
+        break;
+      case 6:
+        f.bytes = token;
+        break;
+      case 7:
+        f.referrer = token;
+        break;
+      case 8:
+        f.agent = token;
+        break;
+      default:
+        break;
+    }
+  }
+  return f;
+}
+
+class Combined final : public LineFormat {
+ public:
+  std::string_view Name() const override { return "combined"; }
+
+  LineFields Read(std::string_view line) const override {
+    Tokens t = SplitLine(line);
+    LineFields f;
+    f.host = t.host;
+    f.request = t.request;
+    f.referrer = t.referrer;
+    f.agent = t.agent;
+    f.status = ReadNumber(t.status);
+    f.bytes = ReadNumber(t.bytes);
+    if (t.tokens < 7) {
+      f.fault = LineFault::TooFewFields;
+    } else if (!ReadLogDate(t.date, f.time.clock)) {
+      f.fault = LineFault::NoDate;
+    }
+    if (f.fault != LineFault::None && t.tokens > 3) f.time.clock = ParseLogDate(t.date);
+    return f;
+  }
+};
+
+}  // namespace
+
+const LineFormat& CombinedFormat() {
+  static const Combined format;
+  return format;
+}
+
+}  // namespace vt

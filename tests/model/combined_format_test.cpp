@@ -1,0 +1,100 @@
+// The combined format: its tokens, numbers and dates, and the fields and faults of its lines.
+#include "CombinedFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+namespace {
+
+std::vector<std::string> Tokens(std::string_view line) {
+  std::vector<std::string> out;
+  size_t position = 0;
+  for (std::string_view t; !(t = NextTokenView(line, position)).empty();) out.emplace_back(t);
+  return out;
+}
+
+TEST(NextToken, CutsTheLineAsTheLogWritesIt) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* line;
+    V want;
+  } cases[] = {
+      {"combined line",
+       R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /index.html" 200 512 "-" "TestAgent/1.0 (X11)")L",
+       {"192.0.2.7", "-", "-", "16/Apr/1997:16:10:51 +0000", "GET /index.html", "200", "512", "-",
+        "TestAgent/1.0 (X11)"}},
+      {"empty quoted field is no token",
+       R"L(h - - [d] "r" 1 2 "" "agent")L",
+       {"h", "-", "-", "d", "r", "1", "2", "agent"}},
+      {"quoted field starting with a blank reads unquoted",
+       R"L(a " b c" d)L",
+       {"a", "b", "c\"", "d"}},
+      {"blanks and brackets inside quotes", R"L(x "a [b] c" y)L", {"x", "a [b] c", "y"}},
+      {"blanks and quotes inside brackets", R"L(x [a "b" c] y)L", {"x", "a \"b\" c", "y"}},
+      {"a tab belongs to a token", "a\tb c", {"a\tb", "c"}},
+      {"unterminated quote runs to the end", R"L(x "abc)L", {"x", "abc"}},
+      {"a leading quote makes the first token quoted", R"L("a b" c)L", {"a b", "c"}},
+      {"nothing but separators", R"L(  [ "" )L", {}},
+      {"empty line", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Tokens(c.line), c.want);
+  }
+}
+
+TEST(NextToken, PositionStopsAfterTheEndingCharacter) {
+  size_t position = 0;
+  EXPECT_EQ(NextTokenView("ab \"cd\" ef", position), "ab");
+  EXPECT_EQ(position, 3u);
+  EXPECT_EQ(NextTokenView("ab \"cd\" ef", position), "cd");
+  EXPECT_EQ(position, 7u);
+}
+
+TEST(ReadNumber, ReadsAsAtolWithin32Bits) {
+  struct Case {
+    const char* text;
+    int32_t want;
+  } cases[] = {{"200", 200},
+               {"-", 0},
+               {"", 0},
+               {"  42x", 42},
+               {"-17", -17},
+               {"+5", 5},
+               {"9999999999", 2147483647},
+               {"-9999999999", -2147483647 - 1},
+               {"2147483648", 2147483647},
+               {"-2147483648", -2147483647 - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadNumber(c.text), c.want);
+  }
+}
+
+TEST(CombinedFormat, ParseLogDateReadsFixedOffsets) {
+  struct Case {
+    const char* token;
+    LogTime want;
+  } cases[] = {
+      {"10/Oct/2000:13:55:36 +0000", Compose(2000, 10, 10, 13, 55, 36)},
+      {"10/Oct/2000:13:55:36 -0700", Compose(2000, 10, 10, 13, 55, 36)},  // zone not applied
+      {"16/Apr/1997:16:10:51", Compose(1997, 4, 16, 16, 10, 51)},
+      {"-", LogTime(259200)},                                   // all fields read as 0
+      {"10/jan/2000:00:00:00", Compose(2000, 0, 10, 0, 0, 0)},  // letter case matters
+      {"10/Foo/2000:00:00:00", Compose(2000, 1, 10, 0, 0, 0)},
+      {"10/Oct/20", Compose(20, 10, 10, 0, 0, 0)},  // fields cut by the token's end
+      {"", Compose(0, 0, 0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(ParseLogDate(c.token), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vt
