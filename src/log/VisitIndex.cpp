@@ -70,11 +70,12 @@ bool Widens(const AVisits& existing, const LineVisit& c) {
   return Widens(existing, c.key.first, c.key.last);
 }
 // What Absorb does with a one-hit visit: add the hit unless it is there, take the line's referrer
-// if it is earlier, widen the span. The hit goes first: when it cannot be placed for want of
-// memory, the visit stays as it was.
+// where TakesReferrer says so, widen the span. The hit goes first: when it cannot be placed for
+// want of memory, the visit stays as it was.
 void Merge(AVisits& existing, LineVisit& c) {
   existing.Hits.InsertWith(c.hit);
-  if (c.key.first < existing.FirstTime) existing.Referrer = c.hit.pool.Intern(c.referrer);
+  if (TakesReferrer(c.key.first, c.referrer, existing))
+    existing.Referrer = c.hit.pool.Intern(c.referrer);
   WidenSpan(existing, c.key.first, c.key.last);
 }
 

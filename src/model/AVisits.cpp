@@ -58,8 +58,24 @@ AVisits::AVisits(const LineFields& line) {
   Hits.Insert(hit);
 }
 
+namespace {
+
+bool SaysSomething(std::string_view referrer) {
+  return !referrer.empty() && referrer != "-";
+}
+
+}  // namespace
+
+bool TakesReferrer(LogTime first, std::string_view referrer, const AVisits& existing) {
+  if (first != existing.FirstTime) return first < existing.FirstTime;
+  const std::string_view kept = existing.Referrer.view();
+  if (SaysSomething(referrer) != SaysSomething(kept)) return SaysSomething(referrer);
+  return referrer < kept;
+}
+
 void Absorb(AVisits& existing, AVisits* incoming) {
-  if (incoming->FirstTime < existing.FirstTime) existing.Referrer = incoming->Referrer;
+  if (TakesReferrer(incoming->FirstTime, incoming->Referrer.view(), existing))
+    existing.Referrer = incoming->Referrer;
   WidenSpan(existing, incoming->FirstTime, incoming->LastTime);
   // Hand the newcomer's hits over one by one; the hit tree drops those already there.
   DrainInOrder(incoming->Hits, [&existing](AHits* hit) { Insert(hit, existing.Hits); });
@@ -67,8 +83,6 @@ void Absorb(AVisits& existing, AVisits* incoming) {
 }
 
 void Join(AVisits& kept, AVisits* other) {
-  if (other->FirstTime == kept.FirstTime && CompareText(other->Referrer, kept.Referrer) < 0)
-    kept.Referrer = other->Referrer;
   Absorb(kept, other);
 }
 

@@ -146,15 +146,18 @@ inline int QuickOrder(const AVisits& v, uint64_t hint) {
   return QuickOrder(OrderHint(v), hint);
 }
 
+// A visit's referrer is that of its earliest line. Among lines of that one second, a referrer
+// that says something (neither "-" nor empty) goes before one that does not, and of two alike the
+// smaller text (byte order): so the referrer never depends on the order the lines came in.
+bool TakesReferrer(LogTime first, std::string_view referrer, const AVisits& existing);
+
 // The visit tree's equality hook: existing takes in the newcomer's times and hits, and its
-// referrer when the newcomer began earlier (a visit's referrer is that of its earliest line); the
-// newcomer is destroyed.
+// referrer when TakesReferrer says so; the newcomer is destroyed.
 void Absorb(AVisits& existing, AVisits* incoming);
 inline void Merge(AVisits& existing, AVisits* incoming) {
   Absorb(existing, incoming);
 }
-// Joins two visits of the tree into `kept`: as Absorb, except that on equal first times the
-// smaller referrer text stays, so that the joined visit does not depend on which one was kept.
+// Joins two visits of the tree into `kept`, as Absorb: which of the two was kept does not matter.
 void Join(AVisits& kept, AVisits* other);
 
 // Widens the visit's span to include [first, last].

@@ -131,19 +131,44 @@ TEST(OrderFree, AVisitsReferrerIsThatOfItsEarliestLine) {
       {"the earlier line later", {{60, "b"}, {0, "a"}}, "a"},
       {"a bridge takes the earlier visit's", {{0, "a"}, {2400, "c"}, {1200, "b"}}, "a"},
       {"a bridge from before both", {{1200, "b"}, {3600, "c"}, {0, "a"}, {2400, "d"}}, "a"},
-      {"equal times: the visit keeps its own", {{0, "b"}, {0, "a"}}, "b"},
+      // Lines of the earliest second: one that says something wins over "-", and of several the
+      // smallest text, in every order.
+      {"equal times: a referrer over none",
+       {{0, "http://example.org/"}, {0, "-"}},
+       "http://example.org/"},
+      {"equal times: the smallest text", {{0, "b"}, {0, "a"}, {0, "-"}, {1, "0"}}, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> lines;
     for (const auto& [second, referrer] : c.lines)
       lines.push_back(LineAt(second, "10.0.0.1", "A", "/" + std::to_string(second), referrer));
-    B23Tree<AVisits> loaded, plain;
-    LoadLines(lines, loaded);
-    for (const std::string& line : lines) plain.Insert(new AVisits(line));
-    ASSERT_EQ(loaded.CountRecords(), 1u);
-    EXPECT_EQ(loaded.Root()->Key1->Referrer.str(), c.referrer);
-    EXPECT_EQ(Describe(plain), Describe(loaded));
+    std::sort(lines.begin(), lines.end());
+    do {
+      B23Tree<AVisits> loaded, plain;
+      LoadLines(lines, loaded);
+      for (const std::string& line : lines) plain.Insert(new AVisits(line));
+      ASSERT_EQ(loaded.CountRecords(), 1u);
+      EXPECT_EQ(loaded.Root()->Key1->Referrer.str(), c.referrer);
+      EXPECT_EQ(Describe(plain), Describe(loaded));
+    } while (std::next_permutation(lines.begin(), lines.end()));
+  }
+}
+
+// The files of a set and Append give the same referrer whichever comes first.
+TEST(OrderFree, TheReferrerOfTiedLinesDoesNotDependOnTheFileOrAppendOrder) {
+  TempDir dir;
+  const std::string a = LineAt(0, "10.0.0.1", "A", "/a", "http://example.org/");
+  const std::string b = LineAt(0, "10.0.0.1", "A", "/b", "-");
+  for (const auto& [first, second] : {std::pair(a, b), std::pair(b, a)}) {
+    Project p, q;
+    LoadLines({first}, p.VisitTree);
+    LoadLines({second}, q.VisitTree);
+    SaveProject(q, dir.Path("q.vtq"));
+    AppendProject(p, dir.Path("q.vtq"));
+    ASSERT_EQ(p.VisitTree.CountRecords(), 1u);
+    EXPECT_EQ(p.VisitTree.Root()->Key1->Referrer.str(), "http://example.org/");
+    LoadLines({second}, p.VisitTree);
   }
 }
 
