@@ -141,7 +141,6 @@ std::string UnusedViewName(const Project& project) {
 
 void ClearProject(Project& project) {
   project.Settings() = ProjectSettings{};
-  project.ProjectFileName.clear();
   project.VisitTree.Clear();
 }
 

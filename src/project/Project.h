@@ -1,6 +1,6 @@
 // Project: everything the user builds, shared by the main window and the report tool: its
-// settings (ProjectSettings: the log set, views, categories, ...), the tree of all visits and the
-// file the project was opened from or saved to.
+// settings (ProjectSettings: the log set, views, categories, its file, ...) and the tree of all
+// visits.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,6 @@ struct Project : ProjectSettings {
   ProjectSettings& Settings() { return *this; }
   const ProjectSettings& Settings() const { return *this; }
 
-  // The absolute path of the file the project was opened from or last saved as; empty when none.
-  std::string ProjectFileName;
   B23Tree<AVisits> VisitTree;
 };
 

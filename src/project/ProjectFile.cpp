@@ -139,8 +139,8 @@ void OpenProject(Project& project, const std::string& path) {
     c.Settings.LogFileName = std::move(project.LogFileName);
     c.Settings.MoreLogFiles = std::move(project.MoreLogFiles);
   }
+  c.Settings.ProjectFileName = std::move(fullName);
   project.Settings() = std::move(c.Settings);
-  project.ProjectFileName = std::move(fullName);
   project.VisitTree = std::move(visits);
 }
 

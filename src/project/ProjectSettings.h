@@ -1,6 +1,7 @@
 // ProjectSettings: everything a project holds besides its visits, as one copyable value: the log
-// set and how far its files were read, up to 15 views and 15 categories, the exclusions and
-// whether the window follows the log. Slots past ViewCount / CatCount exist but are not in use.
+// set and how far its files were read, up to 15 views and 15 categories, the exclusions, whether
+// the window follows the log, and the project's own file. Slots past ViewCount / CatCount exist
+// but are not in use.
 //
 // The value travels whole: Open reads one from the file and puts it in the project's place, New
 // starts from a default one, Save writes it, and a Refresh on a worker thread reads its own copy.
@@ -35,6 +36,9 @@ struct ProjectSettings {
   Exclusions Exclude;
   // The window reads what the log gains as it grows (Options: "Follow the log").
   bool FollowLog = false;
+  // The absolute path of the file the project was opened from or last saved as; empty when none.
+  // Not kept in the file; relative log-set entries name files from its folder (see LogSetOf).
+  std::string ProjectFileName;
 };
 
 }  // namespace vt

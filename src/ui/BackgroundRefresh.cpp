@@ -10,7 +10,6 @@ namespace {
 void TakeOver(Project& from, Project& to) {
   to.Settings() = from.Settings();
   from.ReadState.clear();
-  to.ProjectFileName = from.ProjectFileName;  // relative entries start from its folder
   to.VisitTree.Clear();
   to.VisitTree.swap(from.VisitTree);
 }

@@ -163,8 +163,11 @@ TEST_F(RefreshWorkerTest, ClosingDuringALoadAsksWhetherToStopIt) {
 // state: settings changed in the window meanwhile stay as the window left them.
 TEST_F(RefreshWorkerTest, TheWorkerTakesACopyOfTheSettingsAndGivesBackTheTreeAlone) {
   Project project;
-  project.LogFileName = WriteLog(
+  const std::string log = WriteLog(
       {LogLine("10.0.0.1", "22/Dec/2026:09:00:00"), LogLine("10.0.0.2", "22/Dec/2026:09:00:00")});
+  // A relative entry: the worker finds the log only from the project file's folder.
+  project.LogFileName = "access.log";
+  project.ProjectFileName = dir_.filePath("site.vtq").toStdString();
   project.Exclude.ExcludedHosts = {"10.0.0.2"};
   BackgroundRefresh refresh;
   refresh.Start(project, CivilTime{2026, 12, 22, 12, 0, 0});
@@ -176,7 +179,7 @@ TEST_F(RefreshWorkerTest, TheWorkerTakesACopyOfTheSettingsAndGivesBackTheTreeAlo
   EXPECT_EQ(outcome.counts.total, 1) << "the worker counted with the exclusions it was given";
   EXPECT_EQ(CountRecords(project.VisitTree), 2u);
   ASSERT_EQ(project.ReadState.size(), 1u);
-  EXPECT_EQ(project.ReadState[0].path, project.LogFileName);
+  EXPECT_EQ(project.ReadState[0].path, log);
   EXPECT_TRUE(project.Exclude.ExcludedHosts.empty());
   EXPECT_TRUE(project.FollowLog);
 }
