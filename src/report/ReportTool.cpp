@@ -16,6 +16,9 @@
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
 #include "ReplacingFile.h"
+#include "Report.h"
+#include "ReportHtml.h"
+#include "ReportJson.h"
 #include "Series.h"
 #include "SeriesText.h"
 
@@ -52,6 +55,13 @@ int32_t UnitCode(const std::string& word) {
   if (word == "weeks") return Weeks;
   if (word == "months") return Months;
   throw Error("'" + word + "' is not a unit (hours, days, weeks or months)");
+}
+
+// Like a project: the old file is replaced only once the new one is whole on the disk.
+void WriteWhole(const std::string& file, const std::string& text) {
+  ReplacingFile out(file);
+  out.Write(text);
+  out.Commit();
 }
 
 }  // namespace
@@ -150,6 +160,9 @@ std::string ReportTool::Usage() {
          "  --own-domain NAME          referrers from NAME and its subdomains count as none\n"
          "  --series                   prints the series of every view\n"
          "  --csv FILE                 writes the series of every view to FILE as CSV\n"
+         "  --html FILE                writes a report of every view to FILE as one HTML page\n"
+         "  --json FILE                writes the same report as JSON to FILE (- for standard\n"
+         "                             output); its schema is vantrel-report.schema.json\n"
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
@@ -202,14 +215,20 @@ void ReportTool::WriteCsv(const std::string& file) {
   std::string text = CsvHeader();
   for (int i = 0; i < project_.ViewCount; ++i)
     text += CsvLines(project_.Views[i].Name, EnteredSeries(i));
-  // Like a project: the old file is replaced only once the new one is whole on the disk.
-  ReplacingFile out(file);
-  out.Write(text);
-  out.Commit();
+  WriteWhole(file, text);
 }
 
 std::string ReportTool::EntryFromHere(const std::string& entry) const {
   return RebasedEntry(entry, "", project_.ProjectFileName);
+}
+
+void ReportTool::WriteReport(const std::string& file, const std::string& text) {
+  if (file == "-") {
+    out_ << text;
+    return;
+  }
+  WriteWhole(file, text);
+  out_ << "wrote " << TerminalText(file) << "\n";
 }
 
 void ReportTool::AddViewArg(std::string text) {
@@ -271,6 +290,12 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       const std::string& file = value();
       WriteCsv(file);
       out_ << "wrote " << TerminalText(file) << "\n";
+    } else if (a == "--html") {
+      const std::string& file = value();
+      WriteReport(file, ReportHtml(BuildReport(project_, now_)));
+    } else if (a == "--json") {
+      const std::string& file = value();
+      WriteReport(file, ReportJson(BuildReport(project_, now_)));
     } else if (a == "--open") {
       const std::string& file = value();
       OpenProject(project_, file);

@@ -53,6 +53,8 @@ class ReportTool {
   // A log path or pattern given on the command line names a file from the current folder; the
   // project keeps it relative to its own file's folder, where it is resolved.
   std::string EntryFromHere(const std::string& entry) const;
+  // The report's text to the file, or to the results for "-".
+  void WriteReport(const std::string& file, const std::string& text);
 
   std::ostream& out_;
   std::ostream& err_;

@@ -106,7 +106,9 @@ void TfrmVTMain::BuildMenu() {
   open_->setShortcut(QKeySequence::Open);
   save_->setShortcut(QKeySequence::Save);
   saveAs_->setShortcut(QKeySequence("Ctrl+Shift+S"));
-  export_ = file->addAction(tr("&Export..."));
+  QMenu* exportMenu = file->addMenu(tr("&Export"));
+  export_ = exportMenu->addAction(tr("&Series or chart..."));
+  htmlReport_ = exportMenu->addAction(tr("&HTML report..."));
   file->addSeparator();
   print_ = file->addAction(tr("&Print..."));
   print_->setShortcut(QKeySequence::Print);
@@ -199,6 +201,7 @@ void TfrmVTMain::WireCommands() {
   connect(save_, &QAction::triggered, this, guard(&TfrmVTMain::SaveClick));
   connect(saveAs_, &QAction::triggered, this, guard(&TfrmVTMain::SaveAsClick));
   connect(export_, &QAction::triggered, this, guard(&TfrmVTMain::ExportClick));
+  connect(htmlReport_, &QAction::triggered, this, guard(&TfrmVTMain::HtmlReportClick));
   connect(copy_, &QAction::triggered, this, guard(&TfrmVTMain::CopyClick));
   connect(newFile_, &QAction::triggered, this, guard(&TfrmVTMain::NewFileClick));
   connect(print_, &QAction::triggered, this, guard(&TfrmVTMain::PrintClick));

@@ -94,6 +94,7 @@ class TfrmVTMain : public QMainWindow {
   QAction* saveAsAction() const { return saveAs_; }
   QAction* printAction() const { return print_; }
   QAction* exportAction() const { return export_; }
+  QAction* htmlReportAction() const { return htmlReport_; }
   QAction* copyAction() const { return copy_; }
   QAction* exitAction() const { return exit_; }
   QAction* generalAction() const { return general_; }
@@ -166,16 +167,22 @@ class TfrmVTMain : public QMainWindow {
   void SaveClick();
   void SaveAsClick();
   // The series shown, out of the program (VTMainExport.cpp): Edit > Copy puts its lines (period,
-  // tab, count) on the clipboard; File > Export... writes it as CSV or the graph as PNG, by the
-  // name's suffix. With no view shown they only beep.
+  // tab, count) on the clipboard; File > Export > Series or chart... writes it as CSV or the
+  // graph as PNG, by the name's suffix. With no view shown they only beep.
   void CopyClick();
   void ExportClick();
+  // File > Export > HTML report...: every view of the project in one page to share (Report.h),
+  // as the report tool's --html writes it. With no views it only beeps.
+  void HtmlReportClick();
 
  public:
   // Writes the shown series to the file: a name ending in .png gets the graph's picture, any
   // other CSV. Throws vt::Error naming the file when it cannot be written; the old file then
   // stays as it was.
   void ExportTo(const QString& path);
+  // Writes the HTML report of the project, counted now, to the file; throws vt::Error naming the
+  // file when it cannot be written, and the old file then stays as it was.
+  void HtmlReportTo(const QString& path);
 
  public:
   // True when the window may close; closeEvent asks it.
@@ -273,6 +280,7 @@ class TfrmVTMain : public QMainWindow {
   QAction* saveAs_ = nullptr;
   QAction* print_ = nullptr;
   QAction* export_ = nullptr;
+  QAction* htmlReport_ = nullptr;
   QAction* copy_ = nullptr;
   QAction* exit_ = nullptr;
   QAction* general_ = nullptr;

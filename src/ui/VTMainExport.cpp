@@ -1,5 +1,6 @@
-// The main window's ways out for the series shown: the clipboard, CSV files and pictures. Files
-// are written through QSaveFile, so a failed export leaves an older file of the name untouched.
+// The main window's ways out for the series shown: the clipboard, CSV files and pictures; and the
+// HTML report of every view. Files are written through QSaveFile, so a failed export leaves an
+// older file of the name untouched.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -10,6 +11,8 @@
 #include "Error.h"
 #include "Graph.h"
 #include "Platform.h"
+#include "Report.h"
+#include "ReportHtml.h"
 #include "SeriesText.h"
 #include "VTMain.h"
 
@@ -72,6 +75,27 @@ void TfrmVTMain::ExportTo(const QString& path) {
   }
   const std::string csv = CsvHeader() + CsvLines(project_.Views[i].Name, view_->GetSeries());
   WriteWhole(path, QByteArray::fromStdString(csv));
+}
+
+void TfrmVTMain::HtmlReportClick() {
+  if (project_.ViewCount == 0) {
+    Refuse(tr("The project has no views to report"));
+    return;
+  }
+  FileDialogSetup dialogSetup;
+  dialogSetup.title = tr("HTML report");
+  dialogSetup.filter = tr("HTML page (*.html *.htm)");
+  dialogSetup.defaultSuffix = "html";
+  const QFileInfo project(QString::fromStdString(project_.ProjectFileName));
+  dialogSetup.fileName =
+      project_.ProjectFileName.empty() ? tr("report") : project.completeBaseName();
+  const std::optional<QString> chosen = platform_.SaveFileName(this, dialogSetup);
+  if (chosen) HtmlReportTo(*chosen);
+}
+
+void TfrmVTMain::HtmlReportTo(const QString& path) {
+  const std::string html = ReportHtml(BuildReport(project_, platform_.Now()));
+  WriteWhole(path, QByteArray::fromStdString(html));
 }
 
 }  // namespace vt

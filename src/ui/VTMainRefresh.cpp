@@ -252,7 +252,8 @@ void TfrmVTMain::EnableTreeCommands(bool on) {
                                        bigRight_, left_, right_, graphText_, viewList_}) {
     w->setEnabled(on);
   }
-  for (QAction* a : {newFile_, open_, append_, save_, saveAs_, print_, export_, copy_, general_})
+  for (QAction* a :
+       {newFile_, open_, append_, save_, saveAs_, print_, export_, htmlReport_, copy_, general_})
     a->setEnabled(on);
   recentMenu_->setEnabled(on);
 }

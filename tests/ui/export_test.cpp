@@ -1,5 +1,6 @@
-// Tests of the series leaving the program: Edit > Copy's clipboard lines, File > Export... as CSV
-// (names with commas and quotes) and as a picture, and the refusals and errors of both.
+// Tests of the series leaving the program: Edit > Copy's clipboard lines, File > Export > Series
+// as CSV (names with commas and quotes) and as a picture, the HTML report of every view, and the
+// refusals and errors of each.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -90,6 +91,35 @@ TEST_F(ExportTest, NothingShownOnlyBeepsAndAFailedWriteIsShown) {
   window_.exportAction()->trigger();
   ASSERT_EQ(platform_.errors.size(), 1);
   EXPECT_TRUE(platform_.errors[0].contains("no/such/folder/days.csv"));
+}
+
+// The report holds every view, not only the one shown, counted at the platform's now.
+TEST_F(ExportTest, HtmlReportHoldsEveryViewAndAFailedWriteIsShown) {
+  ShowDays("Days <shown>");
+  AddViews({MakeView("Hours & more", Hours, Days, 2, 0)});
+  const QString path = dir_.filePath("report.html");
+  platform_.saveAnswers.push_back(path);
+  window_.htmlReportAction()->trigger();
+  ASSERT_EQ(platform_.saveDialogs.size(), 1u);
+  EXPECT_TRUE(platform_.saveDialogs.back().filter.contains("*.html"));
+  EXPECT_EQ(platform_.saveDialogs.back().fileName, "report");
+  const std::string html = Read(path);
+  EXPECT_NE(html.find("<h2>Days &lt;shown&gt;</h2>"), std::string::npos);
+  EXPECT_NE(html.find("<h2>Hours &amp; more</h2>"), std::string::npos);
+  EXPECT_NE(html.find("data-periods=\"3\""), std::string::npos);
+  EXPECT_NE(html.find("data-periods=\"72\""), std::string::npos);
+  EXPECT_TRUE(platform_.errors.empty());
+
+  platform_.saveAnswers.push_back(dir_.filePath("no/such/folder/report.html"));
+  window_.htmlReportAction()->trigger();
+  ASSERT_EQ(platform_.errors.size(), 1);
+  EXPECT_TRUE(platform_.errors[0].contains("no/such/folder/report.html"));
+}
+
+TEST_F(ExportTest, HtmlReportOfNoViewsOnlyBeeps) {
+  window_.htmlReportAction()->trigger();
+  EXPECT_EQ(platform_.beeps, 1);
+  EXPECT_TRUE(platform_.saveDialogs.empty());
 }
 
 }  // namespace

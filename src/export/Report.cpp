@@ -1,0 +1,157 @@
+#include "Report.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "AbsoluteSpan.h"
+#include "LineFormat.h"
+#include "Navigation.h"
+#include "ProjectFile.h"
+#include "Series.h"
+#include "SeriesText.h"
+
+namespace vt {
+namespace {
+
+const char* UnitWord(int32_t unit, bool plural) {
+  static constexpr const char* kSingular[4] = {"hour", "day", "week", "month"};
+  static constexpr const char* kPlural[4] = {"hours", "days", "weeks", "months"};
+  if (unit < Hours || unit > Months) return plural ? "periods" : "period";
+  return plural ? kPlural[unit - 1] : kSingular[unit - 1];
+}
+
+std::string CountOf(int64_t n, int32_t unit) {
+  return std::to_string(n) + " " + UnitWord(unit, n != 1);
+}
+
+std::string EnteredSpan(const AViews& view) {
+  if (!view.UseTime) return "no time dimension";
+  if (!view.Relative)
+    return "from " + SpanDateText(view.StartA) + " to " + SpanDateText(view.FinishA);
+  return "from " + std::to_string(view.StartR) + " to " + std::to_string(view.FinishR) + " " +
+         UnitWord(view.PeriodR, true) + " ago";
+}
+
+std::string Day(int64_t seconds, bool withHour) {
+  const std::string moment = FormatMoment(LogTime::FromSeconds(seconds));
+  return withHour ? moment.substr(0, 16) : moment.substr(0, 10);
+}
+
+// The first and last period in the order listed, and how many: "2015-05-17 – 2015-05-20, 4 days".
+std::string CountedSpan(const BucketLayout& b) {
+  if (b.count == 0) return "no periods";
+  const bool hours = b.grouping == Hours;
+  const int64_t lastStart = b.Start(b.count - 1);
+  // Day-sized and longer periods read as whole dates from the first day to the last day covered.
+  const int64_t left = (b.step > 0 || hours) ? b.first : b.first + b.size - 1;
+  const int64_t right = (b.step < 0 || hours) ? lastStart : lastStart + b.size - 1;
+  std::string text = Day(left, hours) + " \u2013 " + Day(right, hours) + ", ";
+  if (b.Truncated())
+    return text + "the first " + std::to_string(b.count) + " of " + CountOf(b.wanted, b.grouping);
+  return text + CountOf(b.count, b.grouping);
+}
+
+std::vector<ReportPeriod> PeriodsOf(const BucketLayout& layout) {
+  std::vector<ReportPeriod> periods;
+  periods.reserve(static_cast<size_t>(layout.count));
+  for (int32_t k = 0; k < layout.count; ++k) {
+    const int64_t start = layout.Start(k);
+    periods.push_back({LogTime::FromSeconds(start), LogTime::FromSeconds(start + layout.size),
+                       PeriodName(layout, k), PeriodCaption(layout, k)});
+  }
+  return periods;
+}
+
+ReportRow RowOf(const Series& series, int32_t r) {
+  ReportRow row{series.Caption(r), {}, 0};
+  const std::span<const int32_t> counts = series.Row(r);
+  row.counts.assign(counts.begin(), counts.end());
+  for (int64_t n : row.counts) row.total += n;
+  return row;
+}
+
+ReportView ViewOf(const Project& project, AViews view, LogTime now) {
+  RestoreEnteredSpan(view);
+  ReportView out;
+  out.name = view.Name;
+  out.grouping = UnitWord(view.Grouping, true);
+  out.entered = EnteredSpan(view);
+  const Series series = ViewSeries(project, view, now);
+  const BucketLayout& layout = series.Layout();
+  out.span = view.UseTime ? CountedSpan(layout) : "no periods";
+  out.wantedPeriods = layout.wanted;
+  out.periods = PeriodsOf(layout);
+  for (int32_t r = 0; r < series.Rows(); ++r) out.rows.push_back(RowOf(series, r));
+  if (BreaksDown(project, view)) {
+    out.category = project.Cats[view.Category].Name;
+    AViews plain = view;
+    plain.UseCat = false;
+    out.periodTotals = RowOf(ViewSeries(project, plain, now), 0).counts;
+  } else {
+    out.periodTotals = out.rows.empty() ? std::vector<int64_t>() : out.rows.front().counts;
+  }
+  out.periodTotals.resize(out.periods.size());
+  for (int64_t n : out.periodTotals) out.total += n;
+  return out;
+}
+
+std::vector<std::string> ExclusionLines(const Exclusions& e) {
+  auto joined = [](const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+    return out;
+  };
+  std::vector<std::string> lines;
+  if (e.LeaveOutRobots) {
+    lines.push_back("Robots left out: agents matching " + joined(e.RobotAgents) +
+                    ", and visits asking only for /robots.txt");
+  }
+  if (!e.ExcludedHosts.empty()) lines.push_back("Hosts left out: " + joined(e.ExcludedHosts));
+  if (!e.OwnDomains.empty())
+    lines.push_back("Referrers from the own domains count as none: " + joined(e.OwnDomains));
+  return lines;
+}
+
+std::vector<ReportLog> LogsOf(const Project& project) {
+  const std::string format(DefaultLineFormat().Name());
+  std::vector<ReportLog> logs;
+  for (const FileReadState& file : project.ReadState)
+    logs.push_back({file.path, format, CompressionName(file.compression)});
+  if (logs.empty()) {
+    for (const std::string& entry : LogSetOf(project))
+      if (!entry.empty()) logs.push_back({entry, format, "not read yet"});
+  }
+  return logs;
+}
+
+ReportHeader HeaderOf(const Project& project, LogTime made) {
+  ReportHeader h;
+  h.projectFile = project.ProjectFileName;
+  h.projectName = project.ProjectFileName.empty()
+                      ? "Untitled"
+                      : std::filesystem::path(project.ProjectFileName).filename().string();
+  h.logs = LogsOf(project);
+  WalkInOrder(project.VisitTree, [&](const AVisits& v) {
+    ++h.visits;
+    h.hits += static_cast<int64_t>(CountRecords(v.Hits));
+    h.firstTime = h.firstTime ? std::min(*h.firstTime, v.FirstTime) : v.FirstTime;
+    h.lastTime = h.lastTime ? std::max(*h.lastTime, v.LastTime) : v.LastTime;
+  });
+  h.timeZone = "the log's own clock, unconverted";
+  h.exclusions = ExclusionLines(project.Exclude);
+  h.made = made;
+  return h;
+}
+
+}  // namespace
+
+Report BuildReport(const Project& project, const CivilTime& now) {
+  const LogTime at = Compose(now);
+  Report report;
+  report.header = HeaderOf(project, at);
+  for (int i = 0; i < project.ViewCount; ++i)
+    report.views.push_back(ViewOf(project, project.Views[i], at));
+  return report;
+}
+
+}  // namespace vt

@@ -1,0 +1,81 @@
+// Report: what a shared report holds, as one value built from a project: a header saying what was
+// counted (the project, its logs, the span of its visits, the exclusions, when the report was
+// made) and, for each view in use, its name, span, periods and rows with their totals. The HTML
+// and JSON writers (ReportHtml.h, ReportJson.h) only format this value, so both say the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LogTime.h"
+#include "Project.h"
+
+namespace vt {
+
+struct ReportLog {
+  std::string path;
+  std::string format;       // the line format its lines are read in: "combined"
+  std::string compression;  // "plain", "gzip", ...; "not read yet" before a Refresh
+};
+
+struct ReportHeader {
+  std::string projectName;  // the project file's name without its folder, or "Untitled"
+  std::string projectFile;  // the full path; empty for a project never saved
+  std::vector<ReportLog> logs;
+  int64_t visits = 0;  // every visit of the project, exclusions or not
+  int64_t hits = 0;
+  // The first hit and the last of all visits; nothing when there are none.
+  std::optional<LogTime> firstTime, lastTime;
+  std::string timeZone;  // how the times are to be read
+  // The exclusions in words, one line each ("Robots left out: ..."); empty when none apply.
+  std::vector<std::string> exclusions;
+  LogTime made;
+};
+
+struct ReportPeriod {
+  LogTime start;
+  LogTime end;          // the first second after the period
+  std::string name;     // "Mon 21 Dec 2026", as the list names it
+  std::string caption;  // "21 Dec", as under its bar
+};
+
+struct ReportRow {
+  std::string caption;
+  std::vector<int64_t> counts;  // one per period
+  int64_t total = 0;
+};
+
+struct ReportView {
+  std::string name;
+  std::string grouping;  // "hours", "days", "weeks" or "months"
+  std::string entered;   // the span as entered: "from 29 to 0 days ago", "from 2015-05-17 to ..."
+  std::string span;      // the periods counted: "17 May 2015 – 20 May 2015, 4 days"
+  int64_t wantedPeriods = 0;  // more than periods.size() when the span was cut short
+  std::string category;       // the category it breaks down by; empty for a plain view
+  std::vector<ReportPeriod> periods;
+  // A plain view: one row, "Visits". A breakdown: a row per row of the category.
+  std::vector<ReportRow> rows;
+  // The visits of each period, whatever row they fall in: for a breakdown this is not the sum
+  // of its rows (a visit may fall in several rows of a file category, or in none when the others
+  // are ignored).
+  std::vector<int64_t> periodTotals;
+  int64_t total = 0;
+  // A comparison with the previous span (the chart's outline, the list's previous and change)
+  // and the summary of the span (totals, top tables) become fields here when the core computes
+  // them; the writers then give each a section.
+};
+
+struct Report {
+  ReportHeader header;
+  std::vector<ReportView> views;
+};
+
+// The report of the project's views in use, each over its span as entered, counted at `now`.
+Report BuildReport(const Project& project, const CivilTime& now);
+
+// The version of the report's data (the JSON's "version"); raised when its meaning changes.
+inline constexpr int kReportVersion = 1;
+
+}  // namespace vt
