@@ -21,6 +21,7 @@
 #include "Graph.h"
 #include "Platform.h"
 #include "Project.h"
+#include "ProjectFile.h"
 #include "VTMain.h"
 
 namespace {
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
   vt::Project& project = window.project();
   project.LogFileName = argv[1];
   window.RefreshClick();
+  // The Refresh runs on the window's worker: the figures need the tree it reads.
+  while (window.Loading()) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  std::fprintf(stderr, "%s: %lld visits\n", argv[1],
+               static_cast<long long>(vt::TallyVisits(project.VisitTree).visits));
   vt::AddView(project, vt::RelativeView("Hours of six weeks", vt::Hours, vt::Days, 41, 0));
   vt::AddView(project, vt::RelativeView("Last 7 days", vt::Days, vt::Days, 6, 0));
   window.FillViewList();

@@ -5,18 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "LogTime.h"
 
 namespace vt {
 
-// The unit code shared by a view's grouping and its span.
+// The unit code shared by a view's grouping and its span; its arithmetic is its scale's
+// (PeriodScale.h). Months are a fixed 28 days. Other codes have no size.
 enum PeriodUnit : int32_t { Hours = 1, Days = 2, Weeks = 3, Months = 4 };
-
-// Seconds of a unit code (Months are a fixed 28 days); nothing for a code outside 1..4.
-std::optional<int64_t> UnitSeconds(int32_t code);
 
 struct AViews {
   int32_t StartR = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "PeriodScale.h"
+
 namespace vt {
 namespace {
 
@@ -65,13 +67,9 @@ std::string SpanDateText(LogTime time) {
   return text;
 }
 
-int64_t AbsoluteFrame::BucketAt(int64_t ago) const {
-  return earlier + (last - ago) * size;
-}
-
 std::optional<AbsoluteFrame> FrameOf(const AViews& view) {
-  const std::optional<int64_t> size = UnitSeconds(view.Grouping);
-  if (!view.UseTime || view.Relative || !size) return std::nullopt;
+  const PeriodScale* scale = ScaleOf(view.Grouping);
+  if (!view.UseTime || view.Relative || !scale) return std::nullopt;
   const int64_t start = view.StartA.Seconds(), finish = view.FinishA.Seconds();
   if (start < -kFarthest || start > kFarthest || finish < -kFarthest || finish > kFarthest) {
     return std::nullopt;
@@ -81,8 +79,7 @@ std::optional<AbsoluteFrame> FrameOf(const AViews& view) {
   frame.earlier = forward ? start : finish;
   int64_t later = forward ? finish : start;
   if (SecondOfDay(later) == 0) later += kDay - 1;
-  frame.size = *size;
-  frame.last = (later - frame.earlier) / frame.size;
+  frame.last = scale->TileOf(frame.earlier, later);
   if (frame.last >= kMostBuckets) return std::nullopt;
   frame.enteredStart = forward ? frame.last : 0;
   frame.enteredFinish = forward ? 0 : frame.last;

@@ -25,20 +25,18 @@ std::optional<LogTime> ParseSpanDate(std::string_view text);
 // The form ParseSpanDate reads: the date alone at 00:00:00, else the date and the time.
 std::string SpanDateText(LogTime time);
 
-// The frame of an absolute view in whole buckets; nothing when the view has no usable absolute
-// span (the time dimension off, a grouping of no size, or ends too far apart to count).
+// The frame of an absolute view in whole buckets of its grouping, tiled from the earlier end
+// (PeriodScale.h); nothing when the view has no usable absolute span (the time dimension off, a
+// grouping of no size, or ends too far apart to count).
 struct AbsoluteFrame {
   int64_t earlier = 0;       // first second of the earliest bucket
-  int64_t size = 0;          // seconds of a bucket
   int64_t enteredStart = 0;  // the ends as stored, in buckets before the later end's bucket
   int64_t enteredFinish = 0;
-  int64_t last = 0;  // index of the bucket holding the later end, from `earlier`
+  int64_t last = 0;  // tile of the bucket holding the later end, from `earlier`
 
   // The big step: the number of buckets, negative for a span listed newest first, so that a
   // big step moves the span by its whole width either way.
   int64_t Length() const { return enteredStart >= enteredFinish ? last + 1 : -(last + 1); }
-  // The first second of the bucket `ago` buckets before the later end's bucket.
-  int64_t BucketAt(int64_t ago) const;
 };
 std::optional<AbsoluteFrame> FrameOf(const AViews& view);
 

@@ -230,7 +230,7 @@ void CountBatch(RowCounter& counter, const VisitBatch& batch, const VisitBatch* 
 // Counts the visits of the tree in the layout's buckets into the counter.
 void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
                const B23Tree<AVisits>& tree, VisitFilter& filter) {
-  if (layout.count <= 0) return;
+  if (layout.Count() <= 0) return;
   // Files are counted from the hits, which are seldom in the cache: while one batch of visits
   // is counted, the hit trees of the next are asked for; a batch counted waits on few reads.
   VisitBatch batches[2];
@@ -286,7 +286,7 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions) {
   BucketLayout layout = LayBuckets(view, now);
-  if (!CanBreakDown(cat) || layout.count <= 0) return Series(layout, {});
+  if (!CanBreakDown(cat) || layout.Count() <= 0) return Series(layout, {});
   VisitFilter filter(exclusions);
   RowCounter counter(cat, exclusions.OwnDomains);
   CountRows(counter, cat, layout, tree, filter);

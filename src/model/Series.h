@@ -6,42 +6,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "AViews.h"
 #include "AVisits.h"
 #include "B23Tree.h"
+#include "BucketLayout.h"
 #include "Exclusions.h"
 
 namespace vt {
-
-// The most buckets a series holds; a longer span stops after its first kMaxBuckets buckets.
-inline constexpr int32_t kMaxBuckets = 100000;
-
-// The buckets of a view: `count` buckets of `size` seconds (the view's `grouping` unit), the first
-// starting at `first`, each next one `step` (+size or -size) seconds on. `wanted` is how many the
-// span asks for, which may exceed kMaxBuckets; `count` never does.
-struct BucketLayout {
-  int64_t first = 0;
-  int64_t size = 0;
-  int64_t step = 0;
-  int32_t count = 0;
-  int64_t wanted = 0;
-  int32_t grouping = 0;
-
-  int64_t Start(int32_t k) const { return first + step * k; }
-  bool Truncated() const { return wanted > count; }
-  // The bucket holding the moment `seconds`, or nothing when it lies outside every bucket.
-  std::optional<int32_t> IndexOf(int64_t seconds) const;
-  // The bucket holding the moment, or the one at the end of the span nearer to it; -1 when
-  // there are no buckets.
-  int32_t Nearest(int64_t seconds) const;
-  bool operator==(const BucketLayout&) const = default;
-};
-BucketLayout LayBuckets(const AViews& view, LogTime now);
 
 class Series {
  public:
@@ -51,7 +25,7 @@ class Series {
 
   const BucketLayout& Layout() const { return layout_; }
   int32_t Rows() const { return static_cast<int32_t>(captions_.size()); }
-  int32_t Buckets() const { return layout_.count; }
+  int32_t Buckets() const { return layout_.Count(); }
   const std::string& Caption(int32_t row) const { return captions_[row]; }
   int32_t At(int32_t row, int32_t bucket) const { return counts_[Index(row, bucket)]; }
   int32_t& At(int32_t row, int32_t bucket) { return counts_[Index(row, bucket)]; }
@@ -64,7 +38,7 @@ class Series {
 
  private:
   size_t Index(int32_t row, int32_t bucket) const {
-    return static_cast<size_t>(row) * static_cast<size_t>(layout_.count) +
+    return static_cast<size_t>(row) * static_cast<size_t>(layout_.Count()) +
            static_cast<size_t>(bucket);
   }
 

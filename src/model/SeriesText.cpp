@@ -3,40 +3,6 @@
 #include <cstdio>
 
 namespace vt {
-namespace {
-
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr int64_t kDay = 86400;
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-// Weekdays repeat every 7 days of the calendar's day count; 21 Dec 2026 is a Monday.
-const char* Weekday(int64_t seconds) {
-  static const int64_t monday = FloorDiv(Compose(2026, 12, 21, 0, 0, 0).Seconds(), kDay);
-  const int64_t offset = (FloorDiv(seconds, kDay) - monday) % 7;
-  return kWeekdays[offset < 0 ? offset + 7 : offset];
-}
-
-const char* MonthName(int32_t month) {
-  return kMonths[(month >= 1 && month <= 12) ? month - 1 : 0];
-}
-
-std::string Date(const CivilTime& c) {
-  return std::to_string(c.day) + " " + MonthName(c.month) + " " + std::to_string(c.year);
-}
-
-std::string Hour(const CivilTime& c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:00", c.hour);
-  return text;
-}
-
-}  // namespace
 
 std::string FormatMoment(LogTime t) {
   CivilTime c = Decompose(t);
@@ -44,29 +10,6 @@ std::string FormatMoment(LogTime t) {
   std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
                 static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
   return text;
-}
-
-std::string PeriodName(const BucketLayout& layout, int32_t k) {
-  const int64_t start = layout.Start(k);
-  const CivilTime c = Decompose(LogTime::FromSeconds(start));
-  switch (layout.grouping) {
-    case Hours:
-      return Date(c) + " " + Hour(c);
-    case Days:
-      return std::string(Weekday(start)) + " " + Date(c);
-    case Weeks:
-      return "week from " + Date(c);
-    case Months:
-      return "28 days from " + Date(c);
-    default:
-      return FormatMoment(LogTime::FromSeconds(start));
-  }
-}
-
-std::string PeriodCaption(const BucketLayout& layout, int32_t k) {
-  const CivilTime c = Decompose(LogTime::FromSeconds(layout.Start(k)));
-  if (layout.grouping == Hours && c.hour != 0) return Hour(c);
-  return std::to_string(c.day) + " " + MonthName(c.month);
 }
 
 std::string SeriesLines(const Series& series) {

@@ -1,7 +1,6 @@
-// The series in words: a bucket's period named for people (the list, tooltips, the status bar),
-// its short caption under a bar, and the series as text for other programs: tab-separated lines
-// (the report tool's --series and the clipboard) and CSV (RFC 4180: comma-separated, CR LF line
-// ends, fields quoted where they hold a comma, a quote or a line end).
+// The series as text for other programs: tab-separated lines (the report tool's --series and the
+// clipboard) and CSV (RFC 4180: comma-separated, CR LF line ends, fields quoted where they hold a
+// comma, a quote or a line end). Periods in words are the interface's (BucketLayout::PeriodOf).
 #pragma once
 
 #include <cstdint>
@@ -14,13 +13,6 @@ namespace vt {
 
 // A moment as "YYYY-MM-DD HH:MM:SS" on the program's calendar.
 std::string FormatMoment(LogTime t);
-
-// The period of bucket k, as short as the grouping allows: "21 Dec 2026 14:00" (hours),
-// "Mon 21 Dec 2026" (days), "week from 14 Dec 2026", "28 days from 23 Nov 2026".
-std::string PeriodName(const BucketLayout& layout, int32_t k);
-// The caption under bucket k's bar: "14:00" ("21 Dec" for the hour starting a day), "21 Dec"
-// for days, weeks and months.
-std::string PeriodCaption(const BucketLayout& layout, int32_t k);
 
 // One line per bucket: its start, then a tab and the count of each row.
 std::string SeriesLines(const Series& series);

@@ -195,7 +195,7 @@ Series ReportTool::EnteredSeries(int i) {
   Series series = ViewSeries(project_, view, Compose(now_));
   if (series.Layout().Truncated()) {
     err_ << "vantrel-report: view " << TerminalText(view.Name) << ": first " << series.Buckets()
-         << " of " << series.Layout().wanted << " periods\n";
+         << " of " << series.Layout().Wanted() << " periods\n";
   }
   return series;
 }

@@ -16,7 +16,7 @@
 #include <limits>
 #include <string>
 
-#include "SeriesText.h"
+#include "SpanText.h"
 
 namespace vt {
 namespace {
@@ -265,9 +265,9 @@ void TvtGraph::SetSeries(Series series) {
   const BucketLayout& layout = series_.Layout();
   const int32_t count = series_.Buckets();
   captionWidth_ = WidestText(QFontMetrics(LabelFont()), count,
-                             [&](int32_t k) { return Q(PeriodCaption(layout, k)); });
+                             [&](int32_t k) { return PeriodCaption(layout.PeriodOf(k)); });
   periodWidth_ = WidestText(QFontMetrics(ListFont(false)), count,
-                            [&](int32_t k) { return Q(PeriodName(layout, k)); });
+                            [&](int32_t k) { return PeriodName(layout.PeriodOf(k)); });
   FitToSeries();
 }
 
@@ -438,7 +438,7 @@ void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int 
   p.setPen(palette().color(QPalette::Text));
   const QFontMetrics metrics(LabelFont());
   for (int c = (first + stride - 1) / stride * stride; c < last; c += stride) {
-    const QString text = Q(PeriodCaption(series_.Layout(), c));
+    const QString text = PeriodCaption(series_.Layout().PeriodOf(c));
     const int width = metrics.horizontalAdvance(text);
     const int left = g.CaptionLeft(c, width);
     if (left < 0 || left + width > this->width()) continue;
@@ -493,7 +493,7 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
   const auto [first, last] = list.LinesIn(area.top(), int64_t{area.bottom()} + 1);
   for (int32_t c = first; c < last; ++c) {
     const int y = static_cast<int>(list.LineTop(c));
-    DrawTextAt(p, 10, y, Q(PeriodName(series_.Layout(), c)));
+    DrawTextAt(p, 10, y, PeriodName(series_.Layout().PeriodOf(c)));
     int64_t total = 0;
     for (int32_t r = 0; r < series_.Rows(); ++r) {
       const QString text = QString::number(series_.At(r, c));
@@ -517,7 +517,7 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
     if (first < last) k = first;
   }
   if (k < 0 || k >= series_.Buckets()) return {};
-  QString text = Q(PeriodName(series_.Layout(), k));
+  QString text = PeriodName(series_.Layout().PeriodOf(k));
   for (int32_t r = 0; r < series_.Rows(); ++r) {
     const int32_t n = series_.At(r, k);
     if (series_.Rows() == 1) {

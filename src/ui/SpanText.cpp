@@ -17,11 +17,23 @@ const char* const kMonths[12] = {
     QT_TRANSLATE_NOOP("vt::SpanText", "Sep"), QT_TRANSLATE_NOOP("vt::SpanText", "Oct"),
     QT_TRANSLATE_NOOP("vt::SpanText", "Nov"), QT_TRANSLATE_NOOP("vt::SpanText", "Dec")};
 
-QString DateText(int64_t seconds, bool withHour) {
-  const CivilTime c = Decompose(LogTime::FromSeconds(seconds));
-  const int month = (c.month >= 1 && c.month <= 12) ? c.month - 1 : 0;
-  QString text = QString("%1 %2 %3").arg(c.day).arg(Tr(kMonths[month])).arg(c.year);
-  if (withHour) text += QString(" %1:00").arg(c.hour, 2, 10, QChar('0'));
+const char* const kWeekdays[7] = {
+    QT_TRANSLATE_NOOP("vt::SpanText", "Mon"), QT_TRANSLATE_NOOP("vt::SpanText", "Tue"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Wed"), QT_TRANSLATE_NOOP("vt::SpanText", "Thu"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Fri"), QT_TRANSLATE_NOOP("vt::SpanText", "Sat"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Sun")};
+
+QString MonthText(int32_t month) {
+  return Tr(kMonths[(month >= 1 && month <= 12) ? month - 1 : 0]);
+}
+
+QString HourText(const CivilTime& c) {
+  return QString("%1:00").arg(c.hour, 2, 10, QChar('0'));
+}
+
+QString DateText(const CivilTime& c, bool withHour = false) {
+  QString text = QString("%1 %2 %3").arg(c.day).arg(MonthText(c.month)).arg(c.year);
+  if (withHour) text += " " + HourText(c);
   return text;
 }
 
@@ -38,26 +50,48 @@ QString CountText(int64_t n, int32_t unit) {
 }  // namespace
 
 QString DayText(LogTime time) {
-  return DateText(time.Seconds(), false);
+  return DateText(Decompose(time));
+}
+
+QString PeriodName(const Period& period) {
+  const CivilTime& c = period.start;
+  switch (period.unit) {
+    case Hours:
+      return DateText(c, true);
+    case Days:
+      return Tr(kWeekdays[period.weekday]) + " " + DateText(c);
+    case Weeks:
+      return Tr("week from %1").arg(DateText(c));
+    case Months:
+      return Tr("28 days from %1").arg(DateText(c));
+    default:
+      return DateText(c, true);
+  }
+}
+
+QString PeriodCaption(const Period& period) {
+  const CivilTime& c = period.start;
+  if (period.unit == Hours && c.hour != 0) return HourText(c);
+  return QString("%1 %2").arg(c.day).arg(MonthText(c.month));
 }
 
 QString DescribeSpan(const AViews& view, const BucketLayout& b) {
   if (!view.UseTime)
     return QCoreApplication::translate("vt::SpanText",
                                        "No periods: the view does not use the time dimension");
-  if (b.count == 0) return QCoreApplication::translate("vt::SpanText", "No periods");
+  if (b.Count() == 0) return QCoreApplication::translate("vt::SpanText", "No periods");
   const bool hours = view.Grouping == Hours;
-  const int64_t lastStart = b.Start(b.count - 1);
+  const Period first = b.PeriodOf(0), last = b.PeriodOf(b.Count() - 1);
   // Day-sized and longer periods read as whole dates from the first day to the last day covered.
-  const int64_t left = (b.step > 0 || hours) ? b.first : b.first + b.size - 1;
-  const int64_t right = (b.step < 0 || hours) ? lastStart : lastStart + b.size - 1;
+  const CivilTime& left = (b.Forward() || hours) ? first.start : first.last;
+  const CivilTime& right = (!b.Forward() || hours) ? last.start : last.last;
   QString text = DateText(left, hours) + " \u2013 " + DateText(right, hours) + ", ";
   if (b.Truncated()) {
     return text + QCoreApplication::translate("vt::SpanText", "first %1 of %2 shown")
-                      .arg(b.count)
-                      .arg(CountText(b.wanted, view.Grouping));
+                      .arg(b.Count())
+                      .arg(CountText(b.Wanted(), b.Grouping()));
   }
-  return text + CountText(b.count, view.Grouping);
+  return text + CountText(b.Count(), b.Grouping());
 }
 
 }  // namespace vt

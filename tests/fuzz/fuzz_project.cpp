@@ -148,7 +148,7 @@ void CheckSeries(const vt::Project& p) {
     std::sort(times.begin(), times.end());
     int64_t sum = 0;
     for (int32_t k = 0; k < count; ++k) {
-      const int64_t low = b.Start(k), high = low + b.size - 1;
+      const int64_t low = b.Start(k), high = b.Last(k);
       const int64_t n = std::upper_bound(times.begin(), times.end(), high) -
                         std::lower_bound(times.begin(), times.end(), low);
       if (series.At(0, k) != n) Fail("bucket " + std::to_string(k) + " of a series miscounts");

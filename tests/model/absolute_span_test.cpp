@@ -12,7 +12,7 @@
 namespace vt {
 namespace {
 
-constexpr int64_t kHour = 3600, kDay = 86400, kWeek = 7 * kDay, kMonth = 28 * kDay;
+constexpr int64_t kDay = 86400;
 const LogTime kNow = Compose(2026, 12, 22, 12, 0, 0);
 
 LogTime Date(int64_t y, int32_t m, int32_t d, int32_t h = 0, int32_t mi = 0, int32_t s = 0) {
@@ -56,36 +56,42 @@ TEST(AbsoluteSpan, BucketsTileTheSpanFromTheEarlierEnd) {
     const char* name;
     int32_t grouping;
     LogTime startA, finishA;
-    int64_t first, step;
     int32_t count;
+    LogTime firstStart, firstLast, lastStart;  // bucket 0's first and last second; the last's start
   };
-  const int64_t may17 = Date(2015, 5, 17).Seconds();
   const Case cases[] = {
-      {"four days forward", Days, Date(2015, 5, 17), Date(2015, 5, 20), may17, kDay, 4},
-      {"four days backward", Days, Date(2015, 5, 20), Date(2015, 5, 17), may17 + 3 * kDay, -kDay,
-       4},
-      {"one date alone is its whole day", Days, Date(2015, 5, 17), Date(2015, 5, 17), may17, kDay,
-       1},
-      {"the hours of one date", Hours, Date(2015, 5, 17), Date(2015, 5, 17), may17, kHour, 24},
+      {"four days forward", Days, Date(2015, 5, 17), Date(2015, 5, 20), 4, Date(2015, 5, 17),
+       Date(2015, 5, 17, 23, 59, 59), Date(2015, 5, 20)},
+      {"four days backward", Days, Date(2015, 5, 20), Date(2015, 5, 17), 4, Date(2015, 5, 20),
+       Date(2015, 5, 20, 23, 59, 59), Date(2015, 5, 17)},
+      {"one date alone is its whole day", Days, Date(2015, 5, 17), Date(2015, 5, 17), 1,
+       Date(2015, 5, 17), Date(2015, 5, 17, 23, 59, 59), Date(2015, 5, 17)},
+      {"the hours of one date", Hours, Date(2015, 5, 17), Date(2015, 5, 17), 24, Date(2015, 5, 17),
+       Date(2015, 5, 17, 0, 59, 59), Date(2015, 5, 17, 23, 0, 0)},
       {"a later end with a time is not widened", Hours, Date(2015, 5, 17, 6, 30, 0),
-       Date(2015, 5, 17, 9, 0, 1), may17 + 6 * kHour + 30 * 60, kHour, 3},
+       Date(2015, 5, 17, 9, 0, 1), 3, Date(2015, 5, 17, 6, 30, 0), Date(2015, 5, 17, 7, 29, 59),
+       Date(2015, 5, 17, 8, 30, 0)},
       {"an end on a bucket's first second opens that bucket", Hours, Date(2015, 5, 17, 6, 0, 0),
-       Date(2015, 5, 17, 8, 0, 0), may17 + 6 * kHour, kHour, 3},
-      {"weeks from a Wednesday", Weeks, Date(2015, 5, 13), Date(2015, 6, 2), may17 - 4 * kDay,
-       kWeek, 3},
-      {"28-day months from a date", Months, Date(2015, 1, 10), Date(2015, 5, 20),
-       Date(2015, 1, 10).Seconds(), kMonth, 5},
-      {"a month holding one day", Months, Date(2015, 5, 17), Date(2015, 5, 17), may17, kMonth, 1},
+       Date(2015, 5, 17, 8, 0, 0), 3, Date(2015, 5, 17, 6, 0, 0), Date(2015, 5, 17, 6, 59, 59),
+       Date(2015, 5, 17, 8, 0, 0)},
+      {"weeks from a Wednesday", Weeks, Date(2015, 5, 13), Date(2015, 6, 2), 3, Date(2015, 5, 13),
+       Date(2015, 5, 19, 23, 59, 59), Date(2015, 5, 27)},
+      {"28-day months from a date", Months, Date(2015, 1, 10), Date(2015, 5, 20), 5,
+       Date(2015, 1, 10), Date(2015, 2, 6, 23, 59, 59), Date(2015, 5, 2)},
+      {"a month holding one day", Months, Date(2015, 5, 17), Date(2015, 5, 17), 1,
+       Date(2015, 5, 17), Date(2015, 6, 13, 23, 59, 59), Date(2015, 5, 17)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const AViews view = AbsoluteView("v", c.grouping, c.startA, c.finishA);
     const BucketLayout b = LayBuckets(view, kNow);
-    EXPECT_EQ(b.first, c.first);
-    EXPECT_EQ(b.step, c.step);
-    EXPECT_EQ(b.size, c.step > 0 ? c.step : -c.step);
-    EXPECT_EQ(b.count, c.count);
-    EXPECT_EQ(b.wanted, c.count);
+    ASSERT_EQ(b.Count(), c.count);
+    EXPECT_EQ(b.Wanted(), c.count);
+    EXPECT_EQ(b.Start(0), c.firstStart.Seconds());
+    EXPECT_EQ(b.Last(0), c.firstLast.Seconds());
+    EXPECT_EQ(b.Start(c.count - 1), c.lastStart.Seconds());
+    EXPECT_EQ(b.PeriodOf(0).start, Decompose(c.firstStart));
+    EXPECT_EQ(b.PeriodOf(0).last, Decompose(c.firstLast));
     // Both ends lie in a bucket, whatever the order.
     EXPECT_TRUE(b.IndexOf(c.startA.Seconds()));
     EXPECT_TRUE(b.IndexOf(c.finishA.Seconds()));
@@ -116,7 +122,7 @@ TEST(AbsoluteSpan, DamagedEndsGiveNoBuckets) {
   const LogTime low = LogTime::FromSeconds(INT64_MIN);
   for (const AViews& view : {AbsoluteView("v", Hours, low, far), AbsoluteView("v", Days, far, far),
                              AbsoluteView("v", Hours, Date(0, 1, 1), Date(9999000, 1, 1))}) {
-    EXPECT_EQ(LayBuckets(view, kNow).count, 0);
+    EXPECT_EQ(LayBuckets(view, kNow).Count(), 0);
     AViews moved = view;
     EXPECT_FALSE(Navigate(moved, NavMode::Shift, NavSide::Left, NavStep::Unit));
   }
@@ -167,14 +173,14 @@ TEST(AbsoluteSpan, NavigationMovesByBucketsAndTheWholeSpan) {
     }
     EXPECT_EQ(refused, c.refused);
     const BucketLayout b = LayBuckets(view, kNow);
-    EXPECT_EQ(b.first, may17 + c.first * kDay);
-    EXPECT_EQ(b.count, c.count);
-    EXPECT_EQ(b.step, c.backward ? -kDay : kDay);
+    ASSERT_EQ(b.Count(), c.count);
+    EXPECT_EQ(b.Start(0), may17 + c.first * kDay);
+    EXPECT_EQ(b.Forward(), !c.backward);
     // The stored dates never move; selecting the view again brings their buckets back.
     EXPECT_EQ(view.StartA, c.backward ? Date(2015, 5, 20) : Date(2015, 5, 17));
     RestoreEnteredSpan(view);
-    EXPECT_EQ(LayBuckets(view, kNow).first, may17 + (c.backward ? 3 * kDay : 0));
-    EXPECT_EQ(LayBuckets(view, kNow).count, 4);
+    EXPECT_EQ(LayBuckets(view, kNow).Start(0), may17 + (c.backward ? 3 * kDay : 0));
+    EXPECT_EQ(LayBuckets(view, kNow).Count(), 4);
   }
 }
 

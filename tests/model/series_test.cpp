@@ -16,23 +16,16 @@ AViews View(int32_t grouping, int32_t period, int32_t start, int32_t finish) {
   return RelativeView("", grouping, period, start, finish);
 }
 
-// The bucket-by-bucket count, one probe per bucket, as the series is defined. The probe counts
-// the sorted first times within the bucket, so that long series stay quick to check.
-std::vector<int32_t> CountPerBucket(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
-  std::vector<int32_t> out;
+// The bucket-by-bucket count, one probe per bucket of the layout, as the series is defined. The
+// probe counts the sorted first times within the bucket, so that long series stay quick to check.
+std::vector<int32_t> CountPerBucket(const BucketLayout& layout, const B23Tree<AVisits>& tree) {
   std::vector<int64_t> times;
   WalkInOrder(tree, [&](const AVisits& v) { times.push_back(v.FirstTime.Seconds()); });
   std::sort(times.begin(), times.end());
-  auto bucket = UnitSeconds(view.Grouping), unit = UnitSeconds(view.PeriodR);
-  if (!view.UseTime || !view.Relative || !bucket || !unit) return out;
-  int64_t dir = view.Start == view.Finish ? 1 : (view.Start > view.Finish ? 1 : -1);
-  int64_t base = now.Seconds() / *unit * *unit;
-  int64_t first = base - int64_t{view.Start} * *unit;
-  int64_t last = first + (int64_t{view.Start} - view.Finish) * *unit;
-  for (int64_t cur = first; dir * cur < dir * last + *unit && out.size() < size_t{kMaxBuckets};
-       cur += dir * *bucket) {
-    const auto from = std::lower_bound(times.begin(), times.end(), cur);
-    const auto to = std::upper_bound(times.begin(), times.end(), cur + *bucket - 1);
+  std::vector<int32_t> out;
+  for (int32_t k = 0; k < layout.Count(); ++k) {
+    const auto from = std::lower_bound(times.begin(), times.end(), layout.Start(k));
+    const auto to = std::upper_bound(times.begin(), times.end(), layout.Last(k));
     out.push_back(static_cast<int32_t>(to - from));
   }
   return out;
@@ -58,38 +51,81 @@ std::vector<int32_t> Counts(const AViews& view, const B23Tree<AVisits>& tree, Lo
   return {series.Row(0).begin(), series.Row(0).end()};
 }
 
-TEST(Series, BucketLayoutOfTheWorkedViews) {
-  const int64_t today = Compose(2026, 12, 22, 0, 0, 0).Seconds();
+LogTime At(int32_t month, int32_t day, int32_t hour = 0, int32_t minute = 0, int32_t second = 0) {
+  return Compose(month == 13 ? 2027 : 2026, month == 13 ? 1 : month, day, hour, minute, second);
+}
+
+// Relative spans counted back from Tuesday 22 Dec 2026 12:00, as dates. Weeks and 28-day units
+// count from the calendar's origin: this week began on Monday 21 Dec, this 28-day unit on Monday
+// 7 Dec (to 3 Jan 2027). Month 13 stands for January 2027.
+TEST(Series, RelativeSpansAsDates) {
   struct Case {
     const char* name;
     AViews view;
     int32_t count;
-    int64_t firstStart, secondStart, lastStart;
+    LogTime firstStart, firstLast, lastStart;  // bucket 0's first and last second; the last's start
   } cases[] = {
-      {"days 6..0", View(Days, Days, 6, 0), 7, today - 6 * kDay, today - 5 * kDay, today},
-      {"days 0..6", View(Days, Days, 0, 6), 7, today, today - kDay, today - 6 * kDay},
-      {"hours of today", View(Hours, Days, 0, 0), 24, today, today + kHour, today + 23 * kHour},
-      {"hours 1..0", View(Hours, Days, 1, 0), 48, today - kDay, today - kDay + kHour,
-       today + 23 * kHour},
-      {"hours 0..1", View(Hours, Days, 0, 1), 48, today, today - kHour, today - 47 * kHour},
-      {"a month of days 6..0", View(Months, Days, 6, 0), 1, today - 6 * kDay, 0, today - 6 * kDay},
+      {"days 6..0", View(Days, Days, 6, 0), 7, At(12, 16), At(12, 16, 23, 59, 59), At(12, 22)},
+      {"days 0..6", View(Days, Days, 0, 6), 7, At(12, 22), At(12, 22, 23, 59, 59), At(12, 16)},
+      {"tomorrow", View(Days, Days, -1, -1), 1, At(12, 23), At(12, 23, 23, 59, 59), At(12, 23)},
+      {"days 0..366 back over the year's end", View(Days, Days, 0, 366), 367, At(12, 22),
+       At(12, 22, 23, 59, 59), Compose(2025, 12, 21, 0, 0, 0)},
+      {"hours of today", View(Hours, Days, 0, 0), 24, At(12, 22), At(12, 22, 0, 59, 59),
+       At(12, 22, 23)},
+      {"hours 1..0", View(Hours, Days, 1, 0), 48, At(12, 21), At(12, 21, 0, 59, 59),
+       At(12, 22, 23)},
+      // Newest first from today's first hour, while an hour begins after the day before
+      // yesterday began.
+      {"hours 0..1", View(Hours, Days, 0, 1), 48, At(12, 22), At(12, 22, 0, 59, 59), At(12, 20, 1)},
+      {"one 28-day bucket from six days ago", View(Months, Days, 6, 0), 1, At(12, 16),
+       At(13, 12, 23, 59, 59), At(12, 16)},
+      {"a week of days 2..0", View(Weeks, Days, 2, 0), 1, At(12, 20), At(12, 26, 23, 59, 59),
+       At(12, 20)},
+      {"a week of days 0..2", View(Weeks, Days, 0, 2), 1, At(12, 22), At(12, 28, 23, 59, 59),
+       At(12, 22)},
+      {"days of this week", View(Days, Weeks, 0, 0), 7, At(12, 21), At(12, 21, 23, 59, 59),
+       At(12, 27)},
+      {"weeks 1..0", View(Weeks, Weeks, 1, 0), 2, At(12, 14), At(12, 20, 23, 59, 59), At(12, 21)},
+      {"hours of weeks 0..1", View(Hours, Weeks, 0, 1), 14 * 24, At(12, 21), At(12, 21, 0, 59, 59),
+       At(12, 7, 1)},
+      {"28 days 1..0", View(Months, Months, 1, 0), 2, At(11, 9), At(12, 6, 23, 59, 59), At(12, 7)},
+      {"next 28 days", View(Months, Months, -1, -1), 1, At(13, 4), At(13, 31, 23, 59, 59),
+       At(13, 4)},
+      {"weeks of this 28-day unit", View(Weeks, Months, 0, 0), 4, At(12, 7), At(12, 13, 23, 59, 59),
+       At(12, 28)},
+      {"days of this 28-day unit", View(Days, Months, 0, 0), 28, At(12, 7), At(12, 7, 23, 59, 59),
+       At(13, 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BucketLayout b = LayBuckets(c.view, kNow);
-    ASSERT_EQ(b.count, c.count);
-    EXPECT_EQ(b.Start(0), c.firstStart);
-    if (c.count > 1) {
-      EXPECT_EQ(b.Start(1), c.secondStart);
-    }
-    EXPECT_EQ(b.Start(c.count - 1), c.lastStart);
+    const BucketLayout b = LayBuckets(c.view, kNow);
+    ASSERT_EQ(b.Count(), c.count);
+    EXPECT_EQ(b.Wanted(), c.count);
+    EXPECT_EQ(b.Start(0), c.firstStart.Seconds());
+    EXPECT_EQ(b.Last(0), c.firstLast.Seconds());
+    EXPECT_EQ(b.Start(c.count - 1), c.lastStart.Seconds());
+    EXPECT_EQ(b.PeriodOf(c.count - 1).start, Decompose(c.lastStart));
   }
-  // Days of the current week-unit: weeks count in 7-day multiples from the calendar's origin.
-  BucketLayout week = LayBuckets(View(Days, Weeks, 0, 0), kNow);
-  EXPECT_EQ(week.count, 7);
-  EXPECT_EQ(week.Start(0) % (7 * kDay), 0);
-  EXPECT_LE(week.Start(0), kNow.Seconds());
-  EXPECT_GT(week.Start(0) + 7 * kDay, kNow.Seconds());
+}
+
+// The period of a bucket: its unit, its first and last second and the weekday it begins on.
+TEST(Series, PeriodsOfBuckets) {
+  const BucketLayout days = LayBuckets(View(Days, Days, 6, 0), kNow);
+  for (int32_t k = 0; k < days.Count(); ++k) {
+    SCOPED_TRACE(k);
+    const Period p = days.PeriodOf(k);
+    EXPECT_EQ(p.unit, Days);
+    EXPECT_EQ(p.start, (CivilTime{2026, 12, 16 + k, 0, 0, 0}));
+    EXPECT_EQ(p.last, (CivilTime{2026, 12, 16 + k, 23, 59, 59}));
+    EXPECT_EQ(p.weekday, (2 + k) % 7) << "16 Dec 2026 is a Wednesday";
+  }
+  const Period week = LayBuckets(View(Weeks, Weeks, 0, 0), kNow).PeriodOf(0);
+  EXPECT_EQ(week.unit, Weeks);
+  EXPECT_EQ(week.weekday, 0);
+  EXPECT_EQ(week.last, (CivilTime{2026, 12, 27, 23, 59, 59}));
+  const Period yearAgo = LayBuckets(View(Days, Days, 366, 366), kNow).PeriodOf(0);
+  EXPECT_EQ(yearAgo.start, (CivilTime{2025, 12, 21, 0, 0, 0}));
+  EXPECT_EQ(yearAgo.weekday, 6) << "21 Dec 2025 is a Sunday";
 }
 
 TEST(Series, CountsVisitsByTheirFirstTime) {
@@ -181,8 +217,8 @@ TEST(Series, IndexOfFindsTheBucketOfAMoment) {
 TEST(Series, StopsAtTheBucketLimit) {
   AViews hours = View(Hours, Days, 4200, 0);  // 4201 days of hours: 100824 buckets wanted
   BucketLayout b = LayBuckets(hours, kNow);
-  EXPECT_EQ(b.wanted, 4201 * 24);
-  EXPECT_EQ(b.count, kMaxBuckets);
+  EXPECT_EQ(b.Wanted(), 4201 * 24);
+  EXPECT_EQ(b.Count(), kMaxBuckets);
   EXPECT_TRUE(b.Truncated());
   Tree t;
   t.Add("a", b.Start(kMaxBuckets - 1));
@@ -220,8 +256,22 @@ TEST(Series, OneWalkEqualsTheCountPerBucket) {
     int32_t finish = static_cast<int32_t>(random() % (2 * range)) - range;
     AViews view = View(grouping, period, start, finish);
     LogTime now = LogTime::FromSeconds(kNow.Seconds() + static_cast<int64_t>(random() % kDay));
-    EXPECT_EQ(Counts(view, t.root, now), CountPerBucket(view, t.root, now))
+    const BucketLayout layout = LayBuckets(view, now);
+    EXPECT_EQ(Counts(view, t.root, now), CountPerBucket(layout, t.root))
         << "grouping " << grouping << " period " << period << " " << start << ".." << finish;
+    // The buckets follow one another without gaps, in the order the span runs, and the bucket
+    // of a moment (found by division for units of one length) is the one the scale tiles there.
+    for (int32_t k = 0; k < layout.Count(); ++k) {
+      ASSERT_EQ(layout.IndexOf(layout.Start(k)), k);
+      ASSERT_EQ(layout.IndexOf(layout.Last(k)), k);
+    }
+    for (int32_t k = 0; k + 1 < layout.Count(); ++k) {
+      if (layout.Forward()) {
+        ASSERT_EQ(layout.Last(k) + 1, layout.Start(k + 1)) << k;
+      } else {
+        ASSERT_EQ(layout.Last(k + 1) + 1, layout.Start(k)) << k;
+      }
+    }
   }
 }
 

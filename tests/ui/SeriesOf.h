@@ -9,13 +9,10 @@
 namespace vt::test {
 
 inline Series SeriesOfRows(const std::vector<std::vector<int32_t>>& rows) {
-  BucketLayout layout;
-  layout.size = layout.step = 86400;
-  layout.grouping = Days;
-  layout.count = layout.wanted = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+  const BucketLayout layout(Days, 0, 0, true, rows.empty() ? 0 : int64_t(rows[0].size()));
   Series series(layout, std::vector<std::string>(rows.size(), kVisitsCaption));
   for (size_t r = 0; r < rows.size(); ++r) {
-    for (int32_t k = 0; k < layout.count; ++k) {
+    for (int32_t k = 0; k < layout.Count(); ++k) {
       series.At(static_cast<int32_t>(r), k) = rows[r][static_cast<size_t>(k)];
     }
   }

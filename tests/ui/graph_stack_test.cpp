@@ -12,13 +12,10 @@ namespace {
 // Daily buckets from time 0, one row per caption.
 Series Breakdown(const std::vector<std::string>& captions,
                  const std::vector<std::vector<int32_t>>& rows) {
-  BucketLayout layout;
-  layout.size = layout.step = 86400;
-  layout.grouping = Days;
-  layout.count = layout.wanted = static_cast<int32_t>(rows[0].size());
+  const BucketLayout layout(Days, 0, 0, true, int64_t(rows[0].size()));
   Series series(layout, captions);
   for (size_t r = 0; r < rows.size(); ++r) {
-    for (int32_t k = 0; k < layout.count; ++k) series.At(int32_t(r), k) = rows[r][size_t(k)];
+    for (int32_t k = 0; k < layout.Count(); ++k) series.At(int32_t(r), k) = rows[r][size_t(k)];
   }
   return series;
 }
