@@ -68,10 +68,8 @@ enum RecordType : uint8_t {
 };
 
 inline constexpr size_t kRecordHeader = 5;
-// The payloads that fit the format's 1024-byte buffer; files within it stay byte-identical.
-// Longer payloads (long agents are stored twice in a visit) are written whole with their true
-// length, and readers accept up to kMaxPayload.
-inline constexpr size_t kClassicPayload = 1023;
+// Payloads are written whole with their true length, however long (long agents are stored twice
+// in a visit), and readers accept up to kMaxPayload.
 inline constexpr size_t kMaxPayload = 1 << 20;
 
 // The fixed part of each payload, before its texts.

@@ -96,5 +96,47 @@ TEST(CombinedFormat, ParseLogDateReadsFixedOffsets) {
   }
 }
 
+TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
+  const std::string nul =
+      std::string(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5)L") + '\0' + R"L( "r" "a")L";
+  struct Case {
+    const char* name;
+    std::string line;
+    LineFault fault;
+    LogTime time;
+    std::string_view host, request, referrer, agent;
+    int32_t status, bytes;
+  } cases[] = {
+      {"combined",
+       R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /a b" 404 - "http://x/" "Agent (X11)")L",
+       LineFault::None, Compose(1997, 4, 16, 16, 10, 51), "192.0.2.7", "GET /a b", "http://x/",
+       "Agent (X11)", 404, 0},
+      {"common", R"L(h - - [16/Apr/1997:16:10:51 -0700] "GET /" 200 512)L", LineFault::None,
+       Compose(1997, 4, 16, 16, 10, 51), "h", "GET /", "", "", 200, 512},
+      {"a zero byte ends the line", nul, LineFault::None, Compose(1997, 4, 16, 16, 10, 51), "h",
+       "GET /", "", "", 200, 5},
+      {"six tokens", R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200)L", LineFault::TooFewFields,
+       Compose(1997, 4, 16, 16, 10, 51), "h", "GET /", "", "", 200, 0},
+      {"no log date", R"L(h - - [16/04/1997:16:10:51] "GET /" 200 5)L", LineFault::NoDate,
+       ParseLogDate("16/04/1997:16:10:51"), "h", "GET /", "", "", 200, 5},
+      {"three tokens", "a b c", LineFault::TooFewFields, LogTime(), "a", "", "", "", 0, 0},
+      {"empty", "", LineFault::TooFewFields, LogTime(), "", "", "", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineFields f = CombinedFormat().Read(c.line);
+    EXPECT_EQ(f.fault, c.fault);
+    EXPECT_EQ(f.IsRequest(), c.fault == LineFault::None);
+    EXPECT_EQ(f.time.clock, c.time);
+    EXPECT_EQ(f.time.basis, TimeBasis::Unsaid);  // the zone is not read
+    EXPECT_EQ(f.host, c.host);
+    EXPECT_EQ(f.request, c.request);
+    EXPECT_EQ(f.referrer, c.referrer);
+    EXPECT_EQ(f.agent, c.agent);
+    EXPECT_EQ(f.status, c.status);
+    EXPECT_EQ(f.bytes, c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -173,7 +173,7 @@ class LogProject : public ::testing::Test {
   void Build(Project& p) {
     p.LogFileName = log_;
     RefreshLog(p, {2026, 12, 20, 18, 0, 0});
-    // An agent stored twice makes a visit payload beyond the old 1023-byte limit.
+    // An agent stored twice makes a visit payload of more than a kilobyte.
     VisitIndex(p.VisitTree)
         .Add(Line("10.9.9.9", "20/Dec/2026:10:00:00", "GET /", std::string(1200, 'L')));
     for (int k = 0; k < 3; ++k) {
@@ -221,7 +221,7 @@ TEST_F(LogProject, SaveOpenSaveIsByteIdentical) {
   Record r;
   size_t longest = 0;
   while (ReadRecord(in, r)) longest = std::max(longest, r.payload.size());
-  EXPECT_GT(longest, kClassicPayload);
+  EXPECT_GT(longest, 1024u);  // a visit with a long agent: its payload too came back whole
 }
 
 TEST_F(LogProject, AppendOfAProjectIntoItselfChangesNothing) {
