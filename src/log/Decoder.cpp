@@ -2,8 +2,13 @@
 
 #include <bzlib.h>
 #include <lzma.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
+// The frame header (window size) is in the library's stable-but-advanced part.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <climits>
@@ -131,25 +136,67 @@ class XzDecoder : public Decoder {
   lzma_stream s_ = LZMA_STREAM_INIT;
 };
 
+// The memory this process may take: the machine's, or less under an address-space limit.
+uint64_t MemoryMeans() {
+  uint64_t means = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    means = std::min<uint64_t>(means, limit.rlim_cur);
+  return means;
+}
+
+std::string MiB(uint64_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
 class ZstdDecoder : public Decoder {
  public:
   ZstdDecoder() : d_(ZSTD_createDStream()) {
-    if (!d_) throw Error("cannot start the zstd decoder");
+    if (!d_ || ZSTD_isError(ZSTD_DCtx_setParameter(d_, ZSTD_d_windowLogMax, kZstdWindowLogMax)))
+      throw Error("cannot start the zstd decoder");
   }
   ~ZstdDecoder() override { ZSTD_freeDStream(d_); }
 
   Step Run(std::string_view in, char* out, size_t capacity) override {
+    if (atFrameStart_) CheckWindow(in);
     ZSTD_inBuffer input{in.data(), in.size(), 0};
     ZSTD_outBuffer output{out, capacity, 0};
     size_t rc = ZSTD_decompressStream(d_, &output, &input);
-    if (ZSTD_isError(rc)) throw DecodeFault{ZSTD_getErrorName(rc), input.pos, output.pos};
+    if (ZSTD_isError(rc)) throw Fault(rc, input.pos, output.pos);
     // 0: a frame was decoded and flushed whole; the next call starts the next frame.
+    atFrameStart_ = rc == 0;
     return {input.pos, output.pos, rc == 0};
   }
   void Restart() override {}
 
  private:
+  // The window a frame asks for is room the decoder takes at once: more than the process may
+  // have is refused before it is asked for.
+  void CheckWindow(std::string_view in) {
+    ZSTD_frameHeader header{};
+    if (ZSTD_getFrameHeader(&header, in.data(), in.size()) != 0) return;  // not all here yet
+    window_ = header.windowSize;
+    if (header.frameType == ZSTD_frame && window_ > MemoryMeans()) {
+      throw DecodeFault{"its zstd window of " + MiB(window_) + " is more memory than there is (" +
+                            MiB(MemoryMeans()) + ")",
+                        0, 0, false};
+    }
+  }
+  DecodeFault Fault(size_t rc, size_t consumed, size_t produced) const {
+    switch (ZSTD_getErrorCode(rc)) {
+      case ZSTD_error_frameParameter_windowTooLarge:
+        return {"its zstd window is larger than " + MiB(uint64_t(1) << kZstdWindowLogMax), consumed,
+                produced, false};
+      case ZSTD_error_memory_allocation:
+        return {"out of memory for its zstd window of " + MiB(window_), consumed, produced, false};
+      default:
+        return {ZSTD_getErrorName(rc), consumed, produced};
+    }
+  }
+
   ZSTD_DStream* d_;
+  bool atFrameStart_ = true;
+  uint64_t window_ = 0;  // of the frame being decoded
 };
 
 bool StartsWith(std::string_view head, std::string_view magic) {

@@ -23,12 +23,19 @@ Compression CompressionOf(std::string_view head);
 const char* CompressionName(Compression compression);
 
 // A fault in compressed data. The failing call used `consumed` input bytes before it and wrote
-// `produced` bytes of good text.
+// `produced` bytes of good text. Not `damage`: the data may be sound, but this machine cannot
+// decode it (a window larger than its memory).
 struct DecodeFault {
   std::string reason;
   size_t consumed = 0;
   size_t produced = 0;
+  bool damage = true;
 };
+
+// zstd frames may ask for windows up to 2 GiB (what the zstd tool writes with --long=31); the
+// decoder takes that much, and refuses a frame whose window is larger than the memory the process
+// may have.
+inline constexpr int kZstdWindowLogMax = 31;
 
 class Decoder {
  public:

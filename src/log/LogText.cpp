@@ -66,8 +66,8 @@ size_t LogText::Decode(char* out, size_t capacity) {
   if (!failure_.empty()) throw Error(failure_);
   size_t made = 0;
   // The text made before damage is handed out first: its lines are real requests.
-  auto fail = [&](uint64_t offset, const std::string& reason) {
-    failure_ = Damage(offset, reason);
+  auto fail = [&](uint64_t offset, const std::string& reason, bool damage = true) {
+    failure_ = damage ? Damage(offset, reason) : Quoted(path_) + " cannot be read: " + reason;
     if (made == 0) throw Error(failure_);
   };
   while (made < capacity && failure_.empty()) {
@@ -90,7 +90,7 @@ size_t LogText::Decode(char* out, size_t capacity) {
       step = decoder_->Run(in, out + made, capacity - made);
     } catch (const DecodeFault& fault) {
       made += fault.produced;
-      fail(FilePosition() + fault.consumed, fault.reason);
+      fail(FilePosition() + fault.consumed, fault.reason, fault.damage);
       break;
     }
     inBegin_ += step.consumed;

@@ -89,6 +89,24 @@ inline std::string Zstd(const std::string& text) {
   return out;
 }
 
+// A zstd frame of unknown size compressed with a long window, as `zstd --long=N` writes one.
+inline std::string ZstdLong(const std::string& text, int windowLog) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, windowLog);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+  std::string out(ZSTD_compressBound(text.size()) + 1024, '\0');
+  ZSTD_inBuffer in{text.data(), text.size(), 0};
+  ZSTD_outBuffer o{out.data(), out.size(), 0};
+  // Given in two calls, so that the frame does not know its size and keeps its window.
+  ZSTD_compressStream2(c, &o, &in, ZSTD_e_continue);
+  size_t left = ZSTD_compressStream2(c, &o, &in, ZSTD_e_end);
+  ZSTD_freeCCtx(c);
+  if (left != 0) throw std::runtime_error("zstd --long");
+  out.resize(o.pos);
+  return out;
+}
+
 inline std::string Compress(Compression format, const std::string& text) {
   switch (format) {
     case Compression::Gzip:

@@ -146,5 +146,26 @@ TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
   }
 }
 
+TEST(CompressedLog, ZstdLongWindowsAreReadAndTooLargeOnesRefusedAsSuch) {
+  const std::string text = LogLines(300);
+  TempFolder folder;
+  OwnedTree tree;
+  EXPECT_EQ(ReadLogFile(folder.Write("long.zst", ZstdLong(text, 28)), tree.root).added, 300);
+
+  // A frame header asking for a 4 GiB window: beyond what the format's tools write.
+  std::string huge = ZstdLong(text, 20);
+  ASSERT_EQ(static_cast<uint8_t>(huge[4]) & 0x20, 0) << "has a window descriptor";
+  huge[5] = static_cast<char>((32 - 10) << 3);
+  const std::string path = folder.Write("huge.zst", huge);
+  OwnedTree none;
+  try {
+    ReadLogFile(path, none.root);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              Quoted(path) + " cannot be read: its zstd window is larger than 2048 MiB");
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -106,5 +106,26 @@ TEST(ReportLogSet, RelativeLogPathsStartFromTheProjectsFolder) {
   EXPECT_NE(here.out.find("lines: 300 read, 300 added"), std::string::npos) << here.out;
 }
 
+// A zstd window larger than the memory the process may have is refused by name, before the
+// decoder asks for it. (Not under the sanitizers: they need the address space themselves.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ReportLogSet, AZstdWindowBeyondTheMemoryIsRefusedAsSuch) {
+  TempFolder dir;
+  const std::string log = dir.Write("long.zst", ZstdLong(LogLines(10), 31));
+  const std::string command = "ulimit -v 1000000; exec " + ShellQuote(REPORT_TOOL) + " --log " +
+                              ShellQuote(log) + " --refresh 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_NE(pclose(pipe), 0);
+  EXPECT_NE(out.find(Quoted(log) + " cannot be read: its zstd window of 2048 MiB is more memory "
+                                   "than there is"),
+            std::string::npos)
+      << out;
+}
+#endif
+
 }  // namespace
 }  // namespace vt::testing
