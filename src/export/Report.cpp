@@ -39,25 +39,27 @@ std::string Day(int64_t seconds, bool withHour) {
 
 // The first and last period in the order listed, and how many: "2015-05-17 – 2015-05-20, 4 days".
 std::string CountedSpan(const BucketLayout& b) {
-  if (b.count == 0) return "no periods";
-  const bool hours = b.grouping == Hours;
-  const int64_t lastStart = b.Start(b.count - 1);
+  if (b.Count() == 0) return "no periods";
+  const bool hours = b.Grouping() == Hours;
+  const int32_t n = b.Count() - 1;
   // Day-sized and longer periods read as whole dates from the first day to the last day covered.
-  const int64_t left = (b.step > 0 || hours) ? b.first : b.first + b.size - 1;
-  const int64_t right = (b.step < 0 || hours) ? lastStart : lastStart + b.size - 1;
+  const int64_t left = (b.Forward() || hours) ? b.Start(0) : b.Last(0);
+  const int64_t right = (!b.Forward() || hours) ? b.Start(n) : b.Last(n);
   std::string text = Day(left, hours) + " \u2013 " + Day(right, hours) + ", ";
   if (b.Truncated())
-    return text + "the first " + std::to_string(b.count) + " of " + CountOf(b.wanted, b.grouping);
-  return text + CountOf(b.count, b.grouping);
+    return text + "the first " + std::to_string(b.Count()) + " of " +
+           CountOf(b.Wanted(), b.Grouping());
+  return text + CountOf(b.Count(), b.Grouping());
 }
 
 std::vector<ReportPeriod> PeriodsOf(const BucketLayout& layout) {
   std::vector<ReportPeriod> periods;
-  periods.reserve(static_cast<size_t>(layout.count));
-  for (int32_t k = 0; k < layout.count; ++k) {
-    const int64_t start = layout.Start(k);
-    periods.push_back({LogTime::FromSeconds(start), LogTime::FromSeconds(start + layout.size),
-                       PeriodName(layout, k), PeriodCaption(layout, k)});
+  periods.reserve(static_cast<size_t>(layout.Count()));
+  for (int32_t k = 0; k < layout.Count(); ++k) {
+    const Period period = layout.PeriodOf(k);
+    periods.push_back({LogTime::FromSeconds(layout.Start(k)),
+                       LogTime::FromSeconds(layout.Last(k) + 1), PeriodNameText(period),
+                       PeriodCaptionText(period)});
   }
   return periods;
 }
@@ -79,7 +81,7 @@ ReportView ViewOf(const Project& project, AViews view, LogTime now) {
   const Series series = ViewSeries(project, view, now);
   const BucketLayout& layout = series.Layout();
   out.span = view.UseTime ? CountedSpan(layout) : "no periods";
-  out.wantedPeriods = layout.wanted;
+  out.wantedPeriods = layout.Wanted();
   out.periods = PeriodsOf(layout);
   for (int32_t r = 0; r < series.Rows(); ++r) out.rows.push_back(RowOf(series, r));
   if (BreaksDown(project, view)) {

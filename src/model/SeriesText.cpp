@@ -3,6 +3,27 @@
 #include <cstdio>
 
 namespace vt {
+namespace {
+
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+const char* MonthName(int32_t month) {
+  return kMonths[(month >= 1 && month <= 12) ? month - 1 : 0];
+}
+
+std::string Date(const CivilTime& c) {
+  return std::to_string(c.day) + " " + MonthName(c.month) + " " + std::to_string(c.year);
+}
+
+std::string Hour(const CivilTime& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:00", c.hour);
+  return text;
+}
+
+}  // namespace
 
 std::string FormatMoment(LogTime t) {
   CivilTime c = Decompose(t);
@@ -10,6 +31,28 @@ std::string FormatMoment(LogTime t) {
   std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
                 static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
   return text;
+}
+
+std::string PeriodNameText(const Period& period) {
+  const CivilTime& c = period.start;
+  switch (period.unit) {
+    case Hours:
+      return Date(c) + " " + Hour(c);
+    case Days:
+      return std::string(kWeekdays[period.weekday % 7]) + " " + Date(c);
+    case Weeks:
+      return "week from " + Date(c);
+    case Months:
+      return "28 days from " + Date(c);
+    default:
+      return Date(c) + " " + Hour(c);
+  }
+}
+
+std::string PeriodCaptionText(const Period& period) {
+  const CivilTime& c = period.start;
+  if (period.unit == Hours && c.hour != 0) return Hour(c);
+  return std::to_string(c.day) + " " + MonthName(c.month);
 }
 
 std::string SeriesLines(const Series& series) {

@@ -1,6 +1,7 @@
 // The series as text for other programs: tab-separated lines (the report tool's --series and the
 // clipboard) and CSV (RFC 4180: comma-separated, CR LF line ends, fields quoted where they hold a
-// comma, a quote or a line end). Periods in words are the interface's (BucketLayout::PeriodOf).
+// comma, a quote or a line end); and a period in English words for exports (the window words and
+// translates periods itself).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,13 @@ namespace vt {
 
 // A moment as "YYYY-MM-DD HH:MM:SS" on the program's calendar.
 std::string FormatMoment(LogTime t);
+
+// A period as short as its unit allows: "21 Dec 2026 14:00" (hours), "Mon 21 Dec 2026" (days),
+// "week from 14 Dec 2026", "28 days from 23 Nov 2026".
+std::string PeriodNameText(const Period& period);
+// The caption under a period's bar: "14:00" ("21 Dec" for the hour starting a day), "21 Dec"
+// for days, weeks and 28 days.
+std::string PeriodCaptionText(const Period& period);
 
 // One line per bucket: its start, then a tab and the count of each row.
 std::string SeriesLines(const Series& series);
