@@ -7,15 +7,16 @@
 namespace vt {
 namespace {
 
-constexpr int64_t kDay = 86400;
 // Ends further apart than this many buckets, or further out than kFarthest seconds, are no span
 // a person entered: a damaged file. They get no buckets rather than arithmetic that overflows.
 constexpr int64_t kMostBuckets = int64_t{1} << 32;
 constexpr int64_t kFarthest = int64_t{1} << 56;
 
-int64_t SecondOfDay(int64_t seconds) {
-  const int64_t r = seconds % kDay;
-  return r < 0 ? r + kDay : r;
+// A date alone, at 00:00:00, stands for its whole day: the day's last second.
+int64_t WidenDateAlone(int64_t seconds) {
+  const CivilTime c = Decompose(LogTime::FromSeconds(seconds));
+  if (c.hour != 0 || c.minute != 0 || c.second != 0) return seconds;
+  return Compose(c.year, c.month, c.day, 23, 59, 59).Seconds();
 }
 
 bool ReadDigits(std::string_view text, size_t from, size_t count, int64_t& value) {
@@ -77,8 +78,7 @@ std::optional<AbsoluteFrame> FrameOf(const AViews& view) {
   const bool forward = start <= finish;
   AbsoluteFrame frame;
   frame.earlier = forward ? start : finish;
-  int64_t later = forward ? finish : start;
-  if (SecondOfDay(later) == 0) later += kDay - 1;
+  const int64_t later = WidenDateAlone(forward ? finish : start);
   frame.last = scale->TileOf(frame.earlier, later);
   if (frame.last >= kMostBuckets) return std::nullopt;
   frame.enteredStart = forward ? frame.last : 0;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-TEST(LogTime, ComposeWorkedValues) {
+TEST(LogTime, ComposeOnTheProgramsCalendar) {
   struct Case {
     const char* name;
     int64_t got;

@@ -90,7 +90,7 @@ class CatEditTest : public ::testing::Test {
   TfrmCatEdit dialog_;
 };
 
-TEST_F(CatEditTest, LayoutFollowsTheFormTable) {
+TEST_F(CatEditTest, FixedSizeAndControlPlaces) {
   EXPECT_EQ(dialog_.windowTitle(), "Category Editor");
   EXPECT_EQ(dialog_.size(), QSize(408, 233));
   EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());

@@ -51,7 +51,7 @@ class GraphTest : public ::testing::Test {
   TvtGraph graph_;
 };
 
-TEST(GraphGeometry, WorkedExampleLayout) {
+TEST(GraphGeometry, SevenBarsOnA610By155Chart) {
   const GraphGeometry g = GraphGeometry::For(610, 155, 7, 100);
   EXPECT_EQ(g.gap, 8);
   EXPECT_EQ(g.barWidth, 78);
@@ -109,7 +109,7 @@ TEST(GraphGeometry, TopFollowsStepUnclampedButStaysPaintable) {
   }
 }
 
-TEST(GraphGetMax, Table) {
+TEST(GraphGetMax, RoundsTheLargestValueUpToAScale) {
   struct Case {
     const char* name;
     std::vector<int32_t> values;
@@ -143,7 +143,7 @@ TEST(GraphGetMax, Table) {
   EXPECT_EQ(empty.GetMax(), 10);  // no series yet
 }
 
-TEST_F(GraphTest, WorkedExampleColours) {
+TEST_F(GraphTest, SevenBarsPaintOutlinesFacesAndStripes) {
   Show({30, 37, 5, 0, 12, 20, 8}, 100);
   ASSERT_EQ(graph_.Image().size(), QSize(610, 155));
   EXPECT_EQ(At(7, 100), kBackground.rgb());  // gap before bar 0
@@ -546,7 +546,7 @@ TEST_F(GraphTest, HigherRatiosDrawTheSameLayoutAtFinerPixels) {
   EXPECT_EQ(one, graph_.Image());
   ASSERT_EQ(two.size(), QSize(1220, 310));
   EXPECT_EQ(two.devicePixelRatio(), 2);
-  // The worked example's bar 0, x 8 to 86 and top 54, doubled.
+  // Bar 0 of the seven-bar chart, x 8 to 86 and top 54, doubled.
   EXPECT_EQ(two.pixel(15, 200), kBackground.rgb());
   EXPECT_EQ(two.pixel(16, 200), kBlack);
   EXPECT_EQ(two.pixel(171, 200), kBlack);

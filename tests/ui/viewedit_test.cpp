@@ -130,7 +130,7 @@ TEST_F(ViewEditTest, ViewWithoutCategoryShowsHowManyZero) {
   EXPECT_EQ(SelectedRow(dialog_.categories()), -1);
 }
 
-TEST_F(ViewEditTest, UnitCodesOutsideTheTableLeaveTheButtons) {
+TEST_F(ViewEditTest, UnknownUnitCodesLeaveDaysChecked) {
   AViews view = Sample();
   view.Grouping = 9;
   view.PeriodR = 0;
