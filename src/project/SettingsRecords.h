@@ -2,6 +2,11 @@
 // project file and read back. A setting that a new project has unchanged writes nothing where it
 // never did (exclusions, follow), so such a project's file stays as older programs wrote it.
 //
+// A new setting: its field in ProjectSettings, a record type from RecordIO.h's table (with its
+// Pack and Unpack there), its lines in WriteSettings (nothing while it has a new project's value,
+// so older files keep their bytes) and its case in SettingsReader::Read. Open, New, Save and the
+// Refresh worker then carry it with no change of theirs.
+//
 // Order of the settings' records: one log path record; a record per further entry of the log
 // set; a read state record per file of the set read; the views in use; each category in use
 // followed by its elements in Index order; the own domains, the excluded hosts, the robots flag
