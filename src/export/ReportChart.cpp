@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 #include "ReportHtml.h"
 
@@ -77,12 +78,32 @@ void AppendGrid(std::string& out, const Scale& s) {
   out += "</g>";
 }
 
+// Every how many periods a caption goes: a step of whole days for hours and of whole weeks for
+// days where one fits, so that captions fall on the same hour or weekday; at most kMostCaptions.
+int64_t CaptionStep(const ReportView& view) {
+  const auto n = static_cast<int64_t>(view.periods.size());
+  const int64_t least = std::max<int64_t>(1, (n + kMostCaptions - 1) / kMostCaptions);
+  static constexpr int64_t kHourSteps[] = {1, 2, 3, 4, 6, 12, 24, 48, 72, 168, 336, 672};
+  static constexpr int64_t kDaySteps[] = {1, 2, 7, 14, 28, 56, 91, 182, 364};
+  const std::span<const int64_t> steps =
+      view.grouping == "hours"  ? std::span<const int64_t>(kHourSteps)
+      : view.grouping == "days" ? std::span<const int64_t>(kDaySteps)
+                                : std::span<const int64_t>();
+  for (int64_t step : steps)
+    if (step >= least) return step;
+  return least;
+}
+
 void AppendCaptions(std::string& out, const ReportView& view) {
   const size_t n = view.periods.size();
-  const size_t every = std::max<size_t>(1, (n + kMostCaptions - 1) / kMostCaptions);
+  const int64_t every = CaptionStep(view);
+  const int64_t size = view.periods[0].end.Seconds() - view.periods[0].start.Seconds();
   const double slot = kPlotWidth / static_cast<double>(n);
   out += "<g class=\"captions\">";
-  for (size_t k = 0; k < n; k += every) {
+  for (size_t k = 0; k < n; ++k) {
+    // Counted from the calendar's start, so a day step captions midnights.
+    const int64_t number = size > 0 ? view.periods[k].start.Seconds() / size : 0;
+    if (number % every != 0) continue;
     out += "<text x=\"";
     Number(out, kLeft + slot * (static_cast<double>(k) + 0.5));
     out += "\" y=\"" + std::to_string(static_cast<int>(kHeight - kBottom + 16)) + "\">" +
