@@ -74,7 +74,7 @@ th:first-child,td:first-child{text-align:left}thead th{position:sticky;top:0;bac
 tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--line);position:sticky;bottom:0;background:var(--bg)}
 footer{color:var(--muted);border-top:1px solid var(--line);padding-top:8px;margin-top:8px}
 @media print{body{max-width:none;padding:0}nav,summary{display:none}details{display:block}.tablebox{max-height:none;overflow:visible}
-.view{break-before:page;border:0}svg.chart{background:none;break-inside:avoid}thead{display:table-header-group}}
+.view{border:0}.view+.view{break-before:page}svg.chart{background:none;break-inside:avoid}thead{display:table-header-group}}
 </style>
 )";
 
