@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "Error.h"
 #include "LogText.h"
@@ -82,79 +84,144 @@ bool StillHolds(const RegularFile& file, const FileReadState& state) {
          TailHash(file, state.textRead) == state.tailHash;
 }
 
-bool SameCompressed(const RegularFile& file, Compression compression, const FileReadState& state) {
-  return state.compression == compression && state.fileSize == file.Size() &&
-         state.packedHash == PackedHash(file);
-}
-
-const FileReadState* StateOf(const LogReadState& states, const std::string& path) {
-  for (const FileReadState& s : states) {
-    if (s.path == path) return &s;
+// The states of the last Refresh, found by name, and by what the file of a state held, for a
+// file found under another name (rotated): a compressed file by its size and packed hash, a plain
+// one by the length of its read part and the hashes of its head and tail. A state whose read part
+// is empty (no whole line yet) proves nothing of a file and is found by name only.
+class StateIndex {
+ public:
+  explicit StateIndex(const LogReadState& states) {
+    for (const FileReadState& s : states) {
+      byName_.emplace(s.path, &s);
+      if (s.compression != Compression::Plain) {
+        packed_.emplace(PackedKey{s.compression, s.fileSize, s.packedHash}, &s);
+      } else if (s.textRead > 0) {
+        plain_[s.textRead].push_back(&s);
+      }
+    }
   }
-  return nullptr;
-}
 
-// One file of the set, opened, with what this Refresh will do with it.
+  const FileReadState* ByName(const std::string& path) const {
+    auto it = byName_.find(path);
+    return it == byName_.end() ? nullptr : it->second;
+  }
+  const FileReadState* Compressed(Compression c, uint64_t size, uint64_t packedHash) const {
+    auto it = packed_.find(PackedKey{c, size, packedHash});
+    return it == packed_.end() ? nullptr : it->second;
+  }
+  // A plain state that the file still holds: the longest read part first. Checks `stop` between
+  // lengths: a crafted project may hold states of many lengths.
+  const FileReadState* HeldBy(const RegularFile& file, const std::atomic<bool>* stop) const {
+    for (auto it = plain_.rbegin(); it != plain_.rend(); ++it) {
+      if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
+      const uint64_t length = it->first;
+      if (length > file.Size()) continue;
+      const uint64_t head = HeadHash(file, length), tail = TailHash(file, length);
+      for (const FileReadState* s : it->second) {
+        if (s->headHash == head && s->tailHash == tail) return s;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  struct PackedKey {
+    Compression compression;
+    uint64_t size, hash;
+    bool operator==(const PackedKey&) const = default;
+  };
+  struct PackedKeyHash {
+    size_t operator()(const PackedKey& k) const {
+      return static_cast<size_t>(k.hash ^ (k.size * 0x9e3779b97f4a7c15u) ^ uint64_t(k.compression));
+    }
+  };
+  std::unordered_map<std::string, const FileReadState*> byName_;
+  std::unordered_map<PackedKey, const FileReadState*, PackedKeyHash> packed_;
+  std::map<uint64_t, std::vector<const FileReadState*>> plain_;
+};
+
+// One file of the set with what this Refresh will do with it. Files are opened one at a time
+// (planned, then closed; opened again at their turn), so that a set of thousands of files needs
+// no more descriptors than a few.
 struct SetFile {
   std::string path;
-  std::unique_ptr<RegularFile> file;
+  struct stat status {};              // when planned
+  std::unique_ptr<RegularFile> file;  // open only while planned and while read
   Compression compression = Compression::Plain;
   const FileReadState* before = nullptr;  // the state it continues from, if any
   bool unchanged = false;
   uint64_t from = 0;  // the text offset the read starts at (plain files only)
 
-  uint64_t BytesToRead() const { return unchanged ? 0 : file->Size() - from; }
+  uint64_t Size() const { return static_cast<uint64_t>(status.st_size); }
+  uint64_t BytesToRead() const { return unchanged ? 0 : Size() - from; }
 };
 
 // Decides where a plain file's read starts: after the text of a state that it still holds, its
-// own name's first, or else at the start.
-void PlanPlain(SetFile& f, const LogReadState& states) {
-  const FileReadState* own = StateOf(states, f.path);
-  const FileReadState* match = own && StillHolds(*f.file, *own) ? own : nullptr;
-  for (size_t i = 0; !match && i < states.size(); ++i) {
-    if (&states[i] != own && StillHolds(*f.file, states[i])) match = &states[i];
-  }
+// own name's first, or else at the start. It is unchanged only when its whole size was read
+// as whole lines and it still holds them; a half line at its end is read again.
+void PlanPlain(SetFile& f, const StateIndex& states, const std::atomic<bool>* stop) {
+  const FileReadState* own = states.ByName(f.path);
+  const FileReadState* match =
+      own && own->textRead > 0 && StillHolds(*f.file, *own) ? own : states.HeldBy(*f.file, stop);
   if (!match) return;
   f.before = match;
   f.from = match->textRead;
-  // The same size as when it was read: not even a half line was added.
-  f.unchanged = f.file->Size() == match->fileSize;
+  f.unchanged = f.Size() == match->fileSize && match->textRead == match->fileSize;
 }
 
-void Plan(SetFile& f, const LogReadState& states) {
+void Plan(SetFile& f, const StateIndex& states, const std::atomic<bool>* stop) {
+  f.status = f.file->Status();
+  f.before = nullptr;
+  f.unchanged = false;
+  f.from = 0;
   f.compression = CompressionOfFile(*f.file);
-  if (f.compression == Compression::Plain) return PlanPlain(f, states);
-  const FileReadState* own = StateOf(states, f.path);
-  if (own && SameCompressed(*f.file, f.compression, *own)) {
-    f.before = own;
-    f.unchanged = true;
-  }
+  if (f.compression == Compression::Plain) return PlanPlain(f, states, stop);
+  const uint64_t packed = PackedHash(*f.file);
+  const FileReadState* own = states.ByName(f.path);
+  const bool ownSame = own && own->compression == f.compression && own->fileSize == f.Size() &&
+                       own->packedHash == packed;
+  f.before = ownSame ? own : states.Compressed(f.compression, f.Size(), packed);
+  f.unchanged = f.before != nullptr;
 }
 
-// Opens every file the entries name, each once (two names of one file count once).
-std::vector<SetFile> OpenAll(const std::vector<std::string>& entries,
-                             std::vector<std::string>& problems, const LogReadState& states,
-                             LogReadState& kept) {
+// Plans every file the entries name, each once (two names of one file count once), opening one
+// file at a time.
+std::vector<SetFile> PlanAll(const std::vector<std::string>& entries,
+                             std::vector<std::string>& problems, const StateIndex& states,
+                             LogReadState& kept, const std::atomic<bool>* stop) {
   std::vector<SetFile> files;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const std::string& path : ExpandLogSet(entries, problems)) {
     try {
-      SetFile f{path, std::make_unique<RegularFile>(path)};
+      SetFile f;
+      f.path = path;
+      f.file = std::make_unique<RegularFile>(path);
       const struct stat& s = f.file->Status();
       if (!seen.insert({s.st_dev, s.st_ino}).second) continue;
+      Plan(f, states, stop);
+      f.file.reset();
       files.push_back(std::move(f));
     } catch (const Error& e) {
       problems.push_back(e.what());
-      if (const FileReadState* old = StateOf(states, path)) kept.push_back(*old);
+      if (const FileReadState* old = states.ByName(path)) kept.push_back(*old);
     }
   }
   return files;
 }
 
+// Opens a planned file for its read. One replaced since it was planned is planned again.
+void Reopen(SetFile& f, const StateIndex& states) {
+  f.file = std::make_unique<RegularFile>(f.path);
+  const struct stat& now = f.file->Status();
+  if (now.st_dev != f.status.st_dev || now.st_ino != f.status.st_ino || f.file->Size() < f.Size()) {
+    Plan(f, states, nullptr);
+  }
+}
+
 // The file changed longest ago first: rotated files hold the older lines.
 void SortOldestFirst(std::vector<SetFile>& files) {
   auto mtime = [](const SetFile& f) {
-    const struct timespec& t = f.file->Status().st_mtim;
+    const struct timespec& t = f.status.st_mtim;
     return std::pair(t.tv_sec, t.tv_nsec);
   };
   std::stable_sort(files.begin(), files.end(), [&](const SetFile& a, const SetFile& b) {
@@ -231,9 +298,11 @@ int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
 
 // With readAhead, a compressed file's text starts decompressing (and, when the loader lets it,
 // cutting its lines) on a thread of its own now.
-std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader) {
+std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader,
+                                   const StateIndex& states) {
   auto started = std::make_unique<StartedText>();
   try {
+    Reopen(f, states);
     started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.compression, f.from);
   } catch (...) {
     started->failure = std::current_exception();
@@ -251,8 +320,8 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& 
 
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
 std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader& loader,
-                                     RefreshStats& stats, const TextReadOptions& options) {
-  if (started.failure) std::rethrow_exception(started.failure);
+                                     const FileReadState* own, RefreshStats& stats,
+                                     const TextReadOptions& options) {
   LogText& text = *started.text;
   const LoadStats before = loader.Counts();
   TextRead read = started.ahead ? loader.Read(*started.ahead, options) : loader.Read(text, options);
@@ -262,7 +331,6 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   stats.lines.read += lines.read;
   stats.lines.added += lines.added;
   stats.lines.skipped += lines.skipped;
-  ++stats.filesRead;
   if (!read.problem.empty()) stats.problems.push_back(read.problem);
   if (read.outOfMemory) {
     stats.problems.push_back("out of memory while reading " + Quoted(f.path) + " (" +
@@ -272,8 +340,15 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   stats.stopped = stats.stopped || read.stopped || read.outOfMemory;
   // Compressed text is known only when read to its end; damage makes it be read again.
   bool whole = read.problem.empty() && !read.stopped;
-  if (f.compression != Compression::Plain && !whole) return std::nullopt;
-  return StateAfter(f, text.File(), read);
+  if (f.compression != Compression::Plain && !whole) {
+    ++stats.filesRead;
+    return std::nullopt;
+  }
+  FileReadState after = StateAfter(f, text.File(), read);
+  // A half line read again, still without its end, is nothing new.
+  const bool nothingNew = lines.read == 0 && lines.skipped == 0 && own && *own == after;
+  ++(nothingNew ? stats.filesUnchanged : stats.filesRead);
+  return after;
 }
 
 }  // namespace
@@ -302,13 +377,11 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
                            B23Tree<AVisits>& tree, const RefreshOptions& options) {
   RefreshStats stats;
   LogReadState next;
-  std::vector<SetFile> files = OpenAll(entries, stats.problems, state, next);
+  const StateIndex states(state);
+  std::vector<SetFile> files = PlanAll(entries, stats.problems, states, next, options.stop);
   SortOldestFirst(files);
   uint64_t total = 0;
-  for (SetFile& f : files) {
-    Plan(f, state);
-    total += f.BytesToRead();
-  }
+  for (const SetFile& f : files) total += f.BytesToRead();
   stats.filesMatched = static_cast<int>(files.size());
   const int threads = RefreshThreads(files, total, options);
   LogLoader loader(tree, threads);
@@ -318,24 +391,26 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
   int filesDone = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     SetFile& f = files[i];
-    // Out of memory, the files left keep their states too: the next Refresh reads them.
+    // A file not reached keeps the state it had; so does an unchanged one. Out of memory, the
+    // files left keep their states too: the next Refresh reads them.
     bool stop = stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
     if (stop || f.unchanged) {
-      // A file not reached keeps the state it had; so does an unchanged one.
-      if (f.before) {
-        next.push_back(*f.before);
+      const FileReadState* keep = f.before ? f.before : stop ? states.ByName(f.path) : nullptr;
+      if (keep) {
+        next.push_back(*keep);
         next.back().path = f.path;
       }
       stats.stopped = stats.stopped || stop;
       if (!stop) ++stats.filesUnchanged;
       continue;
     }
-    std::unique_ptr<StartedText> text = aheadOf == i ? std::move(ahead) : Start(f, false, loader);
+    std::unique_ptr<StartedText> text =
+        aheadOf == i ? std::move(ahead) : Start(f, false, loader, states);
     aheadOf = i + 1;
     while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, loader);
+      ahead = Start(later, true, loader, states);
     } else {
       ahead = nullptr;
     }
@@ -348,10 +423,22 @@ RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState
       };
     }
     uint64_t size = f.BytesToRead();
-    if (std::optional<FileReadState> after = ReadOne(f, *text, loader, stats, read)) {
+    std::optional<FileReadState> after;
+    if (text->failure) {
+      try {
+        std::rethrow_exception(text->failure);
+      } catch (const Error& e) {
+        stats.problems.push_back(e.what());
+      }
+    } else {
+      after = ReadOne(f, *text, loader, states.ByName(f.path), stats, read);
+    }
+    text.reset();  // the file closes
+    if (after) {
       next.push_back(std::move(*after));
-    } else if (f.before) {
-      next.push_back(*f.before);
+    } else if (const FileReadState* keep = f.before ? f.before : states.ByName(f.path)) {
+      next.push_back(*keep);
+      next.back().path = f.path;
     }
     done += size;
     ++filesDone;

@@ -47,10 +47,17 @@ RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshO
   static_cast<RefreshStats&>(outcome) =
       RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, options);
   if (outcome.filesMatched == 0 && !outcome.problems.empty()) {
-    throw Error(JoinProblems(outcome.problems));
+    throw ProblemsError(outcome.problems);
   }
   outcome.counts = CountProjectVisits(project, now);
   return outcome;
+}
+
+Error ProblemsError(const std::vector<std::string>& problems) {
+  if (problems.size() <= kListedProblems) return Error(JoinProblems(problems));
+  return Error(std::to_string(problems.size()) +
+                   " files could not be read in full; the first: " + problems.front(),
+               JoinProblems(problems));
 }
 
 std::string JoinProblems(const std::vector<std::string>& problems) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AVisits.h"
+#include "Error.h"
 #include "LoadTypes.h"
 #include "ProjectSettings.h"
 #include "Series.h"
@@ -58,6 +59,10 @@ RefreshOutcome RefreshLog(Project& project, const CivilTime& now,
 
 // The problems of a Refresh as one message, a line each.
 std::string JoinProblems(const std::vector<std::string>& problems);
+// The problems of a Refresh as an Error: a few are its message, a line each; a longer list is
+// summed up ("N files could not be read in full; the first: ..."), all of it in its details.
+Error ProblemsError(const std::vector<std::string>& problems);
+inline constexpr size_t kListedProblems = 5;
 
 // The counters of the project's visits, without those its exclusions leave out.
 VisitCounts CountProjectVisits(const Project& project, const CivilTime& now);

@@ -186,7 +186,7 @@ void ReportTool::Refresh() {
        << "Visits Total: " << r.counts.total << "\n"
        << "Visits Today: " << r.counts.today << "\n";
   // The counts are true for what was read; the failure still ends the run.
-  if (!r.problems.empty()) throw Error(JoinProblems(r.problems));
+  if (!r.problems.empty()) throw ProblemsError(r.problems);
 }
 
 Series ReportTool::EnteredSeries(int i) {

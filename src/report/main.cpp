@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,20 @@ int main(int argc, char** argv) {
     std::cerr << "vantrel-report: " << vt::TerminalText(e.what()) << "\n"
               << vt::ReportTool::Usage();
     return 2;
+  } catch (const vt::Error& e) {
+    std::cout.flush();
+    // Messages quote file names and texts from files, which may hold control characters. A
+    // script's log reads every problem of a long list, a line each.
+    if (e.Details().empty()) {
+      std::cerr << "vantrel-report: " << vt::TerminalText(e.what()) << "\n";
+      return 1;
+    }
+    std::istringstream lines(e.Details());
+    for (std::string line; std::getline(lines, line);)
+      std::cerr << "vantrel-report: " << vt::TerminalText(line) << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cout.flush();
-    // Messages quote file names and texts from files, which may hold control characters.
     std::cerr << "vantrel-report: " << vt::TerminalText(e.what()) << "\n";
     return 1;
   }

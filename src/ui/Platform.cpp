@@ -57,9 +57,9 @@ class QtDesktop : public Platform {
 
   void PlaySound(const QString& name) override { sound_.Play(name.toStdString()); }
 
-  void ShowError(QWidget* parent, const QString& message) override {
+  void ShowError(QWidget* parent, const QString& message, const QString& details) override {
     Ask(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), message,
-        QMessageBox::Ok, QMessageBox::Ok);
+        QMessageBox::Ok, QMessageBox::Ok, details);
   }
 
   Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override {
@@ -115,8 +115,10 @@ class QtDesktop : public Platform {
   static QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton preferred) {
+                                         QMessageBox::StandardButton preferred,
+                                         const QString& details = {}) {
     QMessageBox box(icon, caption, text, buttons, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     box.setDefaultButton(preferred);

@@ -30,8 +30,8 @@ class Platform {
   virtual void Beep() = 0;
   // A named sound of the desktop's sound theme, played without waiting; silent if none.
   virtual void PlaySound(const QString& name) = 0;
-  // A message box with an error icon and an OK button.
-  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+  // A message box with an error icon and an OK button; `details`, when given, a click away.
+  virtual void ShowError(QWidget* parent, const QString& message, const QString& details = {}) = 0;
   // A question box with Yes (the default), No and Cancel.
   virtual Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A question box with Yes and No (the default, as the question is about something lost);

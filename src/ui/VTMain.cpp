@@ -261,6 +261,9 @@ void TfrmVTMain::Guarded(const std::function<void()>& command) {
   TakeTreeBack();
   try {
     command();
+  } catch (const Error& error) {
+    platform_.ShowError(this, QString::fromStdString(error.what()),
+                        QString::fromStdString(error.Details()));
   } catch (const std::exception& error) {
     platform_.ShowError(this, QString::fromStdString(error.what()));
   }

@@ -162,7 +162,7 @@ void TfrmVTMain::FinishRefresh() {
                   .arg(DayText(*outcome.counts.earliest), DayText(*outcome.counts.latest));
     }
     Say(stopped ? tr("Refresh stopped: %1").arg(text) : text, Topic::Visits);
-    if (!outcome.problems.empty()) throw Error(JoinProblems(outcome.problems));
+    if (!outcome.problems.empty()) throw ProblemsError(outcome.problems);
   });
   // A pattern of the set may match other files now.
   if (project_.FollowLog) UpdateFollowing();

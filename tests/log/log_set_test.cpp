@@ -3,6 +3,7 @@
 #include "LogSet.h"
 #include "ReadLogFile.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,35 @@ TEST(LogSetRefresh, EachChangeOfTheFilesEndsAsAFullRead) {
          ExpectCounts(r.Refresh(), 310, 2, 0);
          r.Add("access.log", 5);
          ExpectCounts(r.Refresh(), 5, 1, 1);
+       }},
+      {"a file with no whole line yet vouches for no other file of its size",
+       [](SetRun& r) {
+         std::string half = LogLine(1);
+         half.back() = 'x';  // no line end
+         ASSERT_EQ(half.size(), LogLine(0).size());
+         r.dir.Write("access.log", half);
+         ExpectCounts(r.Refresh(), 0, 1, 0);
+         ExpectCounts(r.Refresh(), 0, 0, 1);
+         r.Add("access.log.1", 1);  // a whole line, of the same size
+         ExpectCounts(r.Refresh(), 1, 1, 1);
+         // Nor for a file of its name: one replaced by a whole line of the same size is read.
+         r.dir.Write("access.log", LogLine(1));
+         r.whole = 2;
+         ExpectCounts(r.Refresh(), 1, 1, 1);
+         ExpectCounts(r.Refresh(), 0, 0, 2);
+       }},
+      {"a renamed compressed file is recognised, not read again",
+       [](SetRun& r) {
+         r.dir.Write("access.log.1.gz", Gzip(LogLines(100)));
+         r.whole = 100;
+         r.Add("access.log", 10);
+         ExpectCounts(r.Refresh(), 110, 2, 0);
+         r.dir.Rename("access.log.1.gz", "access.log.2.gz");
+         r.dir.Write("access.log.1.gz", Gzip(LogLines(10, 100)));
+         fs::remove(r.dir / "access.log");
+         r.Add("access.log", 5);
+         ExpectCounts(r.Refresh(), 15, 2, 1);
+         ExpectCounts(r.Refresh(), 0, 0, 3);
        }},
       {"a file named by two entries is read once",
        [](SetRun& r) {
@@ -305,6 +335,69 @@ TEST(LogSetRefresh, AFileAtFaultIsNamedAndTheOthersAreRead) {
   s = RefreshLogSet({dir / "cut.gz"}, state, tree.root);
   EXPECT_EQ(s.filesRead, 1);
   EXPECT_EQ(s.problems.size(), 1u);
+}
+
+// A set of more files than the process may open at once is read whole: files are opened one at a
+// time.
+TEST(LogSetRefresh, ASetOfMoreFilesThanDescriptorsIsReadWhole) {
+  TempFolder dir;
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i) dir.Write("access.log." + std::to_string(i), LogLines(2, 2 * i));
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit few = before;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  OwnedTree tree;
+  LogReadState state;
+  RefreshStats s;
+  for (int threads : {1, 3}) {
+    RefreshOptions options;
+    options.threads = threads;
+    options.severalThreadsFrom = 0;
+    s = RefreshLogSet({dir / "access.log.*"}, state, tree.root, options);
+    if (threads == 1) {
+      EXPECT_EQ(s.filesRead, kFiles);
+    } else {
+      EXPECT_EQ(s.filesUnchanged, kFiles);
+    }
+  }
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_TRUE(s.problems.empty()) << s.problems.size()
+                                  << " problems, the first: " << s.problems.front();
+  EXPECT_TRUE(TreeText(tree.root) == TreeTextOf(LogLines(2 * kFiles)));
+}
+
+// A project may hold any number of read states (a crafted one, many): each file finds its own in
+// a hash, and a stop ends the search among the others, the file keeping its state.
+TEST(LogSetRefresh, ManyReadStatesAreLookedUpByNameAndAStopEndsTheSearch) {
+  TempFolder dir;
+  dir.Write("access.log", LogLines(50));
+  OwnedTree tree;
+  LogReadState state;
+  RefreshLogSet({dir / "access.log"}, state, tree.root);
+  ASSERT_EQ(state.size(), 1u);
+  const FileReadState own = state.front();
+  for (int i = 0; i < 50000; ++i) {
+    FileReadState s;
+    s.path = dir / ("gone" + std::to_string(i));
+    s.fileSize = s.textRead = 10 + static_cast<uint64_t>(i);
+    state.push_back(s);
+  }
+  LogReadState crafted = state;
+  dir.Append("access.log", LogLines(5, 50));
+  RefreshStats s = RefreshLogSet({dir / "access.log"}, crafted, tree.root);
+  EXPECT_EQ(s.lines.read, 5);
+
+  // Replaced: its own state no longer holds, and the others are searched until the stop.
+  dir.Write("access.log", LogLines(7, 60));
+  std::atomic<bool> stop{true};
+  RefreshOptions options;
+  options.stop = &stop;
+  RefreshStats stopped = RefreshLogSet({dir / "access.log"}, state, tree.root, options);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.lines.read, 0);
+  EXPECT_EQ(state, LogReadState{own});
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class FakePlatform : public Platform {
   int beeps = 0;
   QStringList sounds;
   QStringList errors;
+  QStringList errorDetails;   // of each error, empty when none
   QStringList questions;      // "caption|text" of each AskYesNoCancel
   QStringList confirmations;  // "caption|text" of each Confirm
   std::deque<bool> confirmAnswers;
@@ -58,7 +59,10 @@ class FakePlatform : public Platform {
 
   void Beep() override { ++beeps; }
   void PlaySound(const QString& name) override { sounds << name; }
-  void ShowError(QWidget*, const QString& message) override { errors << message; }
+  void ShowError(QWidget*, const QString& message, const QString& details) override {
+    errors << message;
+    errorDetails << details;
+  }
 
   Answer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
     questions << caption + "|" + text;

@@ -416,5 +416,22 @@ TEST_F(AppCommandsTest, TheSpanTextOutlivesPassingMessages) {
   EXPECT_GE(window_.minimumSizeHint().width(), 481);
 }
 
+// A long list of problems is summed up in the error box, every one of them a click away.
+TEST_F(AppCommandsTest, ALongListOfRefreshProblemsIsSummedUpWithTheDetailsAClickAway) {
+  window_.project().LogFileName =
+      WriteLog({LogLine("10.0.0.1", "22/Dec/2026:10:00:00")}, "access.log");
+  for (int i = 0; i < 7; ++i) {
+    const std::string gone = dir_.filePath("access.log." + QString::number(i)).toStdString();
+    std::filesystem::create_symlink(gone + ".nowhere", gone);
+  }
+  window_.project().LogFileName += "*";
+  RefreshAndWait();
+  ASSERT_EQ(platform_.errors.size(), 1);
+  EXPECT_TRUE(platform_.errors[0].startsWith("7 files could not be read in full; the first: "))
+      << platform_.errors[0].toStdString();
+  EXPECT_EQ(platform_.errorDetails[0].count("Cannot open"), 7);
+  EXPECT_EQ(window_.project().VisitTree.CountRecords(), 1u);
+}
+
 }  // namespace
 }  // namespace vt
