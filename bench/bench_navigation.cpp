@@ -33,7 +33,7 @@ class QuietPlatform : public vt::Platform {
  public:
   void Beep() override {}
   void PlaySound(const QString&) override {}
-  void ShowError(QWidget*, const QString& message) override {
+  void ShowError(QWidget*, const QString& message, const QString&) override {
     std::fprintf(stderr, "error: %s\n", message.toLocal8Bit().constData());
   }
   vt::Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override {

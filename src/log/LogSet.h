@@ -7,7 +7,9 @@
 // still the same, and which is no shorter, is read on from where the last read stopped (the start
 // of a line not yet ended); any other plain file is read whole. A compressed file whose size and
 // first and last 64 KiB are the same is not read at all; any other is read whole. A file found
-// under a new name (rotated) is recognised by the same test against the states of other names.
+// under a new name (rotated), plain or compressed, is recognised by the same test against the
+// states of other names. A state whose read part holds no whole line proves nothing of a file:
+// it matches no other file, and its own is read again. Files are opened one at a time.
 // The middle of a file is not checked: servers append to logs, they do not edit them. Reading a
 // file again whole is exact: its lines merge into the visits they are already in.
 #pragma once
