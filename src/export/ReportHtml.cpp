@@ -1,5 +1,7 @@
 #include "ReportHtml.h"
 
+#include <algorithm>
+
 #include "ReportChart.h"
 #include "SeriesText.h"
 
@@ -70,7 +72,7 @@ path.area{fill-opacity:.85}
 details{margin-top:8px}.tablebox{display:inline-block;max-width:100%;max-height:360px;overflow:auto}summary{cursor:pointer;color:var(--muted)}
 table{border-collapse:collapse;margin-top:6px;font-variant-numeric:tabular-nums}
 th,td{padding:2px 10px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
-th:first-child,td:first-child{text-align:left}thead th{position:sticky;top:0;background:var(--bg)}
+th:first-child,td:first-child{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:10em;max-width:32em}thead th{position:sticky;top:0;background:var(--bg)}
 tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--line);position:sticky;bottom:0;background:var(--bg)}
 footer{color:var(--muted);border-top:1px solid var(--line);padding-top:8px;margin-top:8px}
 @media print{body{max-width:none;padding:0}nav,summary{display:none}details{display:block}.tablebox{max-height:none;overflow:visible}
@@ -78,17 +80,21 @@ footer{color:var(--muted);border-top:1px solid var(--line);padding-top:8px;margi
 </style>
 )";
 
-// Each bar gets the tooltip of its table line: the period and its counts. The report reads the
-// same without it.
+// Each bar gets a tooltip from the table: its period and its counts (of a breakdown, those that
+// are not 0), whichever way the table runs. The report reads the same without it.
 constexpr const char* kScript = R"(<script>
 document.querySelectorAll('svg.chart[data-drawn="bars"]').forEach(function(svg){
 var table=document.getElementById(svg.getAttribute('data-table'));if(!table)return;
-var heads=table.tHead.rows[0].cells,rows=table.tBodies[0].rows;
-svg.querySelectorAll('.bar').forEach(function(bar,i){var row=rows[i];if(!row)return;
-var text=row.cells[0].textContent;for(var c=1;c<row.cells.length;c++)
-text+='\n'+heads[c].textContent+': '+row.cells[c].textContent;
+var byRows=table.getAttribute('data-by')==='rows';
+var head=table.tHead.rows[0].cells,body=table.tBodies[0].rows;
+function add(lines,caption,value,always){if(always||value!=='0')lines.push(caption+': '+value);}
+svg.querySelectorAll('.bar').forEach(function(bar,i){var lines=[];
+if(byRows){lines.push(head[i+1].textContent);
+for(var r=0;r<body.length;r++)add(lines,body[r].cells[0].textContent,body[r].cells[i+1].textContent);}
+else{var row=body[i];if(!row)return;lines.push(row.cells[0].textContent);
+for(var c=1;c<row.cells.length;c++)add(lines,head[c].textContent,row.cells[c].textContent,row.cells.length<3);}
 var title=document.createElementNS('http://www.w3.org/2000/svg','title');
-title.textContent=text;bar.appendChild(title);});});
+title.textContent=lines.join('\n');bar.appendChild(title);});});
 </script>
 )";
 
@@ -121,22 +127,26 @@ void AppendContents(std::string& out, const Report& report) {
   out += "</ul></nav>\n";
 }
 
+// The rows' colours, for as many rows as a reader can tell apart; the table has them all.
+constexpr size_t kMostLegend = 16;
+
 void AppendLegend(std::string& out, const ReportView& view) {
   if (view.category.empty()) return;
   out += "<ul class=\"legend\">";
-  for (size_t r = 0; r < view.rows.size(); ++r)
+  const size_t shown = std::min(view.rows.size(), kMostLegend);
+  for (size_t r = 0; r < shown; ++r)
     out += "<li><i class=\"s" + std::to_string(r % 8) + "\"></i>" + HtmlText(view.rows[r].caption) +
            "</li>";
+  if (view.rows.size() > shown)
+    out += "<li>and " + std::to_string(view.rows.size() - shown) + " more rows, in the table</li>";
   out += "</ul>";
 }
 
 // A line per period: its name, each row's count and, for a breakdown, the visits of the period;
-// the foot holds the totals. Lines leave out their end tags, which HTML allows, to keep long
-// tables small.
-void AppendTable(std::string& out, const ReportView& view, const std::string& id) {
+// the foot holds the totals.
+void AppendLinesByPeriod(std::string& out, const ReportView& view, const std::string& id) {
   const bool breakdown = !view.category.empty();
-  out += "<details open><summary>Table of " + std::to_string(view.periods.size()) +
-         " periods</summary><div class=\"tablebox\"><table id=\"" + id + "\"><thead><tr><th>Period";
+  out += "<table id=\"" + id + "\"><thead><tr><th>Period";
   for (const ReportRow& row : view.rows) out += "<th>" + HtmlText(row.caption);
   if (breakdown) out += "<th>All visits";
   out += "</thead><tbody>\n";
@@ -149,7 +159,34 @@ void AppendTable(std::string& out, const ReportView& view, const std::string& id
   out += "</tbody><tfoot><tr><th>Total";
   for (const ReportRow& row : view.rows) out += "<td>" + std::to_string(row.total);
   if (breakdown) out += "<td>" + std::to_string(view.total);
-  out += "</tfoot></table></div></details>";
+  out += "</tfoot></table>";
+}
+
+// A breakdown of more rows than periods: a line per row, a column per period, its total last; the
+// foot holds the visits of each period.
+void AppendLinesByRow(std::string& out, const ReportView& view, const std::string& id) {
+  out += "<table id=\"" + id + "\" data-by=\"rows\"><thead><tr><th>" + HtmlText(view.category);
+  for (const ReportPeriod& period : view.periods) out += "<th>" + HtmlText(period.name);
+  out += "<th>Total</thead><tbody>\n";
+  for (const ReportRow& row : view.rows) {
+    out += "<tr><td>" + HtmlText(row.caption);
+    for (int64_t n : row.counts) out += "<td>" + std::to_string(n);
+    out += "<td>" + std::to_string(row.total) + '\n';
+  }
+  out += "</tbody><tfoot><tr><th>All visits";
+  for (int64_t n : view.periodTotals) out += "<td>" + std::to_string(n);
+  out += "<td>" + std::to_string(view.total) + "</tfoot></table>";
+}
+
+// The table of periods, whole; its lines leave out their end tags, which HTML allows, to keep
+// long tables small.
+void AppendTable(std::string& out, const ReportView& view, const std::string& id) {
+  out += "<details open><summary>Table of " + std::to_string(view.periods.size()) + " periods";
+  if (!view.category.empty()) out += " and " + std::to_string(view.rows.size()) + " rows";
+  out += "</summary><div class=\"tablebox\">";
+  const bool byRow = !view.category.empty() && view.rows.size() > view.periods.size();
+  byRow ? AppendLinesByRow(out, view, id) : AppendLinesByPeriod(out, view, id);
+  out += "</div></details>";
 }
 
 void AppendView(std::string& out, const ReportView& view, size_t number) {

@@ -45,7 +45,8 @@ def run_browser(browser, page, extra):
 
 
 class Charts(html.parser.HTMLParser):
-    """Per chart: its periods, how it is drawn, its bars and areas; per table: its lines."""
+    """Per chart: its periods, how it is drawn, its bars and areas; per table: how it runs, its
+    lines and its head's cells."""
 
     def __init__(self):
         super().__init__()
@@ -68,18 +69,22 @@ class Charts(html.parser.HTMLParser):
         elif self.chart is not None and tag == "title":
             self.chart["titles"] += 1
         elif tag == "table":
-            self.table = a.get("id")
-            self.tables[self.table] = 0
+            self.table = {"by": a.get("data-by", "periods"), "lines": 0, "heads": 0}
+            self.tables[a.get("id")] = self.table
         elif tag == "tbody":
             self.in_body = True
         elif tag == "tr" and self.in_body and self.table:
-            self.tables[self.table] += 1
+            self.table["lines"] += 1
+        elif tag == "th" and not self.in_body and self.table and self.table["lines"] == 0:
+            self.table["heads"] += 1
 
     def handle_endtag(self, tag):
         if tag == "svg":
             self.chart = None
         elif tag == "tbody":
             self.in_body = False
+        elif tag == "table":
+            self.table = None
 
 
 def png_pixels(path, most_rows):
@@ -161,6 +166,8 @@ def main():
                     "--cat", "Browsers;agent;group;<script>alert(1)</script>=Firefox;Chrome;bot",
                     "--view", "Browsers by hour;hours;dates;2015-05-17;2015-05-20;cat=Browsers:all",
                     "--view", "Quarter by hours;hours;dates;2015-03-01;2015-06-10",
+                    "--cat", "Hosts;domain;separate",
+                    "--view", "Hosts by day;days;dates;2015-05-17;2015-05-20;cat=Hosts:all",
                     "--html", page], check=True, stdout=subprocess.DEVNULL)
 
     problems = []
@@ -169,12 +176,17 @@ def main():
     problems += ["console: " + line for line in console]
     charts = Charts()
     charts.feed(dom)
-    if len(charts.charts) != 4:
-        problems.append("%d charts in the page, not 4" % len(charts.charts))
+    if len(charts.charts) != 5:
+        problems.append("%d charts in the page, not 5" % len(charts.charts))
+    if sorted(t["by"] for t in charts.tables.values()) != ["periods"] * 4 + ["rows"]:
+        problems.append("the tables run %s" % [t["by"] for t in charts.tables.values()])
     for chart in charts.charts:
-        lines = charts.tables.get(chart["table"], -1)
-        if lines != chart["periods"]:
-            problems.append("table %s: %d lines for %d periods" % (chart["table"], lines, chart["periods"]))
+        table = charts.tables.get(chart["table"], {"by": "periods", "lines": -1, "heads": 0})
+        # A table by periods has a line per period; one by rows a column per period between the
+        # rows' captions and their totals.
+        listed = table["lines"] if table["by"] == "periods" else table["heads"] - 2
+        if listed != chart["periods"]:
+            problems.append("table %s: %d periods listed for %d" % (chart["table"], listed, chart["periods"]))
         if chart["drawn"] == "bars":
             if chart["bars"] != chart["periods"]:
                 problems.append("chart %s: %d bars for %d periods" % (chart["table"], chart["bars"], chart["periods"]))
