@@ -74,17 +74,19 @@ struct ShardedLoad::Shard {
     }
     if (index) index->InternTextsIn(texts);
     for (size_t segment = 0; segment < segments; ++segment) {
-      const std::vector<LineFields>& lines = block.lines[segment * shards + number];
+      const std::vector<LineFields>& read = block.read[segment];
+      const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
       for (size_t i = 0; i < lines.size(); ++i) {
-        // Another thread read the lines, so their texts are in its cache: those of the next one
-        // are asked for while this one is added.
+        // Another thread read the lines, so they are in its cache: the fields of the next one
+        // and the texts they point to are asked for while this one is added.
         if (i + 1 < lines.size()) {
-          const LineFields& next = lines[i + 1];
+          const LineFields& next = read[lines[i + 1]];
+          __builtin_prefetch(&next);
           __builtin_prefetch(next.host.data());
           __builtin_prefetch(next.request.data());
           __builtin_prefetch(next.agent.data());
         }
-        Line(lines[i]);
+        Line(read[lines[i]]);
       }
     }
   }
@@ -248,6 +250,7 @@ void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest) {
   }
   block.text.assign(head);
   block.text.append(rest);
+  block.read.resize(segments_);
   block.lines.resize(segments_ * shards_.size());
   Cut(block);
   hold.lock();
@@ -280,16 +283,19 @@ void ShardedLoad::Cut(Block& block) const {
 // host, so that no shard reads the lines of the others.
 void ShardedLoad::Split(Block& block, size_t segment) const {
   const int shards = static_cast<int>(shards_.size());
-  std::vector<LineFields>* lists = &block.lines[segment * shards_.size()];
+  std::vector<LineFields>& read = block.read[segment];
+  std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
+  read.clear();
   for (int s = 0; s < shards; ++s) lists[s].clear();
   const size_t from = block.cuts[segment];
   LineCutter cutter;  // the segment ends with a line end: nothing is carried out of it
-  cutter.Cut(std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
-             [&](std::string_view line) {
-               if (line.empty()) return;
-               LineFields fields = ReadCutLine(format_, line);
-               lists[ShardOf(fields.host, shards)].push_back(fields);
-             });
+  cutter.Cut(
+      std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
+      [&](std::string_view line) {
+        if (line.empty()) return;
+        read.push_back(ReadCutLine(format_, line));
+        lists[ShardOf(read.back().host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
+      });
 }
 
 void ShardedLoad::Stop() {

@@ -70,9 +70,11 @@ class ShardedLoad {
   struct Block {
     std::string text;
     std::vector<size_t> cuts;  // segment s is text[cuts[s], cuts[s + 1]), cut after a line end
-    // lines[segment * shards + shard]: the fields of the shard's lines of the segment, in the
-    // order of the text; they point into `text`
-    std::vector<std::vector<LineFields>> lines;
+    // read[segment]: the fields of the segment's lines in the order of the text, pointing into
+    // `text`; lines[segment * shards + shard]: where in read[segment] the shard's lines are. One
+    // list of fields a segment, not one a shard: each list keeps the room it once needed.
+    std::vector<std::vector<LineFields>> read;
+    std::vector<std::vector<uint32_t>> lines;
     int unsplit = 0;  // segments whose lines are not noted yet
     int readers = 0;  // shards yet to read it
   };

@@ -36,8 +36,9 @@ enum class LineFault : uint8_t {
 // A few words for a message: "too long", "too few fields", ...
 const char* FaultText(LineFault fault);
 
-// The fields of one line, as views into the line (or into text the format keeps until its next
-// Read). With a fault they hold what could be read anyway: AVisits(line) makes a visit of any text.
+// The fields of one line, as views into the line: a load on several threads keeps them, beside
+// the lines, until the shard of their host takes them in. With a fault they hold what could be
+// read anyway: AVisits(line) makes a visit of any text.
 struct LineFields {
   std::string_view host, request, referrer, agent;
   LineTime time;
