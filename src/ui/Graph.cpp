@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolTip>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "SpanText.h"
 
@@ -173,6 +175,89 @@ StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int3
     stack.rows.push_back(static_cast<int32_t>(r));
   }
   return stack;
+}
+
+namespace {
+
+using Kind = CaptionMarks::Kind;
+
+struct MarkStep {
+  Kind kind;
+  int spacing;  // the fewest buckets between two marks of the kind
+};
+
+// Finest first, per grouping.
+std::span<const MarkStep> MarkSteps(int32_t grouping) {
+  static constexpr MarkStep kHours[] = {
+      {Kind::Any, 1},        {Kind::Hours2, 2},    {Kind::Hours3, 3},   {Kind::Hours6, 6},
+      {Kind::Hours12, 12},   {Kind::Midnight, 24}, {Kind::Monday, 168}, {Kind::Month, 672},
+      {Kind::Quarter, 2136}, {Kind::Year, 8760}};
+  static constexpr MarkStep kDays[] = {
+      {Kind::Any, 1}, {Kind::Monday, 7}, {Kind::Month, 28}, {Kind::Quarter, 89}, {Kind::Year, 365}};
+  static constexpr MarkStep kWeeks[] = {
+      {Kind::Any, 1}, {Kind::Month, 4}, {Kind::Quarter, 12}, {Kind::Year, 52}};
+  static constexpr MarkStep kMonths[] = {{Kind::Any, 1}, {Kind::Quarter, 3}, {Kind::Year, 13}};
+  switch (grouping) {
+    case Hours:
+      return kHours;
+    case Days:
+      return kDays;
+    case Weeks:
+      return kWeeks;
+    case Months:
+      return kMonths;
+    default:
+      return std::span<const MarkStep>(kDays, 1);
+  }
+}
+
+// The month (1 to 12) whose 1st at midnight lies in the period, or 0.
+int FirstOfMonthIn(const Period& period) {
+  const CivilTime& from = period.start;
+  if (from.day == 1 && from.hour == 0 && from.minute == 0 && from.second == 0) return from.month;
+  const CivilTime& to = period.last;
+  return to.month != from.month || to.year != from.year ? to.month : 0;
+}
+
+}  // namespace
+
+CaptionMarks::CaptionMarks(const BucketLayout& layout, int stride) : layout_(layout) {
+  const std::span<const MarkStep> steps = MarkSteps(layout.Grouping());
+  kind_ = steps.back().kind;
+  for (const MarkStep& step : steps) {
+    if (step.spacing >= stride) {
+      kind_ = step.kind;
+      break;
+    }
+  }
+}
+
+bool CaptionMarks::Captioned(int32_t k) const {
+  const Period period = layout_.PeriodOf(k);
+  const CivilTime& c = period.start;
+  switch (kind_) {
+    case Kind::Any:
+      return true;
+    case Kind::Hours2:
+      return c.hour % 2 == 0;
+    case Kind::Hours3:
+      return c.hour % 3 == 0;
+    case Kind::Hours6:
+      return c.hour % 6 == 0;
+    case Kind::Hours12:
+      return c.hour % 12 == 0;
+    case Kind::Midnight:
+      return c.hour == 0;
+    case Kind::Monday:
+      return c.hour == 0 && period.weekday == 0;
+    case Kind::Month:
+      return FirstOfMonthIn(period) != 0;
+    case Kind::Quarter:
+      return FirstOfMonthIn(period) % 3 == 1;
+    case Kind::Year:
+      return FirstOfMonthIn(period) == 1;
+  }
+  return false;
 }
 
 int LegendEntriesThatFit(std::span<const int> widths, int moreWidth, int width) {
@@ -364,37 +449,80 @@ void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
   QImage label(QSize(kLabelWidth, kLabelHeight) * ratio, QImage::Format_RGB32);
   label.setDevicePixelRatio(ratio);
   const QFontMetrics metrics(LabelFont());
+  const std::vector<RaisedLabel> raised = RaisedLabels(g);
+  std::vector<QRect> boxes;
+  for (const RaisedLabel& r : raised) boxes.push_back(r.box);
   if (series_.Rows() > 1) {
-    DrawStacked(p, label, metrics, g, first, last);
+    DrawStacked(p, label, metrics, g, first, last, boxes);
   } else {
     const BarColours colours = RowColours(0);
     for (int32_t c = first; c < last; ++c) {
       const int32_t v = series_.At(0, c);
-      DrawBar(p, label, metrics, g, g.Bar(c, v, max_), colours, v);
+      DrawBar(p, label, metrics, g, g.Bar(c, v, max_), colours, v, true, boxes);
     }
   }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setFont(LabelFont());
+  p.setPen(palette().color(QPalette::Text));
+  for (const RaisedLabel& r : raised) DrawTextAt(p, r.box.left(), r.box.top(), r.text);
   // Captions may reach past their bar, so those of bars just out of sight are drawn too.
   const int reach = g.Pitch() > 0 ? captionWidth_ / g.Pitch() + 1 : 0;
   DrawCaptions(p, g, std::max(0, first - reach), std::min(g.count, last + reach));
   if (series_.Rows() > 1) DrawLegend(p, area);
 }
 
+int64_t TvtGraph::ColumnTotal(int32_t column) const {
+  int64_t total = 0;
+  for (int32_t r = 0; r < series_.Rows(); ++r) total += series_.At(r, column);
+  return total;
+}
+
+// The newest bucket is the one that starts last (the first when the periods run newest first);
+// the largest the first of the highest totals.
+std::vector<TvtGraph::RaisedLabel> TvtGraph::RaisedLabels(const GraphGeometry& g) const {
+  const int32_t n = series_.Buckets();
+  if (n == 0 || !g.HasBars()) return {};
+  const int32_t newest = series_.Layout().Forward() ? n - 1 : 0;
+  int32_t largest = 0;
+  int64_t most = ColumnTotal(0);
+  for (int32_t c = 1; c < n; ++c) {
+    const int64_t total = ColumnTotal(c);
+    if (total > most) std::tie(largest, most) = std::pair{c, total};
+  }
+  const QFontMetrics metrics(LabelFont());
+  std::vector<RaisedLabel> raised;
+  for (int32_t c : {newest, largest}) {
+    if (!raised.empty() && raised.front().column == c) continue;
+    const int64_t total = std::min<int64_t>(ColumnTotal(c), INT32_MAX);
+    const QString text = QString::number(total);
+    const int width = metrics.horizontalAdvance(text);
+    if (g.LabelFits(std::min(width, kLabelWidth))) continue;  // it shows on its bar
+    const BarBox bar = g.Bar(c, total, max_);
+    // Above the top ellipse, kept inside the control.
+    const int left = std::clamp(g.LabelLeft(bar.x1, width), 0, std::max(0, this->width() - width));
+    const int top = std::max(0, bar.top - 10 - kLabelHeight - 1);
+    raised.push_back({c, text, QRect(left, top, width, kLabelHeight)});
+  }
+  return raised;
+}
+
 // Each column's cylinders bottom up; the number on the top one is the column's total (the
 // tooltip tells each row's count).
 void TvtGraph::DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics,
-                           const GraphGeometry& g, int first, int last) const {
+                           const GraphGeometry& g, int first, int last,
+                           std::span<const QRect> raised) const {
   std::vector<int32_t> counts(series_.Rows());
   for (int32_t c = first; c < last; ++c) {
     for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.At(r, c);
     const StackedColumn stack = StackBars(g, c, counts, max_);
     if (stack.bars.empty()) {
-      DrawBar(p, label, metrics, g, g.Bar(c, 0, max_), RowColours(0), 0);
+      DrawBar(p, label, metrics, g, g.Bar(c, 0, max_), RowColours(0), 0, true, raised);
       continue;
     }
     for (size_t i = 0; i < stack.bars.size(); ++i) {
       const bool top = i + 1 == stack.bars.size();
       DrawBar(p, label, metrics, g, stack.bars[i], RowColours(stack.rows[i]),
-              static_cast<int32_t>(std::min<int64_t>(stack.total, INT32_MAX)), top);
+              static_cast<int32_t>(std::min<int64_t>(stack.total, INT32_MAX)), top, raised);
     }
   }
 }
@@ -405,21 +533,29 @@ int64_t TvtGraph::RowTotal(int32_t row) const {
   return total;
 }
 
-// The legend stays at the left of the part in sight while a long chart scrolls.
+// The legend stays at the left of the part in sight while a long chart scrolls. A caption
+// longer than its share of the line (an agent's whole text) is cut in the middle, so that its
+// start and end both show and the other rows keep their room.
 void TvtGraph::DrawLegend(QPainter& p, const QRect& area) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setFont(LabelFont());
   const QFontMetrics metrics(LabelFont());
-  constexpr int kSwatch = 10, kPad = 4, kSpace = 12;
+  constexpr int kSwatch = 10, kPad = 4, kSpace = 12, kFewestShown = 3, kNarrowestCaption = 60;
+  const int room = std::max(0, area.width() - 2 * kPad);
+  const QString moreTemplate = tr("+%1 more").arg(series_.Rows());
+  const int share = room / std::min(series_.Rows(), kFewestShown) - kSwatch - kPad - kSpace;
   std::vector<QString> texts;
   std::vector<int> widths;
   for (int32_t r = 0; r < series_.Rows(); ++r) {
-    texts.push_back(QStringLiteral("%1 (%2)").arg(Q(series_.Caption(r))).arg(RowTotal(r)));
+    const QString total = QStringLiteral(" (%1)").arg(RowTotal(r));
+    const int captionRoom =
+        std::max(kNarrowestCaption, share - metrics.horizontalAdvance(total) -
+                                        metrics.horizontalAdvance(moreTemplate));
+    texts.push_back(metrics.elidedText(Q(series_.Caption(r)), Qt::ElideMiddle, captionRoom) +
+                    total);
     widths.push_back(kSwatch + kPad + metrics.horizontalAdvance(texts.back()) + kSpace);
   }
-  const QString moreTemplate = tr("+%1 more").arg(series_.Rows());
-  const int shown = LegendEntriesThatFit(widths, metrics.horizontalAdvance(moreTemplate),
-                                         std::max(0, area.width() - 2 * kPad));
+  const int shown = LegendEntriesThatFit(widths, metrics.horizontalAdvance(moreTemplate), room);
   int x = area.left() + kPad;
   const int y = area.top() + 3;
   p.setPen(palette().color(QPalette::Text));
@@ -432,12 +568,13 @@ void TvtGraph::DrawLegend(QPainter& p, const QRect& area) const {
 }
 
 void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const {
-  const int stride = g.CaptionStride(captionWidth_);
+  const CaptionMarks marks(series_.Layout(), g.CaptionStride(captionWidth_));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setFont(LabelFont());
   p.setPen(palette().color(QPalette::Text));
   const QFontMetrics metrics(LabelFont());
-  for (int c = (first + stride - 1) / stride * stride; c < last; c += stride) {
+  for (int c = first; c < last; ++c) {
+    if (!marks.Captioned(c)) continue;
     const QString text = PeriodCaption(series_.Layout().PeriodOf(c));
     const int width = metrics.horizontalAdvance(text);
     const int left = g.CaptionLeft(c, width);
@@ -448,7 +585,7 @@ void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int 
 
 void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
                        const GraphGeometry& g, const BarBox& bar, const BarColours& colours,
-                       int32_t value, bool labelled) const {
+                       int32_t value, bool labelled, std::span<const QRect> raised) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, colours.body);
   OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, colours.bottom);
@@ -463,6 +600,10 @@ void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
   // A label wider than its share of the chart would run into its neighbours: the tooltip has it.
   if (!g.LabelFits(std::min(width, kLabelWidth))) return;
   const int left = bar.x1 + (bar.x2 - bar.x1) / 2 - width / 2;
+  const QRect box(left - 1, bar.top - 9, width + 2, kLabelHeight + 1);
+  for (const QRect& kept : raised) {
+    if (kept.intersects(box)) return;
+  }
   // Black text ANDed twice gives the shadow; white text ORed on top gives the number.
   PaintLabel(label, text);
   p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
@@ -509,6 +650,15 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
 }
 
 QString TvtGraph::ToolTipAt(const QPoint& point) const {
+  // The legend's line names every row with its total, also those summed up as "+N more".
+  if (mode_ == 0 && series_.Rows() > 1 && point.y() < kLegendHeight) {
+    QString text;
+    for (int32_t r = 0; r < series_.Rows(); ++r) {
+      if (r > 0) text += '\n';
+      text += QStringLiteral("%1 (%2)").arg(Q(series_.Caption(r))).arg(RowTotal(r));
+    }
+    return text;
+  }
   int32_t k = -1;
   if (mode_ == 0) {
     k = Chart().ColumnAt(point.x());
@@ -527,6 +677,24 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
     }
   }
   return text;
+}
+
+QString WrapLines(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList out;
+  for (const QString& line : text.split('\n')) {
+    QString rest = line;
+    while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
+      // The longest start that fits, ended at its last space when it has one.
+      int fits = 1;
+      while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width) ++fits;
+      const int space = rest.left(fits + 1).lastIndexOf(' ');
+      const int cut = space > 0 ? space : fits;
+      out << rest.left(cut);
+      rest = rest.mid(space > 0 ? cut + 1 : cut);
+    }
+    out << rest;
+  }
+  return out.join('\n');
 }
 
 void TvtGraph::ScrollToBucket(int32_t k) {
@@ -551,7 +719,11 @@ bool TvtGraph::event(QEvent* event) {
     QToolTip::hideText();
     event->ignore();
   } else {
-    QToolTip::showText(help->globalPos(), text, this);
+    // A tooltip of long captions (agents' texts) is wrapped at the screen's width.
+    const QScreen* shown = screen();
+    const int width = shown ? shown->availableGeometry().width() * 9 / 10 : 1000;
+    QToolTip::showText(help->globalPos(), WrapLines(text, QFontMetrics(QToolTip::font()), width),
+                       this);
   }
   return true;
 }

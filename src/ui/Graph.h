@@ -87,6 +87,24 @@ struct GraphGeometry {
   int CaptionTop() const { return baseLine + 11; }
 };
 
+// Which buckets get a caption under their bar: those on a boundary that means something, of the
+// finest kind whose captions keep at least `stride` columns apart. Hours: every hour, every 2, 3,
+// 6 or 12 hours from midnight, midnight (captioned with its date), Mondays, the 1st of a month, of
+// a quarter, of a year. Days: every day, Mondays, then the 1sts. Weeks and 28-day months: every
+// one, then those that hold a 1st of a month, of a quarter, of a year.
+class CaptionMarks {
+ public:
+  CaptionMarks(const BucketLayout& layout, int stride);
+  bool Captioned(int32_t k) const;
+
+  enum class Kind { Any, Hours2, Hours3, Hours6, Hours12, Midnight, Monday, Month, Quarter, Year };
+  Kind Chosen() const { return kind_; }
+
+ private:
+  const BucketLayout& layout_;
+  Kind kind_ = Kind::Any;
+};
+
 // The cylinders of one column of a breakdown, stacked from the base line: row r's cylinder
 // sits on the one below it, its body spanning that row's count; rows that count 0 in the column
 // get none. `rows[i]` is the row each box stands for.
@@ -104,6 +122,10 @@ inline constexpr int kLegendHeight = 16;
 // How many of the entries of these widths fit in `width`, leaving room for a "+N more" entry
 // of moreWidth when not all do.
 int LegendEntriesThatFit(std::span<const int> widths, int moreWidth, int width);
+
+// The text with each line longer than `width` broken at its last space that fits (inside a word
+// where none does).
+QString WrapLines(const QString& text, const QFontMetrics& metrics, int width);
 
 // The list layout: the period at x 10, each row's counts right-aligned in its own column (the
 // first ending at x 180 unless the periods need more room), one line of 15 pixels per bucket
@@ -186,12 +208,23 @@ class TvtGraph : public QWidget {
   ListGeometry List() const;
   void DrawChart(QPainter& p, const QRect& area, qreal ratio) const;
   void DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const;
+  // `raised` are the kept labels drawn above their bars: a bar's own label that would meet one
+  // is left out.
   void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
-               const BarBox& bar, const BarColours& colours, int32_t value,
-               bool labelled = true) const;
+               const BarBox& bar, const BarColours& colours, int32_t value, bool labelled,
+               std::span<const QRect> raised) const;
+  // A kept label: the newest bucket's and the largest's numbers show also where they do not fit
+  // on their bar, above its top ellipse.
+  struct RaisedLabel {
+    int32_t column = 0;
+    QString text;
+    QRect box;
+  };
+  std::vector<RaisedLabel> RaisedLabels(const GraphGeometry& g) const;
+  int64_t ColumnTotal(int32_t column) const;
   void DrawList(QPainter& p, const QRect& area) const;
   void DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
-                   int first, int last) const;
+                   int first, int last, std::span<const QRect> raised) const;
   void DrawLegend(QPainter& p, const QRect& area) const;
   int64_t RowTotal(int32_t row) const;
   void FollowParent();

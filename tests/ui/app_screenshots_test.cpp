@@ -5,15 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
+#include <QToolTip>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "AppFixture.h"
 #include "Breakdown.h"
+#include "Graph.h"
+#include "ModeBtn.h"
 #include "Options.h"
 #include "Project.h"
+#include "SeriesOf.h"
 #include "ShotFolder.h"
 #include "ViewEdit.h"
 
@@ -207,6 +212,77 @@ TEST_F(AppScreenshots, BreakdownOfTheSharedLog) {
   ClickLine(0);
   window_.AnimateTimer();
   Save(window_, "main-breakdown-list");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The shared log as a user reads it: agents' whole texts as a breakdown's captions, hours over
+// several days, a large newest bar among narrow ones, the focus on a button and the buttons
+// while a Refresh runs; each on the light and the dark palette.
+TEST_F(AppScreenshots, ReadsWellOnRealData) {
+  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
+  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
+  Project& p = window_.project();
+  p.LogFileName = log;
+  RefreshAndWait();
+  ACats agents;
+  agents.Name = "Agents";
+  agents.Base = AgentBase;
+  agents.Others = SeparateOthers;
+  AddCategory(p, agents);
+  AViews byAgent = AbsoluteView("May 2015 by agent", Days, Compose(2015, 5, 17, 0, 0, 0),
+                                Compose(2015, 5, 20, 0, 0, 0));
+  byAgent.UseCat = true;
+  byAgent.Category = 0;
+  byAgent.WhichEles = TopRows;
+  byAgent.HowMany = 6;
+  AddViews({byAgent, AbsoluteView("Four days by hour", Hours, Compose(2015, 5, 17, 0, 0, 0),
+                                  Compose(2015, 5, 20, 23, 0, 0))});
+  const QPalette light = QApplication::palette();
+  for (const char* look : {"light", "dark"}) {
+    if (std::string(look) == "dark") QApplication::setPalette(DarkPalette());
+    const std::string suffix = std::string("-") + look;
+    ClickLine(0);
+    for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+    Save(window_, ("legend-agents" + suffix).c_str());
+    TvtGraph* graph = window_.graph();
+    const QString tip = graph->ToolTipAt({8, 4});
+    QToolTip::showText(graph->mapToGlobal(QPoint(8, 4)),
+                       WrapLines(tip, QFontMetrics(QToolTip::font()),
+                                 graph->screen()->availableGeometry().width() * 9 / 10),
+                       graph);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->inherits("QTipLabel") && w->isVisible()) Save(*w, ("legend-tooltip" + suffix).c_str());
+    }
+    QToolTip::hideText();
+    ClickLine(1);
+    for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+    Save(window_, ("hours-captions" + suffix).c_str());
+
+    std::vector<int32_t> counts;
+    for (int h = 0; h < 47; ++h) counts.push_back(300 + (h * 137) % 800);
+    counts.push_back(1595);
+    TvtGraph kept;
+    kept.resize(610, 155);
+    kept.SetSeries(test::SeriesOf(counts));
+    kept.SetStep(100);
+    kept.show();
+    Save(kept, ("labels-kept" + suffix).c_str());
+
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    window_.refreshButton()->setFocus();
+    Save(window_, ("focus-refresh" + suffix).c_str());
+    window_.RefreshClick();
+    if (window_.Loading()) Save(window_, ("refresh-running" + suffix).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.Loading(); }, 60000));
+  }
+  QApplication::setPalette(light);
+  QApplication::processEvents();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Graph.h"
 
 #include "SeriesOf.h"
+#include "SeriesText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -434,7 +435,7 @@ std::vector<std::pair<int, int>> CaptionRuns(const QImage& image, int top, QRgb 
   return runs;
 }
 
-TEST_F(GraphTest, CaptionsUnderEveryKthBarNeverOverlapping) {
+TEST_F(GraphTest, CaptionsOnBoundariesThatMeanSomethingNeverOverlapping) {
   const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
   // A week of days: wide bars, every one captioned within its own columns.
   Show({}, 100);
@@ -448,7 +449,8 @@ TEST_F(GraphTest, CaptionsUnderEveryKthBarNeverOverlapping) {
         Inked(graph_.Image(), QRect(g.Left(k) - g.gap, g.CaptionTop(), g.gap, 12), kInk.rgb()));
   }
   EXPECT_FALSE(Inked(graph_.Image(), QRect(0, 0, 610, g.CaptionTop()), kInk.rgb()));
-  // Hours from 22:00 ("HH:00" captions, none at midnight): narrow bars, every k-th captioned.
+  // Hours from 22:00: narrow bars, captions every few hours counted from midnight, so that
+  // every midnight gets one (with its date).
   struct Case {
     const char* name;
     int hours;
@@ -473,11 +475,71 @@ TEST_F(GraphTest, CaptionsUnderEveryKthBarNeverOverlapping) {
     }
     const int stride = bars[1] - bars[0];
     EXPECT_GT(stride, 1);
-    for (int column : bars) EXPECT_EQ(column % stride, 0) << column;
+    EXPECT_EQ(24 % stride, 0);
+    for (int column : bars) {
+      EXPECT_EQ(hours.Layout().PeriodOf(column).start.hour % stride, 0)
+          << column;
+    }
     for (size_t i = 1; i < bars.size(); ++i) EXPECT_EQ(bars[i] - bars[i - 1], stride) << i;
     // The captions fill the chart: no stretch of two strides without one.
     EXPECT_LE(bars.front(), 2 * stride);
     EXPECT_GE(bars.back(), c.hours - 1 - 2 * stride);
+  }
+}
+
+// The boundaries chosen for a stride of columns: the finest kind that keeps them apart.
+TEST(CaptionMarksTest, TheFinestMeaningfulBoundaryThatKeepsTheStride) {
+  const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
+  struct Case {
+    const char* name;
+    int32_t grouping;
+    int32_t units;  // periods before now
+    int stride;
+    std::vector<std::string> captions;  // the starts captioned, the first few
+  } cases[] = {
+      {"hours, room for all",
+       vt::Hours,
+       5,
+       1,
+       {"2026-12-22 07:00:00", "2026-12-22 08:00:00", "2026-12-22 09:00:00"}},
+      {"hours, every 6 from midnight",
+       vt::Hours,
+       30,
+       5,
+       {"2026-12-21 06:00:00", "2026-12-21 12:00:00", "2026-12-21 18:00:00"}},
+      {"hours, midnights",
+       vt::Hours,
+       100,
+       13,
+       {"2026-12-19 00:00:00", "2026-12-20 00:00:00", "2026-12-21 00:00:00"}},
+      {"days, Mondays",
+       vt::Days,
+       30,
+       3,
+       {"2026-11-23 00:00:00", "2026-11-30 00:00:00", "2026-12-07 00:00:00"}},
+      {"days, 1sts", vt::Days, 100, 9, {"2026-10-01 00:00:00", "2026-11-01 00:00:00"}},
+      {"weeks holding a 1st",
+       vt::Weeks,
+       20,
+       2,
+       {"2026-08-31 00:00:00", "2026-09-28 00:00:00", "2026-10-26 00:00:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BucketLayout layout =
+        LayBuckets(RelativeView("", c.grouping, c.grouping, c.units, 0), now);
+    const CaptionMarks marks(layout, c.stride);
+    std::vector<std::string> captioned;
+    int32_t last = -1000;
+    for (int32_t k = 0; k < layout.Count(); ++k) {
+      if (!marks.Captioned(k)) continue;
+      EXPECT_GE(k - last, c.stride) << k;
+      last = k;
+      if (captioned.size() < c.captions.size()) {
+        captioned.push_back(FormatMoment(LogTime::FromSeconds(layout.Start(k))));
+      }
+    }
+    EXPECT_EQ(captioned, c.captions);
   }
 }
 
