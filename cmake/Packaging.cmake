@@ -1,6 +1,8 @@
 # `cpack` makes a Debian package of what `cmake --install` puts in place, installed under /usr.
 # dpkg-shlibdeps works out Depends from the libraries the programs link.
 set(CPACK_GENERATOR DEB)
+# Debian wants every package's copyright and licence in /usr/share/doc/PACKAGE/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_CONTACT "Quorvane Vantrel developers <vantrel@quorvane.org>")

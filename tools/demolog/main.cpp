@@ -164,6 +164,11 @@ void WriteDemo(const std::filesystem::path& folder, std::time_t now) {
   vt::AddView(project, vt::RelativeView("Last 7 days", vt::Days, vt::Days, 6, 0));
   vt::AddView(project, vt::RelativeView("Today by hour", vt::Hours, vt::Days, 0, 0));
   vt::AddView(project, vt::RelativeView("Last 12 weeks", vt::Weeks, vt::Weeks, 11, 0));
+  // Read already, so that the demo opens on a chart.
+  std::tm local{};
+  localtime_r(&now, &local);
+  vt::RefreshLog(project, vt::CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                        local.tm_hour, local.tm_min, local.tm_sec});
   vt::SaveProject(project, (folder / "demo.vtq").string());
 }
 
