@@ -49,8 +49,9 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
     : QDialog(parent), platform_(platform) {
   setWindowTitle(tr("Options"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(417, 271);
+                 Qt::WindowCloseButtonHint);
+  setMinimumSize(417, 271);
+  resize(417, 271);
   setFont(FormFont(11));
 
   optionPages_ = new QTabWidget(this);
@@ -102,6 +103,30 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   logFile_->setFocus();
 }
 
+void TfrmOptions::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayOut();
+}
+
+// At the smallest size every control is where the form places it; what the dialog grows by goes
+// to the tabs, and on the Domain page to the three lists, a third of the width each.
+void TfrmOptions::LayOut() {
+  if (!ok_) return;
+  const int wider = width() - 417;
+  const int taller = height() - 271;
+  optionPages_->setGeometry(0, 0, 417 + wider, 233 + taller);
+  ok_->move(240 + wider, 240 + taller);
+  cancel_->move(328 + wider, 240 + taller);
+  const int share = wider / 3;
+  ownDomains_->setGeometry(8, 22, 128 + share, 138 + taller);
+  hostsHeading_->move(142 + share, 4);
+  excludedHosts_->setGeometry(142 + share, 22, 128 + share, 138 + taller);
+  leaveOutRobots_->move(276 + 2 * share, 2);
+  robotAgents_->setGeometry(276 + 2 * share, 22, 128 + wider - 2 * share, 138 + taller);
+  defaultAgents_->move(276 + 2 * share, 166 + taller);
+  domainNote_->move(8, 164 + taller);
+}
+
 void TfrmOptions::BuildLoadingPage() {
   auto* label = new QLabel(tr("Load on &threads:"), loadingPage_);
   label->setGeometry(8, 12, 150, 23);
@@ -126,7 +151,7 @@ void TfrmOptions::BuildDomainPage() {
   ownDomains_ = MakeList(domainPage_, {8, 22, 128, 138},
                          tr("The site's own domains, one a line: referrers from them or their "
                             "subdomains count as none."));
-  MakeHeading(domainPage_, {142, 4, 128, 17}, tr("Leave out hosts"), headingFont);
+  hostsHeading_ = MakeHeading(domainPage_, {142, 4, 128, 17}, tr("Leave out hosts"), headingFont);
   excludedHosts_ = MakeList(domainPage_, {142, 22, 128, 138},
                             tr("Hosts whose visits are not counted, one a line: a name with its "
                                "subdomains, a prefix such as 10.0., a block such as "
@@ -140,12 +165,12 @@ void TfrmOptions::BuildDomainPage() {
   defaultAgents_ = new QPushButton(tr("De&faults"), domainPage_);
   defaultAgents_->setGeometry(276, 166, 128, 25);
   defaultAgents_->setAutoDefault(false);
-  auto* note = new QLabel(tr("One entry a line. Left-out visits stay in the project and count "
-                             "again when the entry goes."),
-                          domainPage_);
-  note->setGeometry(8, 164, 262, 34);
-  note->setWordWrap(true);
-  note->setFont(FormFont(11));
+  domainNote_ = new QLabel(tr("One entry a line. Left-out visits stay in the project and count "
+                              "again when the entry goes."),
+                           domainPage_);
+  domainNote_->setGeometry(8, 164, 262, 34);
+  domainNote_->setWordWrap(true);
+  domainNote_->setFont(FormFont(11));
   connect(leaveOutRobots_, &QCheckBox::toggled, this, &TfrmOptions::LeaveOutRobotsClick);
   connect(defaultAgents_, &QPushButton::clicked, this, &TfrmOptions::DefaultAgentsClick);
   LeaveOutRobotsClick();

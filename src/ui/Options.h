@@ -81,7 +81,13 @@ class TfrmOptions : public QDialog {
   // Browses for a log file and adds it as a further entry; a cancel adds nothing.
   void BrowseLogClick();
 
+ protected:
+  // The dialog may be made larger: the tabs take the room, the Domain page's lists grow with it
+  // and OK and Cancel stay at the bottom right.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void LayOut();
   void BuildDomainPage();
   void BuildLoadingPage();
   // Runs the file dialog for a log; the chosen file's full name.
@@ -104,6 +110,8 @@ class TfrmOptions : public QDialog {
   QPlainTextEdit* excludedHosts_ = nullptr;
   QCheckBox* leaveOutRobots_ = nullptr;
   QPlainTextEdit* robotAgents_ = nullptr;
+  QLabel* hostsHeading_ = nullptr;
+  QLabel* domainNote_ = nullptr;
   QPushButton* defaultAgents_ = nullptr;
   QLabel* moreLabel_ = nullptr;
   QListWidget* moreLogs_ = nullptr;

@@ -244,6 +244,7 @@ class TfrmVTMain : public QMainWindow {
   void UseLogFile(const QString& path);
   void RememberLogFolder(const QString& logPath);
   void RestoreWindowGeometry();
+  void KeepOnScreen();
   void SaveWindowGeometry();
 
   Platform& platform_;

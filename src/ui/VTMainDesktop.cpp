@@ -6,10 +6,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 #include "AppSettings.h"
@@ -119,9 +122,29 @@ void TfrmVTMain::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
+// Qt's own record of the place, which also keeps the screen and the maximised state; a place
+// saved on another screen or at another scale may lie partly off every screen now, so the window
+// is then shrunk to the screen it is on and moved inside it.
 void TfrmVTMain::RestoreWindowGeometry() {
   const QByteArray geometry = AppSettings().WindowGeometry();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
+  KeepOnScreen();
+}
+
+void TfrmVTMain::KeepOnScreen() {
+  const QScreen* on = QGuiApplication::screenAt(geometry().center());
+  if (!on) on = QGuiApplication::primaryScreen();
+  if (!on || isMaximized() || isFullScreen()) return;
+  const QRect room = on->availableGeometry();
+  // The frame is not known before the window is first shown: leave room for a title bar.
+  constexpr int kTitleBar = 32;
+  QRect place = geometry();
+  place.setWidth(std::min(place.width(), room.width()));
+  place.setHeight(std::min(place.height(), room.height() - kTitleBar));
+  place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), room.top() + kTitleBar,
+                           std::max(room.top() + kTitleBar, room.bottom() + 1 - place.height())));
+  if (place != geometry()) setGeometry(place);
 }
 
 void TfrmVTMain::SaveWindowGeometry() {

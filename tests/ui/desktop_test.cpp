@@ -6,11 +6,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 
 #include <filesystem>
@@ -213,3 +215,25 @@ TEST_F(DesktopTest, ADroppedLogBecomesTheLogAndIsRead) {
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt {
+namespace {
+
+// A place saved larger than the screen and beyond its edge (another screen, another scale) is
+// restored inside the screen the window is on.
+TEST(WindowPlaceTest, ARestoredPlaceKeepsTheWindowOnAScreen) {
+  test::FakePlatform platform;
+  {
+    TfrmVTMain first(platform);
+    first.setGeometry(4000, 3000, 3000, 2000);
+    AppSettings().SetWindowGeometry(first.saveGeometry());
+  }
+  TfrmVTMain window(platform);
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(room.contains(window.geometry()))
+      << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width()
+      << "x" << window.geometry().height();
+}
+
+}  // namespace
+}  // namespace vt
