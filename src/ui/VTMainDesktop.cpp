@@ -127,7 +127,7 @@ void TfrmVTMain::dropEvent(QDropEvent* event) {
 // is then shrunk to the screen it is on and moved inside it.
 void TfrmVTMain::RestoreWindowGeometry() {
   const QByteArray geometry = AppSettings().WindowGeometry();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) return;
   KeepOnScreen();
 }
 

@@ -70,7 +70,7 @@ class DesktopTest : public AppTest {
 TEST_F(DesktopTest, GeometryIsTheLayoutsFirstThenWhatTheLastWindowHad) {
   EXPECT_EQ(window_.pos(), QPoint(199, 110));
   EXPECT_EQ(window_.width(), 719);
-  const QRect moved(240, 150, 900, 520);
+  const QRect moved(60, 70, 700, 480);  // on the test screen of 800 x 600
   window_.setGeometry(moved);
   AskToSave = false;
   ASSERT_TRUE(window_.close());
