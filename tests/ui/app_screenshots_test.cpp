@@ -139,6 +139,10 @@ TEST_F(AppScreenshots, DemoProject) {
   platform_.now = {now.date().year(), now.date().month(),  now.date().day(),
                    now.time().hour(), now.time().minute(), now.time().second()};
   window_.OpenProjectFile(demo);
+  // As `vantrel --view "Last 7 days"` opens it: read already, its first view shown.
+  window_.ChooseView(0);
+  for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
+  Save(window_, "demo-opened");
   RefreshAndWait();
   for (int row = 0; row < 3; ++row) {
     ClickLine(row);
@@ -272,6 +276,19 @@ TEST_F(AppScreenshots, ReadsWellOnRealData) {
     kept.SetStep(100);
     kept.show();
     Save(kept, ("labels-kept" + suffix).c_str());
+
+    TfrmOptions options(platform_, &window_);
+    Exclusions exclusions;
+    exclusions.LeaveOutRobots = true;
+    exclusions.RobotAgents = {"facebookexternalhit", "Googlebot", "bingbot", "AhrefsBot"};
+    exclusions.OwnDomains = {"www.example.com"};
+    options.LoadExclusions(exclusions);
+    options.optionPages()->setCurrentIndex(1);
+    options.show();
+    Save(options, ("options-domain-smallest" + suffix).c_str());
+    options.resize(720, 420);
+    Save(options, ("options-domain-wide" + suffix).c_str());
+    options.hide();
 
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
