@@ -27,13 +27,16 @@ QString MonthText(int32_t month) {
   return Tr(kMonths[(month >= 1 && month <= 12) ? month - 1 : 0]);
 }
 
+// Built by concatenation rather than arg(): the list words every line it paints.
 QString HourText(const CivilTime& c) {
-  return QString("%1:00").arg(c.hour, 2, 10, QChar('0'));
+  return (c.hour < 10 ? QStringLiteral("0") : QString()) + QString::number(c.hour) +
+         QStringLiteral(":00");
 }
 
 QString DateText(const CivilTime& c, bool withHour = false) {
-  QString text = QString("%1 %2 %3").arg(c.day).arg(MonthText(c.month)).arg(c.year);
-  if (withHour) text += " " + HourText(c);
+  QString text = QString::number(c.day) + QLatin1Char(' ') + MonthText(c.month) + QLatin1Char(' ') +
+                 QString::number(c.year);
+  if (withHour) text += QLatin1Char(' ') + HourText(c);
   return text;
 }
 
@@ -44,6 +47,7 @@ QString CountText(int64_t n, int32_t unit) {
   const char* const plural[4] = {
       QT_TRANSLATE_NOOP("vt::SpanText", "hours"), QT_TRANSLATE_NOOP("vt::SpanText", "days"),
       QT_TRANSLATE_NOOP("vt::SpanText", "weeks"), QT_TRANSLATE_NOOP("vt::SpanText", "months")};
+  if (unit < 1 || unit > 4) return QString::number(n);
   return QString("%1 %2").arg(n).arg(Tr(n == 1 ? singular[unit - 1] : plural[unit - 1]));
 }
 
@@ -72,7 +76,7 @@ QString PeriodName(const Period& period) {
 QString PeriodCaption(const Period& period) {
   const CivilTime& c = period.start;
   if (period.unit == Hours && c.hour != 0) return HourText(c);
-  return QString("%1 %2").arg(c.day).arg(MonthText(c.month));
+  return QString::number(c.day) + QLatin1Char(' ') + MonthText(c.month);
 }
 
 QString DescribeSpan(const AViews& view, const BucketLayout& b) {
