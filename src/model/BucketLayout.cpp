@@ -61,7 +61,11 @@ BucketLayout LayAbsoluteBuckets(const AViews& view) {
 
 BucketLayout::BucketLayout(int32_t grouping, int64_t origin, int64_t firstTile, bool forward,
                            int64_t wanted)
-    : scale_(ScaleOf(grouping)),
+    : BucketLayout(ScaleOf(grouping), grouping, origin, firstTile, forward, wanted) {}
+
+BucketLayout::BucketLayout(const PeriodScale* scale, int32_t grouping, int64_t origin,
+                           int64_t firstTile, bool forward, int64_t wanted)
+    : scale_(scale),
       grouping_(grouping),
       origin_(origin),
       firstTile_(firstTile),

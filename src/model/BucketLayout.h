@@ -37,6 +37,9 @@ class BucketLayout {
   // `wanted` buckets of the `grouping` unit, tiled from `origin` (PeriodScale.h) beginning with
   // tile `firstTile` and running forward or backward from it. No buckets for a grouping of no size.
   BucketLayout(int32_t grouping, int64_t origin, int64_t firstTile, bool forward, int64_t wanted);
+  // The same on a given scale, which must outlive the layout; `grouping` names its unit.
+  BucketLayout(const PeriodScale* scale, int32_t grouping, int64_t origin, int64_t firstTile,
+               bool forward, int64_t wanted);
 
   int32_t Count() const { return count_; }
   int64_t Wanted() const { return wanted_; }
