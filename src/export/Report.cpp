@@ -120,8 +120,8 @@ std::vector<ReportLog> LogsOf(const Project& project) {
   for (const FileReadState& file : project.ReadState)
     logs.push_back({file.path, format, CompressionName(file.compression)});
   if (logs.empty()) {
-    for (const std::string& entry : LogSetOf(project))
-      if (!entry.empty()) logs.push_back({entry, format, "not read yet"});
+    for (const LogEntry& entry : LogSetOf(project))
+      if (!entry.path.empty()) logs.push_back({entry.path, format, "not read yet"});
   }
   return logs;
 }

@@ -22,10 +22,6 @@
 namespace vt {
 namespace {
 
-bool IsPattern(const std::string& entry) {
-  return entry.find_first_of("*?[") != std::string::npos;
-}
-
 bool IsFolder(const char* path) {
   struct stat s {};
   return ::stat(path, &s) == 0 && S_ISDIR(s.st_mode);
@@ -186,7 +182,7 @@ void Plan(SetFile& f, const StateIndex& states, const std::atomic<bool>* stop) {
 
 // Plans every file the entries name, each once (two names of one file count once), opening one
 // file at a time.
-std::vector<SetFile> PlanAll(const std::vector<std::string>& entries,
+std::vector<SetFile> PlanAll(const std::vector<LogEntry>& entries,
                              std::vector<std::string>& problems, const StateIndex& states,
                              LogReadState& kept, const std::atomic<bool>* stop) {
   std::vector<SetFile> files;
@@ -353,27 +349,31 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
 
 }  // namespace
 
-std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
+bool HasPatternCharacters(const std::string& text) {
+  return text.find_first_of("*?[") != std::string::npos;
+}
+
+std::vector<std::string> ExpandLogSet(const std::vector<LogEntry>& entries,
                                       std::vector<std::string>& problems) {
   std::vector<std::string> paths;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     if (seen.insert(path).second) paths.push_back(path);
   };
-  for (const std::string& entry : entries) {
-    if (entry.empty()) continue;
-    if (!IsPattern(entry)) {
-      add(entry);
+  for (const LogEntry& entry : entries) {
+    if (entry.path.empty()) continue;
+    if (!entry.pattern || !HasPatternCharacters(entry.path)) {
+      add(entry.path);
       continue;
     }
-    std::vector<std::string> matches = Glob(entry);
-    if (matches.empty()) problems.push_back("No file matches " + Quoted(entry));
+    std::vector<std::string> matches = Glob(entry.path);
+    if (matches.empty()) problems.push_back("No file matches " + Quoted(entry.path));
     for (const std::string& path : matches) add(path);
   }
   return paths;
 }
 
-RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState& state,
+RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& state,
                            B23Tree<AVisits>& tree, const RefreshOptions& options) {
   RefreshStats stats;
   LogReadState next;

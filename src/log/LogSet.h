@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AVisits.h"
@@ -66,10 +67,21 @@ struct RefreshStats {
   std::vector<std::string> problems;
 };
 
-// The files the entries name now: in entry order, a pattern's files by name, each once. An entry
-// with *, ? or [ is a shell pattern; one that matches no file is a problem ("No file matches
-// \"PATTERN\""). Empty entries and the folders a pattern matches are left out.
-std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
+// An entry of a log set: a shell pattern (`*`, `?`, `[...]`), or a literal path, by the user's
+// choice: a file may be named "a[1].log". A pattern without those characters names one path.
+struct LogEntry {
+  LogEntry(std::string text, bool isPattern = true) : path(std::move(text)), pattern(isPattern) {}
+  std::string path;
+  bool pattern = true;
+};
+
+// Whether a text holds a character that makes it a pattern (when taken as one).
+bool HasPatternCharacters(const std::string& text);
+
+// The files the entries name now: in entry order, a pattern's files by name, each once. A
+// pattern that matches no file is a problem ("No file matches \"PATTERN\""). Empty entries and
+// the folders a pattern matches are left out.
+std::vector<std::string> ExpandLogSet(const std::vector<LogEntry>& entries,
                                       std::vector<std::string>& problems);
 
 // Reads into `tree` what is new in the files of `entries` since `state`, the file changed longest
@@ -77,7 +89,7 @@ std::vector<std::string> ExpandLogSet(const std::vector<std::string>& entries,
 // could not be opened keeps its old state). Never throws for a file or pattern at fault: see
 // problems. The files share one load: on several threads, the visits of the tree are dealt out to
 // the threads at the first file and come back when the Refresh ends.
-RefreshStats RefreshLogSet(const std::vector<std::string>& entries, LogReadState& state,
+RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& state,
                            B23Tree<AVisits>& tree, const RefreshOptions& options = {});
 
 }  // namespace vt

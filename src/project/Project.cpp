@@ -33,11 +33,14 @@ std::string RebasedEntry(const std::string& entry, const std::string& fromProjec
   return relative.empty() ? target.string() : relative.string();
 }
 
-std::vector<std::string> LogSetOf(const Project& project) {
-  std::vector<std::string> entries{ResolvedEntry(project.LogFileName, project.ProjectFileName)};
-  for (const std::string& entry : project.MoreLogFiles) {
-    entries.push_back(ResolvedEntry(entry, project.ProjectFileName));
-  }
+std::vector<LogEntry> LogSetOf(const Project& project) {
+  std::vector<LogEntry> entries;
+  auto add = [&](const std::string& entry) {
+    entries.emplace_back(ResolvedEntry(entry, project.ProjectFileName),
+                         project.LiteralLogPaths.count(entry) == 0);
+  };
+  add(project.LogFileName);
+  for (const std::string& entry : project.MoreLogFiles) add(entry);
   return entries;
 }
 

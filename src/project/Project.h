@@ -33,7 +33,8 @@ struct Project : ProjectSettings {
 // Every entry of the log set, LogFileName first, as paths to read: a relative entry names a path
 // from the folder of the project's file, or from the current folder while the project has none,
 // so that a project reads the same files from wherever it is opened.
-std::vector<std::string> LogSetOf(const Project& project);
+// An entry is a pattern unless LiteralLogPaths names it.
+std::vector<LogEntry> LogSetOf(const Project& project);
 
 // The absolute path a log-set entry names for a project whose file is `projectFile` (see
 // LogSetOf).

@@ -1,6 +1,7 @@
 #include "ProjectFile.h"
 
 #include <filesystem>
+#include <set>
 
 #include "RegularFile.h"
 #include "ReplacingFile.h"
@@ -138,6 +139,7 @@ void OpenProject(Project& project, const std::string& path) {
   if (!c.HasLogPath) {
     c.Settings.LogFileName = std::move(project.LogFileName);
     c.Settings.MoreLogFiles = std::move(project.MoreLogFiles);
+    c.Settings.LiteralLogPaths = std::move(project.LiteralLogPaths);
   }
   c.Settings.ProjectFileName = std::move(fullName);
   project.Settings() = std::move(c.Settings);
@@ -159,17 +161,25 @@ void SaveProject(const Project& project, const std::string& path) {
 void SaveProjectAs(Project& project, const std::string& path) {
   const std::string target = std::filesystem::absolute(path).lexically_normal().string();
   const std::string from = project.ProjectFileName;
-  std::string logFile = RebasedEntry(project.LogFileName, from, target);
+  std::set<std::string> literal;
+  auto rebased = [&](const std::string& entry) {
+    std::string e = RebasedEntry(entry, from, target);
+    if (project.LiteralLogPaths.count(entry)) literal.insert(e);
+    return e;
+  };
+  std::string logFile = rebased(project.LogFileName);
   std::vector<std::string> moreLogs;
-  for (const std::string& e : project.MoreLogFiles)
-    moreLogs.push_back(RebasedEntry(e, from, target));
-  std::swap(project.LogFileName, logFile);
-  std::swap(project.MoreLogFiles, moreLogs);
+  for (const std::string& e : project.MoreLogFiles) moreLogs.push_back(rebased(e));
+  auto swapAll = [&] {
+    std::swap(project.LogFileName, logFile);
+    std::swap(project.MoreLogFiles, moreLogs);
+    std::swap(project.LiteralLogPaths, literal);
+  };
+  swapAll();
   try {
     SaveProject(project, target);
   } catch (...) {
-    std::swap(project.LogFileName, logFile);
-    std::swap(project.MoreLogFiles, moreLogs);
+    swapAll();
     throw;
   }
   project.ProjectFileName = target;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ inline constexpr int16_t kMaxCats = 15;
 struct ProjectSettings {
   std::string LogFileName;                // the log set's first entry
   std::vector<std::string> MoreLogFiles;  // the log set's further entries
+  // The entries with *, ? or [ that name one file each rather than a pattern ("a[1].log"): Browse
+  // and a dropped file give such ones. Every other entry is a pattern.
+  std::set<std::string> LiteralLogPaths;
   // What the visit tree holds of the log set's files. Whoever replaces the tree replaces it too.
   LogReadState ReadState;
   int16_t ViewCount = 0;

@@ -46,7 +46,8 @@ namespace vt {
 //   11    an excluded host pattern                                         21
 //   12    the robots flag: whether robots are left out                     21
 //   13    a robot agent pattern                                            21
-//   next free: 14
+//   14    an entry of the log set that is a literal path, not a pattern    30
+//   next free: 15
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -65,6 +66,9 @@ enum RecordType : uint8_t {
   kExcludedHostRecord = 11,
   kRobotsRecord = 12,
   kRobotAgentRecord = 13,
+  // The text of a log-set entry (as in records 1 and 7) that names one file although it holds
+  // *, ? or [. Written only for such entries.
+  kLiteralLogRecord = 14,
 };
 
 inline constexpr size_t kRecordHeader = 5;

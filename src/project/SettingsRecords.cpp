@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vt {
@@ -18,6 +19,13 @@ void WriteTexts(const std::vector<std::string>& texts, uint8_t type, const Recor
 void WriteLogSet(const ProjectSettings& s, const RecordSink& out) {
   out(kLogPathRecord, UpToZero(s.LogFileName));
   WriteTexts(s.MoreLogFiles, kMoreLogRecord, out);
+  std::vector<std::string> entries{s.LogFileName};
+  entries.insert(entries.end(), s.MoreLogFiles.begin(), s.MoreLogFiles.end());
+  std::set<std::string> written;
+  for (const std::string& e : entries) {
+    if (s.LiteralLogPaths.count(e) && HasPatternCharacters(e) && written.insert(e).second)
+      out(kLiteralLogRecord, UpToZero(e));
+  }
   std::string payload;
   for (const FileReadState& state : s.ReadState) {
     PackReadState(state, payload);
@@ -90,6 +98,9 @@ bool SettingsReader::Read(const Record& r) {
       return true;
     case kMoreLogRecord:
       s_.MoreLogFiles.push_back(UnpackLogPath(r));
+      return true;
+    case kLiteralLogRecord:
+      s_.LiteralLogPaths.insert(UnpackLogPath(r));
       return true;
     case kReadStateRecord:
       ReadState(r);

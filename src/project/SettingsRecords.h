@@ -8,7 +8,8 @@
 // Refresh worker then carry it with no change of theirs.
 //
 // Order of the settings' records: one log path record; a record per further entry of the log
-// set; a read state record per file of the set read; the views in use; each category in use
+// set; a literal-path record per entry that names one file though it holds *, ? or [; a read
+// state record per file of the set read; the views in use; each category in use
 // followed by its elements in Index order; the own domains, the excluded hosts, the robots flag
 // and the robot agents; the follow flag.
 #pragma once

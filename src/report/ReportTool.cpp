@@ -143,6 +143,9 @@ std::string ReportTool::Usage() {
          "  --log FILE                 sets the log (a path or a shell pattern such as\n"
          "                             'access.log*') and clears any further logs\n"
          "  --add-log PATTERN          adds a further path or pattern to the log set\n"
+         "  --log-file PATH            sets the log to one file, its name taken as it is\n"
+         "                             (a[1].log is that file, not a pattern), clears the rest\n"
+         "  --add-log-file PATH        adds one file, its name taken as it is\n"
          "  --refresh                  reads what is new in the logs and prints the counters\n"
          "  --threads N                loads on N threads (default: one a core)\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO\n"
@@ -265,11 +268,14 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       out_ << Usage();
     } else if (a == "--now") {
       now_ = ParseMoment(value());
-    } else if (a == "--log") {
+    } else if (a == "--log" || a == "--log-file") {
       project_.LogFileName = EntryFromHere(value());
       project_.MoreLogFiles.clear();
-    } else if (a == "--add-log") {
+      project_.LiteralLogPaths.clear();
+      if (a == "--log-file") project_.LiteralLogPaths.insert(project_.LogFileName);
+    } else if (a == "--add-log" || a == "--add-log-file") {
       project_.MoreLogFiles.push_back(EntryFromHere(value()));
+      if (a == "--add-log-file") project_.LiteralLogPaths.insert(project_.MoreLogFiles.back());
     } else if (a == "--refresh") {
       Refresh();
     } else if (a == "--threads") {

@@ -225,16 +225,46 @@ std::optional<QString> TfrmOptions::ChooseLogFile(const QString& near) {
   return lastChosen_;
 }
 
+namespace {
+
+// A further entry: edited in place, its check box on while it is a pattern.
+QListWidgetItem* NewEntryItem(const QString& text, bool pattern, QListWidget* list) {
+  auto* item = new QListWidgetItem(text, list);
+  item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+  item->setCheckState(pattern ? Qt::Checked : Qt::Unchecked);
+  item->setToolTip(
+      TfrmOptions::tr("Checked: a shell pattern (*, ?, [...]); "
+                      "unchecked: the name of one file"));
+  return item;
+}
+
+}  // namespace
+
 void TfrmOptions::Button1Click() {
-  if (std::optional<QString> chosen = ChooseLogFile(logFile_->text())) logFile_->setText(*chosen);
+  if (std::optional<QString> chosen = ChooseLogFile(logFile_->text())) {
+    literal_.insert(*chosen);
+    logFile_->setText(*chosen);
+  }
+}
+
+void TfrmOptions::SetLiteralPaths(const QStringList& paths) {
+  literal_ = QSet<QString>(paths.begin(), paths.end());
+}
+
+QStringList TfrmOptions::LiteralPaths() const {
+  QStringList paths;
+  if (literal_.contains(logFile_->text())) paths << logFile_->text();
+  for (int i = 0; i < moreLogs_->count(); ++i) {
+    const QListWidgetItem* item = moreLogs_->item(i);
+    if (item->checkState() == Qt::Unchecked && !item->text().trimmed().isEmpty())
+      paths << item->text();
+  }
+  return paths;
 }
 
 void TfrmOptions::SetMoreLogTexts(const QStringList& entries) {
   moreLogs_->clear();
-  for (const QString& entry : entries) {
-    auto* item = new QListWidgetItem(entry, moreLogs_);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-  }
+  for (const QString& entry : entries) NewEntryItem(entry, !literal_.contains(entry), moreLogs_);
 }
 
 QStringList TfrmOptions::MoreLogTexts() const {
@@ -247,8 +277,7 @@ QStringList TfrmOptions::MoreLogTexts() const {
 }
 
 void TfrmOptions::AddLogClick() {
-  auto* item = new QListWidgetItem(QString(), moreLogs_);
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  auto* item = NewEntryItem(QString(), true, moreLogs_);
   moreLogs_->setCurrentItem(item);
   moreLogs_->setFocus();
   moreLogs_->editItem(item);
@@ -262,8 +291,7 @@ void TfrmOptions::BrowseLogClick() {
   const QListWidgetItem* current = moreLogs_->currentItem();
   std::optional<QString> chosen = ChooseLogFile(current ? current->text() : logFile_->text());
   if (!chosen) return;
-  auto* item = new QListWidgetItem(*chosen, moreLogs_);
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  auto* item = NewEntryItem(*chosen, false, moreLogs_);
   moreLogs_->setCurrentItem(item);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,11 @@ class TfrmOptions : public QDialog {
   // The further entries of the log set, in order; MoreLogTexts leaves out empty ones.
   void SetMoreLogTexts(const QStringList& entries);
   QStringList MoreLogTexts() const;
+  // Entries that name one file although they hold *, ? or [, not a pattern: those set here (call
+  // it before SetMoreLogTexts) and those Browse chose. A further entry is a pattern while its
+  // check box is on; the log file while its text is not one of these.
+  void SetLiteralPaths(const QStringList& paths);
+  QStringList LiteralPaths() const;
   QPushButton* okButton() const { return ok_; }
 
   // The Domain tab shows these exclusions.
@@ -96,6 +102,7 @@ class TfrmOptions : public QDialog {
 
   Platform& platform_;
   QString lastChosen_;
+  QSet<QString> literal_;
 
   QTabWidget* optionPages_ = nullptr;
   QWidget* logFilePage_ = nullptr;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <set>
 
 #include "AppSettings.h"
 #include "Error.h"
@@ -522,6 +523,10 @@ void TfrmVTMain::GeneralClick() {
     dialog.LoadExclusions(project_.Exclude);
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     dialog.followLog()->setChecked(project_.FollowLog);
+    QStringList literal;
+    for (const std::string& path : project_.LiteralLogPaths)
+      literal << QFile::decodeName(QByteArray::fromStdString(path));
+    dialog.SetLiteralPaths(literal);
     QStringList more;
     for (const std::string& entry : project_.MoreLogFiles) {
       more << QFile::decodeName(QByteArray::fromStdString(entry));
@@ -534,9 +539,16 @@ void TfrmVTMain::GeneralClick() {
     for (const QString& entry : dialog.MoreLogTexts()) {
       moreLogs.push_back(QFile::encodeName(entry).toStdString());
     }
-    if (logFile != project_.LogFileName || moreLogs != project_.MoreLogFiles) MarkModified();
+    std::set<std::string> literalPaths;
+    for (const QString& path : dialog.LiteralPaths())
+      if (HasPatternCharacters(QFile::encodeName(path).toStdString()))
+        literalPaths.insert(QFile::encodeName(path).toStdString());
+    if (logFile != project_.LogFileName || moreLogs != project_.MoreLogFiles ||
+        literalPaths != project_.LiteralLogPaths)
+      MarkModified();
     project_.LogFileName = logFile;
     project_.MoreLogFiles = std::move(moreLogs);
+    project_.LiteralLogPaths = std::move(literalPaths);
     RememberLogFolder(dialog.logFile()->text());
     if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();
     project_.FollowLog = dialog.followLog()->isChecked();

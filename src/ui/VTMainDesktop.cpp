@@ -100,6 +100,7 @@ void TfrmVTMain::OpenDroppedFile(const QString& path) {
 void TfrmVTMain::UseLogFile(const QString& path) {
   project_.LogFileName = QFile::encodeName(path).toStdString();
   project_.MoreLogFiles.clear();
+  project_.LiteralLogPaths = {project_.LogFileName};  // a file's name, not a pattern
   RememberLogFolder(path);
 }
 

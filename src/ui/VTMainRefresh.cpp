@@ -180,10 +180,10 @@ namespace {
 // What following watches: every file the log set names now, and each entry itself, so that the
 // folder of a pattern is watched too and a file that comes to match it (a rotation) is noticed.
 QStringList FollowedPaths(const Project& project) {
-  const std::vector<std::string> entries = LogSetOf(project);
+  const std::vector<LogEntry> entries = LogSetOf(project);
   std::vector<std::string> problems;  // a pattern without a file yet is no problem here
   std::vector<std::string> paths = ExpandLogSet(entries, problems);
-  paths.insert(paths.end(), entries.begin(), entries.end());
+  for (const LogEntry& e : entries) paths.push_back(e.path);
   QStringList followed;
   for (const std::string& path : paths) {
     const QString name = QFile::decodeName(QByteArray::fromStdString(path));

@@ -34,8 +34,8 @@ struct SetRun {
 
   RefreshStats Refresh() { return Refresh(shared); }
   RefreshStats Refresh(const RefreshOptions& options) {
-    std::vector<std::string> paths;
-    for (const std::string& e : entries) paths.push_back(dir / e);
+    std::vector<LogEntry> paths;
+    for (const std::string& e : entries) paths.emplace_back(dir / e);
     RefreshStats stats = RefreshLogSet(paths, state, tree.root, options);
     EXPECT_TRUE(stats.problems.empty()) << JoinAll(stats.problems);
     EXPECT_TRUE(TreeText(tree.root) == TreeTextOf(LogLines(whole)))
@@ -217,7 +217,7 @@ TEST(LogSetRefresh, GrowthDuringARefreshWaitsForTheNext) {
     r.Add("access.log", 100);
   };
   LogReadState& state = r.state;
-  std::vector<std::string> paths{r.dir / "access.log"};
+  std::vector<LogEntry> paths{r.dir / "access.log"};
   RefreshStats first = RefreshLogSet(paths, state, r.tree.root, options);
   ASSERT_TRUE(grown);
   EXPECT_EQ(first.lines.read, atOpen);
@@ -237,7 +237,7 @@ TEST(LogSetRefresh, AStoppedRefreshIsContinuedByTheNext) {
   options.progress = [&](uint64_t done, uint64_t total, int) {
     if (done > total / 2) stop = true;
   };
-  std::vector<std::string> paths{r.dir / "access.log*"};
+  std::vector<LogEntry> paths{r.dir / "access.log*"};
   RefreshStats first = RefreshLogSet(paths, r.state, r.tree.root, options);
   EXPECT_TRUE(first.stopped);
   EXPECT_LT(first.lines.read, 50000);
@@ -300,9 +300,10 @@ TEST(LogSetExpand, PatternsMatchNoneOneOrManyFiles) {
       {{"", "missing.log"}, {"missing.log"}, {}},  // a plain path is opened, and fails there
   };
   for (const Case& c : cases) {
-    std::vector<std::string> entries, problems;
-    for (const std::string& e : c.entries) entries.push_back(e.empty() ? e : dir / e);
-    SCOPED_TRACE(entries.front());
+    std::vector<LogEntry> entries;
+    std::vector<std::string> problems;
+    for (const std::string& e : c.entries) entries.emplace_back(e.empty() ? e : dir / e);
+    SCOPED_TRACE(entries.front().path);
     std::vector<std::string> expected;
     for (const std::string& f : c.files) expected.push_back(dir / f);
     EXPECT_EQ(ExpandLogSet(entries, problems), expected);

@@ -106,6 +106,25 @@ TEST(ReportLogSet, RelativeLogPathsStartFromTheProjectsFolder) {
   EXPECT_NE(here.out.find("lines: 300 read, 300 added"), std::string::npos) << here.out;
 }
 
+// A file name with [, * or ? is a pattern after --log and one file after --log-file; the project
+// keeps which, through --save and --open.
+TEST(ReportLogSet, LogFileTakesANameAsItIsAndTheProjectKeepsIt) {
+  TempFolder dir;
+  dir.Write("a1.log", LogLines(3));
+  dir.Write("a[1].log", LogLines(7, 100));
+  ToolResult pattern = RunTool({"--log", dir / "a[1].log", "--refresh"});
+  EXPECT_NE(pattern.out.find("lines: 3 read"), std::string::npos) << pattern.out;
+  ToolResult literal =
+      RunTool({"--log-file", dir / "a[1].log", "--refresh", "--save", dir / "p.vtq"});
+  EXPECT_NE(literal.out.find("lines: 7 read"), std::string::npos) << literal.out << literal.err;
+  dir.Append("a[1].log", LogLines(2, 200));
+  ToolResult opened = RunTool({"--open", dir / "p.vtq", "--refresh"});
+  EXPECT_NE(opened.out.find("lines: 2 read"), std::string::npos) << opened.out << opened.err;
+  ToolResult added =
+      RunTool({"--log", dir / "none*", "--add-log-file", dir / "a[1].log", "--refresh"});
+  EXPECT_NE(added.out.find("lines: 9 read"), std::string::npos) << added.out;
+}
+
 // A zstd window larger than the memory the process may have is refused by name, before the
 // decoder asks for it. (Not under the sanitizers: they need the address space themselves.)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

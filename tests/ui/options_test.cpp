@@ -5,14 +5,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "AppSettings.h"
 #include "FakePlatform.h"
@@ -244,6 +246,26 @@ TEST_F(OptionsTest, CancelKeepsTheMoreLogs) {
     return dialog.result();
   });
   EXPECT_EQ(window_.project().MoreLogFiles, std::vector<std::string>{"/var/log/old.log.1"});
+}
+
+// Browse gives a file's name, not a pattern: "a[1].log" stays that file. The list marks patterns
+// with its check boxes, and a literal entry comes back as one.
+TEST_F(OptionsTest, BrowsedNamesAreLiteralPathsAndTheListMarksPatterns) {
+  window_.project().MoreLogFiles = {"/var/log/old.log.*.gz", "/var/log/b[2].log"};
+  window_.project().LiteralLogPaths = {"/var/log/b[2].log"};
+  platform_.openAnswers = {QString("/srv/a[1].log"), QString("/srv/c*.log")};
+  General([](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.moreLogs()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.moreLogs()->item(1)->checkState(), Qt::Unchecked);
+    dialog.button1()->click();
+    dialog.browseLog()->click();
+    EXPECT_EQ(dialog.moreLogs()->item(2)->checkState(), Qt::Unchecked);
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(window_.project().LogFileName, "/srv/a[1].log");
+  EXPECT_EQ(window_.project().LiteralLogPaths,
+            (std::set<std::string>{"/srv/a[1].log", "/var/log/b[2].log", "/srv/c*.log"}));
 }
 
 }  // namespace
