@@ -487,6 +487,55 @@ TEST_F(GraphTest, CaptionsOnBoundariesThatMeanSomethingNeverOverlapping) {
   }
 }
 
+// Bars too narrow for their numbers: the newest and the largest keep theirs, in the text colour
+// above the top ellipse; the other bars show none.
+TEST_F(GraphTest, TheNewestAndLargestBarsKeepTheirNumbers) {
+  std::vector<int32_t> values(60, 300);
+  values[20] = 1700;  // the largest
+  values[59] = 1595;  // the newest
+  Show(values, 100);
+  const GraphGeometry g = GraphGeometry::For(610, 155, 60, 100);
+  ASSERT_FALSE(g.LabelFits(QFontMetrics(TvtGraph::LabelFont()).horizontalAdvance("1595")));
+  for (int column : {20, 59}) {
+    SCOPED_TRACE(column);
+    const BarBox bar = g.Bar(column, values[column], graph_.GetMax());
+    EXPECT_TRUE(Inked(graph_.Image(), QRect(bar.x1 - 10, 0, g.barWidth + 20, bar.top - 10),
+                      kInk.rgb()));
+  }
+  const BarBox other = g.Bar(40, 300, graph_.GetMax());
+  EXPECT_FALSE(Inked(graph_.Image(), QRect(other.x1 - 4, 0, g.barWidth + 8, other.top - 10),
+                     kInk.rgb()));
+}
+
+// A breakdown whose captions are long (agents' whole texts) shows several of them, each cut in
+// the middle, rather than only "+N more"; the tooltip names them all, wrapped to a width.
+TEST_F(GraphTest, ALegendOfLongCaptionsShowsSeveral) {
+  Show({}, 100);
+  std::vector<std::string> captions;
+  for (int r = 0; r < 4; ++r) {
+    captions.push_back("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like "
+                       "Gecko) Chrome/32.0.1700.107 Safari/537.36 number " +
+                       std::to_string(r));
+  }
+  BucketLayout layout = LayBuckets(RelativeView("", vt::Days, vt::Days, 3, 0),
+                                   Compose(2026, 12, 22, 12, 0, 0));
+  Series s(layout, captions);
+  for (int r = 0; r < 4; ++r) s.At(r, 0) = r + 1;
+  graph_.SetSeries(s);
+  graph_.SetStep(100);
+  int swatches = 0;
+  for (int r = 0; r < 4; ++r) {
+    swatches += Inked(graph_.Image(), QRect(0, 0, 610, kLegendHeight), RowColours(r).body.rgb());
+  }
+  EXPECT_GE(swatches, 2);
+  const QString tip = graph_.ToolTipAt({20, 5});
+  EXPECT_EQ(tip.count('\n'), 3);
+  const QFontMetrics metrics(TvtGraph::LabelFont());
+  for (const QString& line : WrapLines(tip, metrics, 200).split('\n')) {
+    EXPECT_LE(metrics.horizontalAdvance(line), 200) << line.toStdString();
+  }
+}
+
 // The boundaries chosen for a stride of columns: the finest kind that keeps them apart.
 TEST(CaptionMarksTest, TheFinestMeaningfulBoundaryThatKeepsTheStride) {
   const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
