@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <iostream>
 
 #include "AppSettings.h"
 #include "Platform.h"
@@ -25,17 +26,29 @@ int ViewNamed(vt::TfrmVTMain& window, const QString& name) {
 
 }  // namespace
 
+// The arguments are read before the window system is asked for anything, so that --help and a
+// wrong option answer also where there is no desktop.
 int main(int argc, char** argv) {
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser arguments;
+  arguments.setApplicationDescription(
+      "Quorvane Vantrel, a desktop analyser of web-server access logs.");
+  const QCommandLineOption help = arguments.addHelpOption();
+  arguments.addPositionalArgument("FILE.vtq", "The project to open.", "[FILE.vtq]");
+  const QCommandLineOption view("view", "Shows the view NAME of the project.", "NAME");
+  arguments.addOption(view);
+  if (!arguments.parse(given)) {
+    std::cerr << "vantrel: " << arguments.errorText().toStdString() << "\n";
+    return 2;
+  }
+  if (arguments.isSet(help)) {
+    // Without an application object the text cannot know the program's name.
+    std::cout << arguments.helpText().replace("<executable_name>", "vantrel").toStdString();
+    return 0;
+  }
   QApplication app(argc, argv);
   vt::NameApplication();
-  QCommandLineParser arguments;
-  arguments.addHelpOption();
-  arguments.addPositionalArgument("FILE.vtq",
-                                  QApplication::translate("main", "The project to open."));
-  const QCommandLineOption view("view", QApplication::translate("main", "Shows the view NAME."),
-                                "NAME");
-  arguments.addOption(view);
-  arguments.process(app);
   try {
     vt::TfrmVTMain window(vt::QtPlatform());
     window.show();

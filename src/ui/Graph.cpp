@@ -533,29 +533,45 @@ int64_t TvtGraph::RowTotal(int32_t row) const {
   return total;
 }
 
-// The legend stays at the left of the part in sight while a long chart scrolls. A caption
-// longer than its share of the line (an agent's whole text) is cut in the middle, so that its
-// start and end both show and the other rows keep their room.
+// The legend stays at the left of the part in sight while a long chart scrolls. It shows as many
+// rows as fit: a caption longer than its share of the line (an agent's whole text) is cut in the
+// middle, so that its start and end both show; rows that still do not fit are summed up as
+// "+N more".
 void TvtGraph::DrawLegend(QPainter& p, const QRect& area) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setFont(LabelFont());
   const QFontMetrics metrics(LabelFont());
-  constexpr int kSwatch = 10, kPad = 4, kSpace = 12, kFewestShown = 3, kNarrowestCaption = 60;
+  constexpr int kSwatch = 10, kPad = 4, kSpace = 12, kNarrowestCaption = 90;
+  const int rows = series_.Rows();
   const int room = std::max(0, area.width() - 2 * kPad);
-  const QString moreTemplate = tr("+%1 more").arg(series_.Rows());
-  const int share = room / std::min(series_.Rows(), kFewestShown) - kSwatch - kPad - kSpace;
+  const int moreWidth = metrics.horizontalAdvance(tr("+%1 more").arg(rows));
+  std::vector<QString> totals;
+  for (int32_t r = 0; r < rows; ++r) totals.push_back(QStringLiteral(" (%1)").arg(RowTotal(r)));
+  // The first n entries, their captions cut to an equal share of the line (less a "+N more"
+  // when n leaves rows out); how many of them fit.
   std::vector<QString> texts;
   std::vector<int> widths;
-  for (int32_t r = 0; r < series_.Rows(); ++r) {
-    const QString total = QStringLiteral(" (%1)").arg(RowTotal(r));
-    const int captionRoom =
-        std::max(kNarrowestCaption, share - metrics.horizontalAdvance(total) -
-                                        metrics.horizontalAdvance(moreTemplate));
-    texts.push_back(metrics.elidedText(Q(series_.Caption(r)), Qt::ElideMiddle, captionRoom) +
-                    total);
-    widths.push_back(kSwatch + kPad + metrics.horizontalAdvance(texts.back()) + kSpace);
+  const auto fit = [&](int n) {
+    const int line = room - (n < rows ? moreWidth : 0);
+    const int share = line / n;
+    texts.clear();
+    widths.clear();
+    for (int r = 0; r < n; ++r) {
+      const int fixed = kSwatch + kPad + metrics.horizontalAdvance(totals[r]) + kSpace;
+      const int captionRoom = std::max(kNarrowestCaption, share - fixed);
+      texts.push_back(metrics.elidedText(Q(series_.Caption(r)), Qt::ElideMiddle, captionRoom) +
+                      totals[r]);
+      widths.push_back(kSwatch + kPad + metrics.horizontalAdvance(texts.back()) + kSpace);
+    }
+    return LegendEntriesThatFit(widths, 0, line);
+  };
+  // No entry is narrower than a swatch, a short caption and its spaces; a caption is cut to no
+  // less than kNarrowestCaption, so that it still says something.
+  int shown = 0;
+  for (int n = std::min(rows, std::max(1, room / (kSwatch + kPad + kSpace + 20))); n >= 1; --n) {
+    shown = fit(n);
+    if (shown >= n) break;
   }
-  const int shown = LegendEntriesThatFit(widths, metrics.horizontalAdvance(moreTemplate), room);
   int x = area.left() + kPad;
   const int y = area.top() + 3;
   p.setPen(palette().color(QPalette::Text));
@@ -564,7 +580,7 @@ void TvtGraph::DrawLegend(QPainter& p, const QRect& area) const {
     DrawTextAt(p, x + kSwatch + kPad, y - 1, texts[r]);
     x += widths[r];
   }
-  if (shown < series_.Rows()) DrawTextAt(p, x, y - 1, tr("+%1 more").arg(series_.Rows() - shown));
+  if (shown < rows) DrawTextAt(p, x, y - 1, tr("+%1 more").arg(rows - shown));
 }
 
 void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int last) const {

@@ -118,8 +118,9 @@ void TfrmOptions::LayOut() {
   ok_->move(240 + wider, 240 + taller);
   cancel_->move(328 + wider, 240 + taller);
   const int share = wider / 3;
+  ownHeading_->resize(128 + share, 17);
   ownDomains_->setGeometry(8, 22, 128 + share, 138 + taller);
-  hostsHeading_->move(142 + share, 4);
+  hostsHeading_->setGeometry(142 + share, 4, 128 + share, 17);
   excludedHosts_->setGeometry(142 + share, 22, 128 + share, 138 + taller);
   leaveOutRobots_->move(276 + 2 * share, 2);
   robotAgents_->setGeometry(276 + 2 * share, 22, 128 + wider - 2 * share, 138 + taller);
@@ -147,7 +148,7 @@ void TfrmOptions::BuildLoadingPage() {
 
 void TfrmOptions::BuildDomainPage() {
   const QFont headingFont = FormFont(13);
-  MakeHeading(domainPage_, {8, 4, 128, 17}, tr("Own domains"), headingFont);
+  ownHeading_ = MakeHeading(domainPage_, {8, 4, 128, 17}, tr("Own domains"), headingFont);
   ownDomains_ = MakeList(domainPage_, {8, 22, 128, 138},
                          tr("The site's own domains, one a line: referrers from them or their "
                             "subdomains count as none."));

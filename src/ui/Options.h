@@ -117,6 +117,7 @@ class TfrmOptions : public QDialog {
   QPlainTextEdit* excludedHosts_ = nullptr;
   QCheckBox* leaveOutRobots_ = nullptr;
   QPlainTextEdit* robotAgents_ = nullptr;
+  QLabel* ownHeading_ = nullptr;
   QLabel* hostsHeading_ = nullptr;
   QLabel* domainNote_ = nullptr;
   QPushButton* defaultAgents_ = nullptr;
