@@ -66,9 +66,9 @@ std::vector<ReportPeriod> PeriodsOf(const BucketLayout& layout) {
 
 ReportRow RowOf(const Series& series, int32_t r) {
   ReportRow row{series.Caption(r), {}, 0};
-  const std::span<const int32_t> counts = series.Row(r);
+  const std::span<const SeriesCount> counts = series.Row(r);
   row.counts.assign(counts.begin(), counts.end());
-  for (int64_t n : row.counts) row.total += n;
+  row.total = series.Total(r);
   return row;
 }
 

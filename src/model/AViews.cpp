@@ -31,6 +31,14 @@ AViews AbsoluteView(std::string name, int32_t grouping, LogTime from, LogTime to
   return v;
 }
 
+std::string FoldProblem(int32_t grouping, Fold fold) {
+  if (fold == Fold::HoursOfDay && grouping != Hours)
+    return "hours of the day need the grouping hours";
+  if (fold == Fold::Weekdays && grouping != Hours && grouping != Days)
+    return "days of the week need the grouping hours or days";
+  return {};
+}
+
 void AViews::SetStartR(int32_t v) {
   StartR = v;
   Length = SpanLength(StartR, FinishR);

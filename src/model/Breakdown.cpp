@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "Measures.h"
 #include "Pattern.h"
 #include "TextMemo.h"
 
@@ -20,11 +21,18 @@ struct Element {
   std::string caption;
 };
 
-// One count: a visit (of its first time's bucket) in a row.
+// One count: an amount of the measure in a row's bucket.
 struct Event {
   int32_t row;
   int32_t bucket;
+  int64_t amount;
 };
+
+// Where a visitor is counted (VisitorTally): a row's bucket, a row's total, or the whole total.
+constexpr int64_t kGrandTotalPlace = -1;
+int64_t TotalPlace(int32_t row) {
+  return -2 - int64_t{row};
+}
 
 MatchRule RuleOf(int32_t base) {
   switch (base) {
@@ -40,8 +48,13 @@ MatchRule RuleOf(int32_t base) {
 // Rows are numbered while counting: the elements first, then the others in the order met.
 class RowCounter {
  public:
-  RowCounter(const ACats& cat, const std::vector<std::string>& ownDomains)
-      : base_(cat.Base), others_(cat.Others), ownDomains_(ownDomains) {
+  RowCounter(const ACats& cat, const std::vector<std::string>& ownDomains, MeasureCounter& measure,
+             int32_t buckets)
+      : base_(cat.Base),
+        others_(cat.Others),
+        ownDomains_(ownDomains),
+        measure_(measure),
+        buckets_(buckets) {
     for (int32_t i = 0;; ++i) {
       const AEles* e = EleAt(cat.Elements, i);
       if (!e) break;
@@ -50,6 +63,8 @@ class RowCounter {
     }
   }
 
+  // Counts what the visit adds; `bucket` is the bucket of its first time (-1: outside the span,
+  // which only a measure by hit counts).
   void Count(const AVisits& v, int32_t bucket) {
     if (base_ == FileBase) {
       CountFiles(v, bucket);
@@ -57,8 +72,20 @@ class RowCounter {
     }
     const Text& text = base_ == DomainBase ? v.Host : base_ == RefererBase ? v.Referrer : v.Agent;
     int32_t row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
-    if (row != kNoRow) events_.push_back({row, bucket});
+    if (row == kNoRow) return;
+    if (measure_.ByHit()) {
+      measure_.ForEach(v, [&](int32_t k, int64_t amount) { events_.push_back({row, k, amount}); });
+    } else {
+      CountVisit(v, row, bucket);
+    }
   }
+  // Counts the visitors gathered last; call after the walk.
+  void Finish() {
+    tally_.Finish([&](int64_t place) { CountVisitorPlace(place); });
+  }
+  bool ByVisitor() const { return measure_.Counted() == Measure::Visitors; }
+  const std::vector<int64_t>& VisitorTotals() const { return visitorTotals_; }
+  int64_t Visitors() const { return visitors_; }
 
   // The rows chosen: their captions and totals in the order shown, and where each numbered row
   // goes (kNoRow: not shown).
@@ -96,13 +123,39 @@ class RowCounter {
     return it->second;
   }
 
-  // A visit counts once in each row that one of its hits falls in.
+  // A visit counts once in its first time's bucket of the row; a visitor once per row and bucket.
+  void CountVisit(const AVisits& v, int32_t row, int32_t bucket) {
+    if (!ByVisitor()) {
+      events_.push_back({row, bucket, 1});
+      return;
+    }
+    auto counted = [&](int64_t place) { CountVisitorPlace(place); };
+    tally_.Mark(v, int64_t{row} * buckets_ + bucket, counted);
+    tally_.Mark(v, TotalPlace(row), counted);
+    tally_.Mark(v, kGrandTotalPlace, counted);
+  }
+
+  void CountVisitorPlace(int64_t place) {
+    if (place == kGrandTotalPlace) {
+      ++visitors_;
+    } else if (place < 0) {
+      const auto row = static_cast<size_t>(-2 - place);
+      if (row >= visitorTotals_.size()) visitorTotals_.resize(row + 1, 0);
+      ++visitorTotals_[row];
+    } else {
+      events_.push_back(
+          {static_cast<int32_t>(place / buckets_), static_cast<int32_t>(place % buckets_), 1});
+    }
+  }
+
+  // By visits, a visit counts once in each row that one of its hits falls in; by hits, each hit
+  // counts in each row it falls in, in the bucket of its own time.
   void CountFiles(const AVisits& v, int32_t bucket) {
     ++visit_;
     auto each = [&](const AHits& h) {
       int32_t code = requestMemo_.Get(h.Request, [&](const Text& r) { return FileCode(r.view()); });
       if (code < 0) {  // the common case: a request no element's pattern takes
-        if (code != kNoRow) Mark(-code - 2, bucket);
+        if (code != kNoRow) Mark(v, h, -code - 2, bucket);
         return;
       }
       const FileMatch& m = files_[code];
@@ -111,18 +164,24 @@ class RowCounter {
         int32_t e = matchedElements_[at];
         if (elements_[e].bytes > 0 && h.Bytes < elements_[e].bytes) continue;
         matched = true;
-        Mark(e, bucket);
+        Mark(v, h, e, bucket);
       }
-      if (!matched && m.othersRow != kNoRow) Mark(m.othersRow, bucket);
+      if (!matched && m.othersRow != kNoRow) Mark(v, h, m.othersRow, bucket);
     };
     v.Hits.ForEachAhead(each);
   }
 
-  void Mark(int32_t row, int32_t bucket) {
+  void Mark(const AVisits& v, const AHits& h, int32_t row, int32_t bucket) {
+    if (measure_.ByHit()) {
+      const MeasureCounter::Amount a = measure_.OfHit(h);
+      if (a.bucket >= 0 && a.amount != 0) events_.push_back({row, a.bucket, a.amount});
+      return;
+    }
+    if (bucket < 0) return;
     if (static_cast<size_t>(row) >= stamps_.size()) stamps_.resize(row + 1, 0);
     if (stamps_[row] == visit_) return;
     stamps_[row] = visit_;
-    events_.push_back({row, bucket});
+    CountVisit(v, row, bucket);
   }
 
   // Which elements a request's path matches whatever the bytes (matchedElements_[begin, end)),
@@ -161,13 +220,23 @@ class RowCounter {
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
   TextMemo memo_, requestMemo_;
+  MeasureCounter& measure_;
+  int32_t buckets_;
+  VisitorTally tally_;
+  std::vector<int64_t> visitorTotals_;  // by numbered row
+  int64_t visitors_ = 0;
 };
 
 RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   // Row numbers: elements 0..E-1, Group E, Separate value j at E+1+j.
   size_t numbered = elements_.size() + 1 + values_.size();
   std::vector<int64_t> totals(numbered, 0);
-  for (const Event& e : events_) ++totals[e.row];
+  if (ByVisitor()) {
+    for (size_t row = 0; row < visitorTotals_.size() && row < numbered; ++row)
+      totals[row] = visitorTotals_[row];
+  } else {
+    for (const Event& e : events_) totals[e.row] += e.amount;
+  }
 
   std::vector<int32_t> listed(elements_.size());
   std::iota(listed.begin(), listed.end(), 0);
@@ -229,7 +298,7 @@ void CountBatch(RowCounter& counter, const VisitBatch& batch, const VisitBatch* 
 
 // Counts the visits of the tree in the layout's buckets into the counter.
 void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
-               const B23Tree<AVisits>& tree, VisitFilter& filter) {
+               const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter) {
   if (layout.Count() <= 0) return;
   // Files are counted from the hits, which are seldom in the cache: while one batch of visits
   // is counted, the hit trees of the next are asked for; a batch counted waits on few reads.
@@ -246,9 +315,9 @@ void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout
     asked = b;
   };
   filter.ForEachCounted(
-      tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
+      tree, [&](const AVisits& v) { return measure.Wanted(v); },
       [&](const AVisits& v) {
-        int32_t k = *layout.IndexOf(v.FirstTime.Seconds());
+        const int32_t k = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
         if (cat.Base != FileBase) return counter.Count(v, k);
         filling->Add(v, k);
         if (!filling->Full()) return;
@@ -258,6 +327,7 @@ void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout
       });
   if (filling->n > 0) finish(filling);
   finish(nullptr);
+  counter.Finish();
 }
 
 }  // namespace
@@ -284,17 +354,23 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
 }
 
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
-                       LogTime now, const Exclusions& exclusions) {
+                       LogTime now, const Exclusions& exclusions, const PageRule& pages) {
   BucketLayout layout = LayBuckets(view, now);
   if (!CanBreakDown(cat) || layout.Count() <= 0) return Series(layout, {});
   VisitFilter filter(exclusions);
-  RowCounter counter(cat, exclusions.OwnDomains);
-  CountRows(counter, cat, layout, tree, filter);
+  MeasureCounter measure(view.Count, layout, pages);
+  RowCounter counter(cat, exclusions.OwnDomains, measure, layout.Count());
+  CountRows(counter, cat, layout, measure, tree, filter);
   RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));
   for (const Event& e : counter.Events()) {
-    if (chosen.slot[e.row] != kNoRow) ++series.At(chosen.slot[e.row], e.bucket);
+    if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
+  }
+  if (counter.ByVisitor()) {
+    for (size_t r = 0; r < chosen.totals.size(); ++r)
+      series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);
+    series.SetGrandTotal(counter.Visitors());
   }
   return series;
 }

@@ -42,10 +42,14 @@ struct RowChoice {
 bool CanBreakDown(const ACats& cat);
 
 // The series of a view broken down by the category (CanBreakDown): a row per element chosen by
-// the view's WhichEles and HowMany, each visit counted in the bucket of its first time. Visits
-// the exclusions leave out count nowhere; referrers from the own domains count as none.
+// the view's WhichEles and HowMany, each row counting the view's measure (Measures.h): a File row
+// the hits, pages or bytes of its file, or the visits and visitors with a hit of it; other rows
+// those of the visits they match. Visitors count once per row and bucket, and once in a row's
+// total. Visits the exclusions leave out count nowhere; referrers from the own domains count as
+// none.
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
-                       LogTime now, const Exclusions& exclusions);
+                       LogTime now, const Exclusions& exclusions,
+                       const PageRule& pages = PageRule());
 
 // The rows that All, Top or Bottom keeps of the rows listed with these totals: their positions
 // in the order they are shown.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "AViews.h"
 #include "LogTime.h"
@@ -22,13 +23,19 @@ inline constexpr int32_t kMaxBuckets = 100000;
 
 // The period of one bucket, for the interface to put in words: its grouping unit (a PeriodUnit
 // code), its first and last second on the program's calendar, and the weekday of its first day.
+// A bucket of a folded span is an hour of the day (start.hour) or a day of the week (weekday)
+// over the whole span, and its start and last are the span's.
 struct Period {
   int32_t unit = 0;
   CivilTime start;
   CivilTime last;
   int32_t weekday = 0;  // 0 Monday ... 6 Sunday
+  Fold fold = Fold::None;
   bool operator==(const Period&) const = default;
 };
+
+// 0 Monday ... 6 Sunday.
+int32_t WeekdayOf(int64_t seconds);
 
 class BucketLayout {
  public:
@@ -40,6 +47,10 @@ class BucketLayout {
   // The same on a given scale, which must outlive the layout; `grouping` names its unit.
   BucketLayout(const PeriodScale* scale, int32_t grouping, int64_t origin, int64_t firstTile,
                bool forward, int64_t wanted);
+  // The same span folded: 24 buckets of the hours of the day or 7 of the weekdays (Monday first),
+  // each holding every moment of the span with that hour or weekday. The layout itself when the
+  // fold is None or the layout has no buckets.
+  BucketLayout Folded(Fold fold) const;
 
   int32_t Count() const { return count_; }
   int64_t Wanted() const { return wanted_; }
@@ -47,16 +58,21 @@ class BucketLayout {
   // True when the buckets run oldest first.
   bool Forward() const { return forward_; }
   int32_t Grouping() const { return grouping_; }
+  Fold Folding() const { return fold_; }
+  // The first and last second the buckets cover together (Low() > High() when there are none).
+  int64_t Low() const { return low_; }
+  int64_t High() const { return high_; }
 
-  // The first second of bucket k (0 <= k < Count()).
+  // The first second of bucket k (0 <= k < Count()); of a folded layout, the span's first.
   int64_t Start(int32_t k) const;
-  // The last second of bucket k.
+  // The last second of bucket k; of a folded layout, the span's last.
   int64_t Last(int32_t k) const;
   // The period of bucket k (0 <= k < Count()).
   Period PeriodOf(int32_t k) const;
   // The bucket holding the moment `seconds`, or nothing when it lies outside every bucket.
   std::optional<int32_t> IndexOf(int64_t seconds) const {
     if (seconds < low_ || seconds > high_) return std::nullopt;
+    if (fold_ != Fold::None) return FoldedIndex(seconds);
     const int64_t fromOldest = length_ > 0 ? (seconds - low_) / length_ : AskScale(seconds);
     return static_cast<int32_t>(forward_ ? fromOldest : count_ - 1 - fromOldest);
   }
@@ -70,6 +86,7 @@ class BucketLayout {
   int64_t Tile(int32_t k) const { return forward_ ? firstTile_ + k : firstTile_ - k; }
   // The bucket of a moment within the buckets, counted from the oldest, as the scale tiles them.
   int64_t AskScale(int64_t seconds) const;
+  int32_t FoldedIndex(int64_t seconds) const;
 
   const PeriodScale* scale_ = nullptr;
   int32_t grouping_ = 0;
@@ -84,6 +101,11 @@ class BucketLayout {
   // The scale's fixed length, when it has one and the shortcut is on: the bucket of a moment
   // is then its distance from low_ in lengths, the same tile the scale would name.
   int64_t length_ = 0;
+  // For a scale of periods of different lengths, the first second of each bucket from the
+  // oldest and the second after the last, so that the bucket of a moment is a binary search
+  // instead of a walk through the calendar.
+  std::vector<int64_t> starts_;
+  Fold fold_ = Fold::None;
 };
 
 // The buckets of a view at the caller's moment `now`: a relative span counts its units back from

@@ -1,5 +1,10 @@
 #include "Series.h"
 
+#include <cstdlib>
+#include <numeric>
+
+#include "AbsoluteSpan.h"
+
 namespace vt {
 
 Series::Series(const BucketLayout& layout, std::vector<std::string> captions)
@@ -7,9 +12,30 @@ Series::Series(const BucketLayout& layout, std::vector<std::string> captions)
       captions_(std::move(captions)),
       counts_(captions_.size() * static_cast<size_t>(layout.Count()), 0) {}
 
-std::span<const int32_t> Series::Row(int32_t row) const {
-  return std::span<const int32_t>(counts_).subspan(Index(row, 0),
-                                                   static_cast<size_t>(layout_.Count()));
+std::span<const SeriesCount> Series::Row(int32_t row) const {
+  return std::span<const SeriesCount>(counts_).subspan(Index(row, 0),
+                                                       static_cast<size_t>(layout_.Count()));
+}
+
+SeriesCount Series::Total(int32_t row) const {
+  if (!totals_.empty()) return totals_[row];
+  const std::span<const SeriesCount> counts = Row(row);
+  return std::accumulate(counts.begin(), counts.end(), SeriesCount{0});
+}
+
+SeriesCount Series::GrandTotal() const {
+  if (grandTotal_) return *grandTotal_;
+  SeriesCount total = 0;
+  for (int32_t r = 0; r < Rows(); ++r) total += Total(r);
+  return total;
+}
+
+void Series::SetTotal(int32_t row, SeriesCount total) {
+  if (totals_.empty()) {
+    totals_.resize(captions_.size());
+    for (int32_t r = 0; r < Rows(); ++r) totals_[r] = Total(r);
+  }
+  totals_[row] = total;
 }
 
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now) {
@@ -17,15 +43,64 @@ Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime n
   return ComputeSeries(view, tree, now, everything);
 }
 
-Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
-                     VisitFilter& filter) {
-  Series series(LayBuckets(view, now), {kVisitsCaption});
-  if (series.Buckets() == 0) return series;
+namespace {
+
+// Visitors: once per bucket (places 0 .. buckets-1) and once in the total (place -1).
+void CountVisitors(Series& series, const B23Tree<AVisits>& tree, VisitFilter& filter) {
   const BucketLayout& layout = series.Layout();
+  VisitorTally tally;
+  SeriesCount total = 0;
+  auto counted = [&](int64_t place) {
+    if (place < 0) {
+      ++total;
+    } else {
+      ++series.At(0, static_cast<int32_t>(place));
+    }
+  };
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return layout.IndexOf(v.FirstTime.Seconds()).has_value(); },
-      [&](const AVisits& v) { ++series.At(0, *layout.IndexOf(v.FirstTime.Seconds())); });
+      [&](const AVisits& v) {
+        tally.Mark(v, *layout.IndexOf(v.FirstTime.Seconds()), counted);
+        tally.Mark(v, -1, counted);
+      });
+  tally.Finish(counted);
+  series.SetTotal(0, total);
+  series.SetGrandTotal(total);
+}
+
+}  // namespace
+
+Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
+                     VisitFilter& filter, const PageRule& pages) {
+  Series series(LayBuckets(view, now), {MeasureCaption(view.Count)});
+  if (series.Buckets() == 0) return series;
+  const BucketLayout& layout = series.Layout();
+  if (view.Count == Measure::Visitors) {
+    CountVisitors(series, tree, filter);
+    return series;
+  }
+  MeasureCounter counter(view.Count, layout, pages);
+  filter.ForEachCounted(
+      tree, [&](const AVisits& v) { return counter.Wanted(v); },
+      [&](const AVisits& v) {
+        counter.ForEach(v, [&](int32_t k, int64_t amount) { series.At(0, k) += amount; });
+      });
   return series;
+}
+
+AViews PreviousSpan(const AViews& view) {
+  AViews previous = view;
+  if (view.Relative) {
+    // As many units back as the span has, whichever way it lists them; wrapping like the span.
+    const int64_t units = std::abs(int64_t{view.Start} - int64_t{view.Finish}) + 1;
+    previous.Start = static_cast<int32_t>(static_cast<uint32_t>(view.Start) + uint64_t(units));
+    previous.Finish = static_cast<int32_t>(static_cast<uint32_t>(view.Finish) + uint64_t(units));
+  } else if (const std::optional<AbsoluteFrame> frame = FrameOf(view)) {
+    const int64_t buckets = frame->last + 1;
+    previous.StartMovedA = static_cast<int64_t>(uint64_t(view.StartMovedA) + uint64_t(buckets));
+    previous.FinishMovedA = static_cast<int64_t>(uint64_t(view.FinishMovedA) + uint64_t(buckets));
+  }
+  return previous;
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #include "SeriesText.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -15,6 +16,10 @@ const char* MonthName(int32_t month) {
 
 std::string Date(const CivilTime& c) {
   return std::to_string(c.day) + " " + MonthName(c.month) + " " + std::to_string(c.year);
+}
+
+std::string MonthYear(const CivilTime& c) {
+  return std::string(MonthName(c.month)) + " " + std::to_string(c.year);
 }
 
 std::string Hour(const CivilTime& c) {
@@ -33,8 +38,13 @@ std::string FormatMoment(LogTime t) {
   return text;
 }
 
+constexpr const char* kWeekdayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                          "Friday", "Saturday", "Sunday"};
+
 std::string PeriodNameText(const Period& period) {
   const CivilTime& c = period.start;
+  if (period.fold == Fold::HoursOfDay) return Hour(c);
+  if (period.fold == Fold::Weekdays) return kWeekdayNames[period.weekday % 7];
   switch (period.unit) {
     case Hours:
       return Date(c) + " " + Hour(c);
@@ -44,6 +54,10 @@ std::string PeriodNameText(const Period& period) {
       return "week from " + Date(c);
     case Months:
       return "28 days from " + Date(c);
+    case CalendarMonths:
+      return MonthYear(c);
+    case Years:
+      return std::to_string(c.year);
     default:
       return Date(c) + " " + Hour(c);
   }
@@ -51,31 +65,79 @@ std::string PeriodNameText(const Period& period) {
 
 std::string PeriodCaptionText(const Period& period) {
   const CivilTime& c = period.start;
+  if (period.fold == Fold::HoursOfDay) return Hour(c);
+  if (period.fold == Fold::Weekdays) return kWeekdays[period.weekday % 7];
+  if (period.unit == CalendarMonths) return MonthYear(c);
+  if (period.unit == Years) return std::to_string(c.year);
   if (period.unit == Hours && c.hour != 0) return Hour(c);
   return std::to_string(c.day) + " " + MonthName(c.month);
 }
 
-std::string SeriesLines(const Series& series) {
+std::string BucketKeyText(const BucketLayout& layout, int32_t k) {
+  if (layout.Folding() == Fold::None) return FormatMoment(LogTime::FromSeconds(layout.Start(k)));
+  return PeriodNameText(layout.PeriodOf(k));
+}
+
+std::string ViewOptionsText(const AViews& view) {
+  std::string text;
+  if (view.Count != Measure::Visits) text += std::string(", count=") + MeasureWord(view.Count);
+  if (view.FoldBy == Fold::HoursOfDay) text += ", fold=hours";
+  if (view.FoldBy == Fold::Weekdays) text += ", fold=weekdays";
+  if (view.Compare) text += ", compare";
+  return text;
+}
+
+namespace {
+
+// For each row of the series, the row of the previous series with its caption, or -1.
+std::vector<int32_t> MatchRows(const Series& series, const Series& previous) {
+  std::vector<int32_t> match(static_cast<size_t>(series.Rows()), -1);
+  for (int32_t r = 0; r < series.Rows(); ++r) {
+    for (int32_t p = 0; p < previous.Rows(); ++p) {
+      if (previous.Caption(p) == series.Caption(r)) {
+        match[r] = p;
+        break;
+      }
+    }
+  }
+  return match;
+}
+
+SeriesCount PreviousAt(const Series& previous, int32_t row, int32_t k) {
+  return row >= 0 && k < previous.Buckets() ? previous.At(row, k) : 0;
+}
+
+}  // namespace
+
+std::string SeriesLines(const Series& series, const Series* previous) {
+  const std::vector<int32_t> match =
+      previous ? MatchRows(series, *previous) : std::vector<int32_t>();
   std::string out;
   for (int32_t k = 0; k < series.Buckets(); ++k) {
-    out += FormatMoment(LogTime::FromSeconds(series.Layout().Start(k)));
+    out += BucketKeyText(series.Layout(), k);
     for (int32_t r = 0; r < series.Rows(); ++r) {
       out += '\t';
       out += std::to_string(series.At(r, k));
+      if (!previous) continue;
+      out += '\t';
+      out += std::to_string(PreviousAt(*previous, match[r], k));
     }
     out += '\n';
   }
   return out;
 }
 
-std::string SeriesTable(const Series& series, bool breakdown) {
+std::string SeriesTable(const Series& series, bool breakdown, const Series* previous) {
   std::string out;
   if (breakdown) {
     out = "rows";
-    for (int32_t r = 0; r < series.Rows(); ++r) out += '\t' + ControlsEscaped(series.Caption(r));
+    for (int32_t r = 0; r < series.Rows(); ++r) {
+      out += '\t' + ControlsEscaped(series.Caption(r));
+      if (previous) out += "\tprevious";
+    }
     out += '\n';
   }
-  return out + SeriesLines(series);
+  return out + SeriesLines(series, previous);
 }
 
 std::string ControlsEscaped(std::string_view text) {
@@ -118,18 +180,26 @@ std::string CsvField(std::string_view text) {
   return out + "\"";
 }
 
-std::string CsvHeader() {
-  return "view,period,row,count\r\n";
+std::string CsvHeader(bool previous) {
+  return previous ? "view,period,row,count,previous\r\n" : "view,period,row,count\r\n";
 }
 
-std::string CsvLines(std::string_view viewName, const Series& series) {
+std::string CsvLines(std::string_view viewName, const Series& series, bool previousColumn,
+                     const Series* previous) {
+  const std::vector<int32_t> match =
+      previous ? MatchRows(series, *previous) : std::vector<int32_t>();
   const std::string view = CsvField(viewName);
   std::string out;
   for (int32_t r = 0; r < series.Rows(); ++r) {
     const std::string caption = CsvField(series.Caption(r));
     for (int32_t k = 0; k < series.Buckets(); ++k) {
-      out += view + ',' + FormatMoment(LogTime::FromSeconds(series.Layout().Start(k))) + ',' +
-             caption + ',' + std::to_string(series.At(r, k)) + "\r\n";
+      out += view + ',' + CsvField(BucketKeyText(series.Layout(), k)) + ',' + caption + ',' +
+             std::to_string(series.At(r, k));
+      if (previousColumn) {
+        out += ',';
+        if (previous) out += std::to_string(PreviousAt(*previous, match[r], k));
+      }
+      out += "\r\n";
     }
   }
   return out;

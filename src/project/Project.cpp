@@ -81,10 +81,15 @@ bool BreaksDown(const Project& project, const AViews& view) {
 Series ViewSeries(const Project& project, const AViews& view, LogTime now) {
   if (BreaksDown(project, view)) {
     return BreakDownSeries(view, project.Cats[view.Category], project.VisitTree, now,
-                           project.Exclude);
+                           project.Exclude, project.Pages);
   }
   VisitFilter filter(project.Exclude);
-  return ComputeSeries(view, project.VisitTree, now, filter);
+  return ComputeSeries(view, project.VisitTree, now, filter, project.Pages);
+}
+
+std::optional<Series> PreviousViewSeries(const Project& project, const AViews& view, LogTime now) {
+  if (!view.Compare) return std::nullopt;
+  return ViewSeries(project, PreviousSpan(view), now);
 }
 
 void AddCategory(Project& project, const ACats& cat) {

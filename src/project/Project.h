@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ bool BreaksDown(const Project& project, const AViews& view);
 // The series of a view of the project: broken down by its category when UseCat is on and names a
 // category in use that has a base, else one row; visits the exclusions leave out count nowhere.
 Series ViewSeries(const Project& project, const AViews& view, LogTime now);
+// With the view's comparison on, the series of the span before (PreviousSpan), counted the same
+// way; nothing otherwise.
+std::optional<Series> PreviousViewSeries(const Project& project, const AViews& view, LogTime now);
 
 // Adds a category at CatCount; throws vt::Error when all 15 slots are in use.
 void AddCategory(Project& project, const ACats& cat);

@@ -19,6 +19,7 @@
 #include "AViews.h"
 #include "Exclusions.h"
 #include "LogSet.h"
+#include "Measures.h"
 
 namespace vt {
 
@@ -40,6 +41,8 @@ struct ProjectSettings {
   Exclusions Exclude;
   // The window reads what the log gains as it grows (Options: "Follow the log").
   bool FollowLog = false;
+  // Which requests count as pages.
+  PageRule Pages;
   // The absolute path of the file the project was opened from or last saved as; empty when none.
   // Not kept in the file; relative log-set entries name files from its folder (see LogSetOf).
   std::string ProjectFileName;

@@ -262,6 +262,23 @@ std::string UnpackText(const Record& r) {
   return std::string(UpToZero(r.payload));
 }
 
+size_t PackViewOptions(const AViews& v, std::string& payload) {
+  StartPayload(payload, kViewOptionsFixed);
+  Put32(payload, 0, static_cast<int32_t>(v.Count));
+  Put32(payload, 4, static_cast<int32_t>(v.FoldBy));
+  Put32(payload, 8, v.Compare ? 1 : 0);
+  return payload.size();
+}
+
+void UnpackViewOptions(const Record& r, AViews& v) {
+  RequireFixed(r, kViewOptionsFixed);
+  const int32_t measure = Get32(r.payload, 0), fold = Get32(r.payload, 4);
+  v.Count =
+      measure >= 0 && measure <= kLastMeasure ? static_cast<Measure>(measure) : Measure::Visits;
+  v.FoldBy = fold >= 0 && fold <= kLastFold ? static_cast<Fold>(fold) : Fold::None;
+  v.Compare = (Get32(r.payload, 8) & 1) != 0;
+}
+
 bool UnpackFlag(const Record& r) {
   RequireFixed(r, kFlagFixed);
   return (Get32(r.payload, 0) & 1) != 0;

@@ -47,7 +47,9 @@ namespace vt {
 //   12    the robots flag: whether robots are left out                     21
 //   13    a robot agent pattern                                            21
 //   14    an entry of the log set that is a literal path, not a pattern    30
-//   next free: 15
+//   15    a view's options: measure, fold, comparison (of the view before) 33
+//   16    the static kinds: extensions of paths that are not pages         33
+//   next free: 17
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -69,6 +71,12 @@ enum RecordType : uint8_t {
   // The text of a log-set entry (as in records 1 and 7) that names one file although it holds
   // *, ? or [. Written only for such entries.
   kLiteralLogRecord = 14,
+  // What the view before counts, whether it folds its span, whether it compares with the
+  // previous span. Written after a view only when one differs from visits, unfolded, alone.
+  kViewOptionsRecord = 15,
+  // The extensions that make a path not a page, as one text of words apart by spaces. Written
+  // only when the list differs from a new project's.
+  kStaticKindsRecord = 16,
 };
 
 inline constexpr size_t kRecordHeader = 5;
@@ -85,6 +93,7 @@ inline constexpr size_t kEleFixed = 16;
 inline constexpr size_t kReadStateFixed = 45;
 inline constexpr size_t kRobotsFixed = 4;
 inline constexpr size_t kFlagFixed = 4;
+inline constexpr size_t kViewOptionsFixed = 12;
 
 // A record that breaks the format. The message reads "damaged at byte N: REASON"; file readers
 // put the file's name in front.
@@ -154,6 +163,8 @@ size_t PackRobots(bool leaveOut, std::string& payload);
 // A record of one flag (bit 0 of an int32), as the follow record.
 size_t PackFlag(bool on, std::string& payload);
 size_t PackReadState(const FileReadState& state, std::string& payload);
+// Measure, fold and a flags word (bit 0: compare), an int32 each.
+size_t PackViewOptions(const AViews& view, std::string& payload);
 
 // Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
 // by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
@@ -169,5 +180,8 @@ void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);
 void UnpackCat(const Record& record, ACats& cat);  // Name, Base, Others; Elements untouched
 void UnpackEle(const Record& record, AEles& ele);
 void UnpackReadState(const Record& record, FileReadState& state);
+// Sets the view's Count, FoldBy and Compare. A measure or fold this program does not know (one
+// of a newer program) reads as visits or no fold.
+void UnpackViewOptions(const Record& record, AViews& view);
 
 }  // namespace vt

@@ -42,6 +42,9 @@ void WriteViews(const ProjectSettings& s, const RecordSink& out) {
   for (int i = 0; i < InUse(s.ViewCount, kMaxViews); ++i) {
     PackView(s.Views[i], payload);
     out(kViewRecord, payload);
+    if (!s.Views[i].HasOptions()) continue;
+    PackViewOptions(s.Views[i], payload);
+    out(kViewOptionsRecord, payload);
   }
 }
 
@@ -76,6 +79,28 @@ void WriteFollow(bool follow, const RecordSink& out) {
   out(kFollowRecord, payload);
 }
 
+// Nothing for the list a new project has.
+void WritePages(const PageRule& pages, const RecordSink& out) {
+  if (pages == PageRule()) return;
+  std::string words;
+  for (const std::string& kind : pages.StaticKinds) {
+    if (!words.empty()) words += ' ';
+    words += UpToZero(kind);
+  }
+  out(kStaticKindsRecord, words);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = std::min(text.find(' ', at), text.size());
+    if (space > at) words.push_back(text.substr(at, space - at));
+    at = space + 1;
+  }
+  return words;
+}
+
 [[noreturn]] void Damaged(uint64_t offset, const std::string& reason) {
   throw RecordDamage(offset, reason);
 }
@@ -88,6 +113,7 @@ void WriteSettings(const ProjectSettings& settings, const RecordSink& out) {
   WriteCategories(settings, out);
   WriteExclusions(settings.Exclude, out);
   WriteFollow(settings.FollowLog, out);
+  WritePages(settings.Pages, out);
 }
 
 bool SettingsReader::Read(const Record& r) {
@@ -128,6 +154,13 @@ bool SettingsReader::Read(const Record& r) {
       return true;
     case kFollowRecord:
       s_.FollowLog = UnpackFlag(r);
+      return true;
+    case kViewOptionsRecord:
+      if (s_.ViewCount == 0) Damaged(r.offset, "a view's options record before any view record");
+      UnpackViewOptions(r, s_.Views[s_.ViewCount - 1]);
+      return true;
+    case kStaticKindsRecord:
+      s_.Pages.StaticKinds = Words(UnpackText(r));
       return true;
     default:
       return false;

@@ -9,9 +9,9 @@
 //
 // Order of the settings' records: one log path record; a record per further entry of the log
 // set; a literal-path record per entry that names one file though it holds *, ? or [; a read
-// state record per file of the set read; the views in use; each category in use
-// followed by its elements in Index order; the own domains, the excluded hosts, the robots flag
-// and the robot agents; the follow flag.
+// state record per file of the set read; the views in use, each followed by its options when it
+// has any; each category in use followed by its elements in Index order; the own domains, the
+// excluded hosts, the robots flag and the robot agents; the follow flag; the static kinds.
 #pragma once
 
 #include <cstdint>

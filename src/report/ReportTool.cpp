@@ -54,7 +54,63 @@ int32_t UnitCode(const std::string& word) {
   if (word == "days") return Days;
   if (word == "weeks") return Weeks;
   if (word == "months") return Months;
-  throw Error("'" + word + "' is not a unit (hours, days, weeks or months)");
+  if (word == "cmonths") return CalendarMonths;
+  if (word == "years") return Years;
+  throw Error("'" + word + "' is not a unit (hours, days, weeks, months, cmonths or years)");
+}
+
+// The options a --view takes after its five fields, each once and in any order.
+struct ViewOptionFields {
+  std::optional<Measure> count;
+  std::optional<Fold> fold;
+  bool compare = false;
+  std::optional<std::string> cat;  // the whole cat= field
+};
+
+// Whether the field is one of the options' forms (a NAME may hold other text with ';').
+bool IsViewOption(std::string_view field) {
+  return field.starts_with("count=") || field.starts_with("fold=") || field == "compare" ||
+         field.starts_with("cat=");
+}
+
+void TakeViewOption(const std::string& field, ViewOptionFields& options) {
+  auto once = [&](bool already) {
+    if (already) throw Error("'" + field + "': each view option may be given once");
+  };
+  if (field.starts_with("count=")) {
+    once(options.count.has_value());
+    Measure m;
+    if (!MeasureOfWord(field.substr(6), m))
+      throw Error("'" + field.substr(6) +
+                  "' is not a measure (visits, visitors, hits, pages or bytes)");
+    options.count = m;
+  } else if (field.starts_with("fold=")) {
+    once(options.fold.has_value());
+    const std::string word = field.substr(5);
+    if (word != "hours" && word != "weekdays")
+      throw Error("'" + word + "' is not a fold (hours or weekdays)");
+    options.fold = word == "hours" ? Fold::HoursOfDay : Fold::Weekdays;
+  } else if (field == "compare") {
+    once(options.compare);
+    options.compare = true;
+  } else {
+    once(options.cat.has_value());
+    options.cat = field;
+  }
+}
+
+// Peels the option fields off the right end of a --view argument while the last field is one.
+ViewOptionFields TakeViewOptions(std::string& text) {
+  ViewOptionFields options;
+  for (;;) {
+    const size_t semi = text.rfind(';');
+    if (semi == std::string::npos) break;
+    const std::string field = text.substr(semi + 1);
+    if (!IsViewOption(field)) break;
+    TakeViewOption(field, options);
+    text.resize(semi);
+  }
+  return options;
 }
 
 // Like a project: the old file is replaced only once the new one is whole on the disk.
@@ -148,12 +204,15 @@ std::string ReportTool::Usage() {
          "  --add-log-file PATH        adds one file, its name taken as it is\n"
          "  --refresh                  reads what is new in the logs and prints the counters\n"
          "  --threads N                loads on N threads (default: one a core)\n"
-         "  --view NAME;GROUP;PERIOD;FROM;TO\n"
-         "                             adds a view (GROUP, PERIOD: hours, days, weeks, months)\n"
+         "  --view NAME;GROUP;PERIOD;FROM;TO[;OPTION]...\n"
+         "                             adds a view (GROUP, PERIOD: hours, days, weeks,\n"
+         "                             months (28 days), cmonths (calendar months), years)\n"
          "                             PERIOD dates: FROM and TO are dates YYYY-MM-DD or\n"
          "                             YYYY-MM-DDTHH:MM:SS, both included\n"
-         "                             a sixth field cat=CAT:all, cat=CAT:top:N or\n"
-         "                             cat=CAT:bottom:N breaks it down by category CAT\n"
+         "                             OPTION, each once: cat=CAT:all, cat=CAT:top:N or\n"
+         "                             cat=CAT:bottom:N breaks it down by category CAT;\n"
+         "                             count=visits|visitors|hits|pages|bytes;\n"
+         "                             fold=hours|weekdays; compare (the previous span too)\n"
          "  --cat NAME;BASE;OTHERS;ELEMENT;...\n"
          "                             adds a category (BASE: domain, referer, agent, file;\n"
          "                             OTHERS: separate, group, ignore; ELEMENT: TEXT,\n"
@@ -203,21 +262,32 @@ Series ReportTool::EnteredSeries(int i) {
   return series;
 }
 
+std::optional<Series> ReportTool::EnteredPrevious(int i) {
+  return PreviousViewSeries(project_, project_.Views[i], Compose(now_));
+}
+
 void ReportTool::PrintSeries() {
   for (int i = 0; i < project_.ViewCount; ++i) {
     const Series series = EnteredSeries(i);
+    const std::optional<Series> previous = EnteredPrevious(i);
     const AViews& view = project_.Views[i];
     const bool breakdown = BreaksDown(project_, view);
     out_ << "view " << TerminalText(view.Name) << ": " << series.Buckets() << " periods";
     if (breakdown) out_ << ", " << series.Rows() << " rows";
-    out_ << '\n' << SeriesTable(series, breakdown);
+    out_ << ViewOptionsText(view) << '\n'
+         << SeriesTable(series, breakdown, previous ? &*previous : nullptr);
   }
 }
 
 void ReportTool::WriteCsv(const std::string& file) {
-  std::string text = CsvHeader();
-  for (int i = 0; i < project_.ViewCount; ++i)
-    text += CsvLines(project_.Views[i].Name, EnteredSeries(i));
+  bool compares = false;
+  for (int i = 0; i < project_.ViewCount; ++i) compares = compares || project_.Views[i].Compare;
+  std::string text = CsvHeader(compares);
+  for (int i = 0; i < project_.ViewCount; ++i) {
+    const Series series = EnteredSeries(i);
+    const std::optional<Series> previous = EnteredPrevious(i);
+    text += CsvLines(project_.Views[i].Name, series, compares, previous ? &*previous : nullptr);
+  }
   WriteWhole(file, text);
 }
 
@@ -235,8 +305,18 @@ void ReportTool::WriteReport(const std::string& file, const std::string& text) {
 }
 
 void ReportTool::AddViewArg(std::string text) {
-  std::optional<CategoryChoice> choice = TakeCategoryChoice(text);
+  ViewOptionFields options = TakeViewOptions(text);
+  std::optional<CategoryChoice> choice;
+  if (options.cat) {
+    std::string field = ";" + *options.cat;
+    choice = TakeCategoryChoice(field);
+  }
   AViews view = ParseViewArg(text);
+  view.Count = options.count.value_or(Measure::Visits);
+  view.FoldBy = options.fold.value_or(Fold::None);
+  view.Compare = options.compare;
+  if (const std::string problem = FoldProblem(view.Grouping, view.FoldBy); !problem.empty())
+    throw Error("view '" + view.Name + "': " + problem);
   if (choice) {
     int32_t cat = FindCategory(project_, choice->name);
     if (cat < 0) throw Error("there is no category named '" + choice->name + "'");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,8 @@ class ReportTool {
   void Refresh();
   // The series of view i over its entered span; says on err_ when the span was cut short.
   Series EnteredSeries(int i);
+  // The previous span's series of view i, when it compares.
+  std::optional<Series> EnteredPrevious(int i);
   void PrintSeries();
   void AddViewArg(std::string text);
   void AddCategoryArg(const std::string& text);

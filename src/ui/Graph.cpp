@@ -162,7 +162,7 @@ BarBox GraphGeometry::Bar(int column, int64_t value, int64_t max) const {
   return bar;
 }
 
-StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int32_t> counts,
+StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int64_t> counts,
                         int64_t max) {
   StackedColumn stack;
   for (size_t r = 0; r < counts.size(); ++r) {
@@ -273,16 +273,15 @@ int LegendEntriesThatFit(std::span<const int> widths, int moreWidth, int width) 
   return static_cast<int>(widths.size());
 }
 
-int ScaleMax(std::span<const int32_t> values) {
+int64_t ScaleMax(std::span<const int64_t> values) {
   int64_t m = 0;
-  for (int32_t v : values) m = std::max<int64_t>(m, v);
+  for (int64_t v : values) m = std::max(m, v);
   int64_t unit = 10;
   if (m > 0) {
     unit = 1;
     while (unit * 10 <= m) unit *= 10;
   }
-  const int64_t max = (m + unit) / unit * unit;
-  return static_cast<int>(std::min<int64_t>(max, std::numeric_limits<int>::max()));
+  return (m + unit) / unit * unit;
 }
 
 int ListGeometry::CountRight(int row) const {
@@ -336,12 +335,9 @@ void TvtGraph::SetSeries(Series series) {
   series_ = std::move(series);
   if (series_.Rows() > 1) {
     // Stacked cylinders reach as high as their column's total.
-    std::vector<int32_t> totals(series_.Buckets(), 0);
+    std::vector<int64_t> totals(series_.Buckets(), 0);
     for (int32_t r = 0; r < series_.Rows(); ++r) {
-      for (int32_t k = 0; k < series_.Buckets(); ++k) {
-        totals[k] = static_cast<int32_t>(
-            std::min<int64_t>(int64_t{totals[k]} + series_.At(r, k), INT32_MAX));
-      }
+      for (int32_t k = 0; k < series_.Buckets(); ++k) totals[k] += series_.At(r, k);
     }
     max_ = ScaleMax(totals);
   } else {
@@ -457,7 +453,7 @@ void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
   } else {
     const BarColours colours = RowColours(0);
     for (int32_t c = first; c < last; ++c) {
-      const int32_t v = series_.At(0, c);
+      const int64_t v = series_.At(0, c);
       DrawBar(p, label, metrics, g, g.Bar(c, v, max_), colours, v, true, boxes);
     }
   }
@@ -511,7 +507,7 @@ std::vector<TvtGraph::RaisedLabel> TvtGraph::RaisedLabels(const GraphGeometry& g
 void TvtGraph::DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics,
                            const GraphGeometry& g, int first, int last,
                            std::span<const QRect> raised) const {
-  std::vector<int32_t> counts(series_.Rows());
+  std::vector<int64_t> counts(series_.Rows());
   for (int32_t c = first; c < last; ++c) {
     for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.At(r, c);
     const StackedColumn stack = StackBars(g, c, counts, max_);
@@ -521,15 +517,15 @@ void TvtGraph::DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metri
     }
     for (size_t i = 0; i < stack.bars.size(); ++i) {
       const bool top = i + 1 == stack.bars.size();
-      DrawBar(p, label, metrics, g, stack.bars[i], RowColours(stack.rows[i]),
-              static_cast<int32_t>(std::min<int64_t>(stack.total, INT32_MAX)), top, raised);
+      DrawBar(p, label, metrics, g, stack.bars[i], RowColours(stack.rows[i]), stack.total, top,
+              raised);
     }
   }
 }
 
 int64_t TvtGraph::RowTotal(int32_t row) const {
   int64_t total = 0;
-  for (int32_t n : series_.Row(row)) total += n;
+  for (int64_t n : series_.Row(row)) total += n;
   return total;
 }
 
@@ -601,7 +597,7 @@ void TvtGraph::DrawCaptions(QPainter& p, const GraphGeometry& g, int first, int 
 
 void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
                        const GraphGeometry& g, const BarBox& bar, const BarColours& colours,
-                       int32_t value, bool labelled, std::span<const QRect> raised) const {
+                       int64_t value, bool labelled, std::span<const QRect> raised) const {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   OutlinedRect(p, Box(bar.x1, bar.top, bar.x2, bar.base), Qt::black, colours.body);
   OutlinedEllipse(p, Box(bar.x1, bar.base - 10, bar.x2, bar.base + 10), Qt::black, colours.bottom);
@@ -685,7 +681,7 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
   if (k < 0 || k >= series_.Buckets()) return {};
   QString text = PeriodName(series_.Layout().PeriodOf(k));
   for (int32_t r = 0; r < series_.Rows(); ++r) {
-    const int32_t n = series_.At(r, k);
+    const int64_t n = series_.At(r, k);
     if (series_.Rows() == 1) {
       text += QStringLiteral("\n%1 %2").arg(n).arg(n == 1 ? tr("visit") : tr("visits"));
     } else {

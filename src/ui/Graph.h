@@ -113,7 +113,7 @@ struct StackedColumn {
   std::vector<int32_t> rows;
   int64_t total = 0;
 };
-StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int32_t> counts,
+StackedColumn StackBars(const GraphGeometry& g, int column, std::span<const int64_t> counts,
                         int64_t max);
 
 // The legend of a breakdown: one line at the top of the chart, a swatch, caption and total per
@@ -146,7 +146,7 @@ struct ListGeometry {
 
 // The scale maximum: the smallest multiple of the leading power of ten of the largest value that
 // lies above it (0 -> 10, 37 -> 40, 100 -> 200). Always positive.
-int ScaleMax(std::span<const int32_t> values);
+int64_t ScaleMax(std::span<const int64_t> values);
 
 // The fills of one row's cylinders: the first row's are the design's greens; later rows (a
 // breakdown) turn the hue so that they stay apart.
@@ -175,7 +175,7 @@ class TvtGraph : public QWidget {
   // None: it keeps its own size. Draws nothing by itself.
   void SetAlign(Align a);
   Align GetAlign() const { return align_; }
-  int GetMax() const { return max_; }
+  int64_t GetMax() const { return max_; }
   // The last rendered picture, of the part of the control in sight, and where that part lies.
   const QImage& Image() const { return image_; }
   QRect ImageArea() const { return imageArea_; }
@@ -211,7 +211,7 @@ class TvtGraph : public QWidget {
   // `raised` are the kept labels drawn above their bars: a bar's own label that would meet one
   // is left out.
   void DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
-               const BarBox& bar, const BarColours& colours, int32_t value, bool labelled,
+               const BarBox& bar, const BarColours& colours, int64_t value, bool labelled,
                std::span<const QRect> raised) const;
   // A kept label: the newest bucket's and the largest's numbers show also where they do not fit
   // on their bar, above its top ellipse.
@@ -231,7 +231,7 @@ class TvtGraph : public QWidget {
   void FitToSeries();
 
   Series series_;
-  int max_ = 10;
+  int64_t max_ = 10;
   int captionWidth_ = 0;  // the widest caption under the bars
   int periodWidth_ = 0;   // the widest period name in the list
   int32_t step_ = 0;

@@ -53,7 +53,7 @@ Rows Count(const Cat& c, const B23Tree<AVisits>& tree, RowChoice choice = {},
   const Series series = BreakDownSeries(DaysView(choice), c.cat, tree, kNow, ex);
   Rows out;
   for (int32_t r = 0; r < series.Rows(); ++r) {
-    std::span<const int32_t> counts = series.Row(r);
+    std::span<const SeriesCount> counts = series.Row(r);
     out.emplace_back(series.Caption(r), std::vector<int32_t>(counts.begin(), counts.end()));
   }
   return out;

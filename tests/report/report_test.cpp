@@ -142,7 +142,7 @@ TEST(ReportTool, ViewArguments) {
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out.substr(0, 20), "view a;b: 2 periods\n");
 
-  for (const char* bad : {"X;days;days;6", "X;Days;days;6;0", "X;days;years;6;0",
+  for (const char* bad : {"X;days;days;6", "X;Days;days;6;0", "X;days;decades;6;0",
                           "X;days;days;six;0", "X;days;days;6;99999999999", "X;days;days;;0"}) {
     SCOPED_TRACE(bad);
     ToolResult r = RunTool({"--view", bad});

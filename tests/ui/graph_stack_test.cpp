@@ -22,7 +22,7 @@ Series Breakdown(const std::vector<std::string>& captions,
 
 TEST(StackBars, EachRowSitsOnTheOneBelowAndEmptyRowsGetNone) {
   const GraphGeometry g = GraphGeometry::For(610, 155, 4, 100);
-  const std::vector<int32_t> counts = {3, 0, 2, 5};
+  const std::vector<int64_t> counts = {3, 0, 2, 5};
   const StackedColumn stack = StackBars(g, 1, counts, 20);
   EXPECT_EQ(stack.total, 10);
   ASSERT_EQ(stack.rows, (std::vector<int32_t>{0, 2, 3}));
@@ -39,7 +39,7 @@ TEST(StackBars, EachRowSitsOnTheOneBelowAndEmptyRowsGetNone) {
     EXPECT_EQ(bar.stripes[0].top, bar.top);
     EXPECT_EQ(bar.stripes[0].bottom, bar.base + 6);
   }
-  EXPECT_TRUE(StackBars(g, 0, std::vector<int32_t>{0, 0}, 20).bars.empty());
+  EXPECT_TRUE(StackBars(g, 0, std::vector<int64_t>{0, 0}, 20).bars.empty());
 }
 
 TEST(Legend, ShowsTheEntriesThatFitAndRoomForTheRest) {

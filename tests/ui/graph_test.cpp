@@ -115,7 +115,7 @@ TEST(GraphGetMax, RoundsTheLargestValueUpToAScale) {
     const char* name;
     std::vector<int32_t> values;
     int32_t rows;
-    int max;
+    int64_t max;
   } cases[] = {
       {"no values", {}, 1, 10},
       {"0", {0}, 1, 10},
@@ -129,7 +129,7 @@ TEST(GraphGetMax, RoundsTheLargestValueUpToAScale) {
       {"123", {123}, 1, 200},
       {"negatives never count", {-50, -3}, 1, 10},
       {"second row counts", {1, 2, 3, 70}, 2, 80},
-      {"largest int does not overflow", {INT_MAX}, 1, INT_MAX},
+      {"largest int scales on past 32 bits", {INT_MAX}, 1, 3000000000},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,112 @@
+// Measures: what a view counts of a visit in the buckets of its span.
+//   visits    1 in the bucket of the visit's first hit;
+//   visitors  as visits, but a visitor (host and agent, as a visit is keyed) counts once per
+//             bucket and once in a total, however many of its visits lie there (VisitorTally);
+//   hits      1 per hit, in the bucket of the hit's own time;
+//   pages     as hits, for the hits whose path is a page (PageRule);
+//   bytes     the hit's byte count, in the bucket of its time (a byte count below 0 adds 0).
+// A visit that began before the span still adds the hits it has inside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AVisits.h"
+#include "BucketLayout.h"
+#include "TextMemo.h"
+
+namespace vt {
+
+// The extensions of paths that are not pages: images, scripts, styles, fonts and media.
+const std::vector<std::string>& DefaultStaticKinds();
+
+// Which requests are pages: those whose path (up to any '?') does not end in one of the static
+// extensions, compared without regard to letter case. An empty list makes every request a page.
+struct PageRule {
+  std::vector<std::string> StaticKinds = DefaultStaticKinds();
+
+  bool IsPage(std::string_view request) const;
+  bool operator==(const PageRule&) const = default;
+};
+
+// The short word of a measure ("visits", "visitors", "hits", "pages", "bytes"), as the report
+// tool reads and writes it; MeasureOfWord is its inverse (false for any other word).
+const char* MeasureWord(Measure measure);
+bool MeasureOfWord(std::string_view word, Measure& measure);
+// What a plain view's row is captioned by: "Visits", "Visitors", "Hits", "Pages", "Bytes".
+std::string MeasureCaption(Measure measure);
+
+// Counts one measure of visits into buckets. Make one per count: it remembers which requests are
+// pages for one walk.
+class MeasureCounter {
+ public:
+  MeasureCounter(Measure measure, const BucketLayout& layout, const PageRule& pages)
+      : measure_(measure), layout_(layout), pages_(pages) {}
+
+  Measure Counted() const { return measure_; }
+  // Whether the measure counts per hit (hits, pages, bytes) rather than per visit.
+  bool ByHit() const { return measure_ >= Measure::Hits; }
+  // Whether the visit can add anything to the buckets: its first time lies in them, or for a
+  // measure by hit, its span meets theirs. A cheap test that may hold for a visit adding nothing.
+  bool Wanted(const AVisits& v) const {
+    if (!ByHit()) return layout_.IndexOf(v.FirstTime.Seconds()).has_value();
+    return v.LastTime.Seconds() >= layout_.Low() && v.FirstTime.Seconds() <= layout_.High();
+  }
+  // What one hit adds, and to which bucket (-1: none).
+  struct Amount {
+    int32_t bucket = -1;
+    int64_t amount = 0;
+  };
+  Amount OfHit(const AHits& h);
+  // Calls add(bucket, amount) for each amount the visit adds, in the order of its hits.
+  template <class Add>
+  void ForEach(const AVisits& v, Add&& add) {
+    if (!ByHit()) {
+      if (auto k = layout_.IndexOf(v.FirstTime.Seconds())) add(*k, int64_t{1});
+      return;
+    }
+    v.Hits.ForEachAhead([&](const AHits& h) {
+      const Amount a = OfHit(h);
+      if (a.bucket >= 0 && a.amount != 0) add(a.bucket, a.amount);
+    });
+  }
+
+ private:
+  Measure measure_;
+  const BucketLayout& layout_;
+  const PageRule& pages_;
+  TextMemo pageMemo_;
+};
+
+// Distinct visitors of a walk in tree order. The visit tree orders visits by their texts before
+// their times, so the visits of one visitor come one after another: a visitor is done when a visit
+// of other texts comes. The places it is marked in (a bucket, a row's bucket, a row's total...)
+// are gathered while it lasts and counted once each when it is done.
+class VisitorTally {
+ public:
+  // Marks the visit's visitor as in the place; counted(place) is called once for each distinct
+  // place of the visitor before, when this visit is another visitor's.
+  template <class Counted>
+  void Mark(const AVisits& v, int64_t place, Counted&& counted) {
+    if (last_ && !SameVisitor(*last_, v)) Finish(counted);
+    last_ = &v;
+    marks_.push_back(place);
+  }
+  // Counts the places of the last visitor.
+  template <class Counted>
+  void Finish(Counted&& counted) {
+    for (int64_t place : DistinctMarks()) counted(place);
+    marks_.clear();
+  }
+
+ private:
+  static bool SameVisitor(const AVisits& a, const AVisits& b);
+  const std::vector<int64_t>& DistinctMarks();
+
+  const AVisits* last_ = nullptr;
+  std::vector<int64_t> marks_;
+};
+
+}  // namespace vt
