@@ -26,6 +26,13 @@ struct LogLoader::Impl {
   std::unique_ptr<VisitIndex> index;     // one thread: lines go straight to the tree
   std::unique_ptr<ShardedLoad> sharded;  // more: made at the first whole line, ended by Stats()
   LineCutter cutter;
+  uint64_t textFed = 0;  // bytes of the text fed since EndText
+  // The runs of the text handed to the shards: the blocks handed out after each, and the text
+  // bytes up to its end.
+  struct Run {
+    uint64_t blocksAfter, textEnd;
+  };
+  std::vector<Run> runs;
 };
 
 LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
@@ -50,6 +57,21 @@ LoadStats LogLoader::Counts() {
 
 void LogLoader::EndText() {
   impl_->cutter.Reset();
+  impl_->textFed = 0;
+  impl_->runs.clear();
+}
+
+uint64_t LogLoader::SoundTextBytes() {
+  Impl& s = *impl_;
+  if (!s.sharded) return s.textFed;
+  const uint64_t sound = s.sharded->SoundBlocks();
+  if (sound == s.sharded->Handed()) return s.textFed;
+  uint64_t bytes = 0;
+  for (const Impl::Run& run : s.runs) {
+    if (run.blocksAfter > sound) break;
+    bytes = run.textEnd;
+  }
+  return bytes;
 }
 
 // With threads, the lines up to the block's last line end go to the shards as one run, which
@@ -58,19 +80,30 @@ void LogLoader::FeedShards(std::string_view block) {
   // A big feed goes in pieces: the shards start on the first while the next is cut.
   constexpr size_t kPiece = size_t(4) << 20;
   while (block.size() > kPiece) {
-    FeedShards(block.substr(0, kPiece));
+    FeedPiece(block.substr(0, kPiece));
     block.remove_prefix(kPiece);
   }
+  FeedPiece(block);
+}
+
+void LogLoader::FeedPiece(std::string_view piece) {
   Impl& s = *impl_;
-  s.cutter.CutRun(block, [&](std::string_view head, std::string_view lines) {
+  const uint64_t start = s.textFed;
+  // Room for the run's note first: once the run is handed out, nothing may fail before it is
+  // noted.
+  if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
+  s.cutter.CutRun(piece, [&](std::string_view head, std::string_view lines) {
     if (!s.sharded) s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads, s.format);
     s.sharded->Take(head, lines);
+    s.runs.push_back({s.sharded->Handed(), start + lines.size()});
   });
+  s.textFed += piece.size();
 }
 
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
   if (s.threads > 1) return FeedShards(block);
+  s.textFed += block.size();
   s.cutter.Cut(block, [&](std::string_view line) {
     if (!line.empty()) s.index->Load(ReadCutLine(s.format, line), stats_);
   });

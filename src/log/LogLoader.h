@@ -76,9 +76,14 @@ class LogLoader {
   // The same counts without ending a load on several threads: the lines fed so far are in the
   // shards, which go on taking lines. Throws what a thread threw once, as Stats does.
   LoadStats Counts();
+  // The bytes of the text fed since the last EndText whose every line is in the tree or a shard:
+  // all of them, unless a thread's failure (running out of memory) left lines out; then up to
+  // the line end before the first line it may have left out. Call after Counts.
+  uint64_t SoundTextBytes();
 
  private:
   void FeedShards(std::string_view bytes);
+  void FeedPiece(std::string_view piece);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   LoadStats stats_;

@@ -259,6 +259,13 @@ LoadStats LinesSince(LogLoader& loader, const LoadStats& before, TextRead& read)
   } catch (const std::bad_alloc&) {
     read.outOfMemory = true;
     now = loader.Counts();
+    // A thread left lines out: the read part ends before the first of them, so that the next
+    // Refresh reads them (the lines after it that are in merge again, as a whole read does).
+    const uint64_t sound = loader.SoundTextBytes();
+    if (read.bytes - read.unterminated > sound) {
+      read.bytes = sound;
+      read.unterminated = 0;
+    }
   }
   return {now.read - before.read, now.added - before.added, now.skipped - before.skipped};
 }
@@ -335,7 +342,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   }
   stats.stopped = stats.stopped || read.stopped || read.outOfMemory;
   // Compressed text is known only when read to its end; damage makes it be read again.
-  bool whole = read.problem.empty() && !read.stopped;
+  bool whole = read.problem.empty() && !read.stopped && !read.outOfMemory;
   if (f.compression != Compression::Plain && !whole) {
     ++stats.filesRead;
     return std::nullopt;

@@ -53,6 +53,7 @@ struct ShardedLoad::Shard {
   uint64_t next = 0;                  // the next block to read
   LoadStats stats;
   std::exception_ptr failure;  // what the thread threw; the shard then reads on without adding
+  bool lossNoted = false;      // the block of the failure is in firstLost_
 
   // The visits once the shard is done, in the visit order, in its tree's own nodes, and the
   // nodes left over.
@@ -125,9 +126,11 @@ ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const LineFormat& 
       blocks_(kBlocksInFlight) {
   const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
+  ready_.resize(static_cast<size_t>(shards));
   for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<TextPool>());
   DealOut(tree);
   try {
+    threads_.reserve(static_cast<size_t>(threads));
     for (int t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Work(*texts_[t]); });
   } catch (...) {
     Stop();
@@ -176,20 +179,26 @@ void ShardedLoad::Work(TextPool& texts) {
         failure = std::current_exception();  // the segment's lines are lost to every shard
       }
       hold.lock();
-      if (failure && !splitFailure_) splitFailure_ = failure;
+      if (failure) {
+        if (!splitFailure_) splitFailure_ = failure;
+        firstLost_ = std::min(firstLost_, number);
+      }
       if (--block.unsplit == 0) Noted(number);
       continue;
     }
-    if (!ready_.empty()) {
-      Shard& shard = *shards_[ready_.front()];
-      ready_.pop_front();
+    if (readyCount_ > 0) {
+      Shard& shard = *shards_[PopReady()];
       Block& block = blocks_[shard.next % ring];
       hold.unlock();
       shard.Read(block, segments_, texts);
       hold.lock();
+      if (shard.failure && !shard.lossNoted) {
+        shard.lossNoted = true;
+        firstLost_ = std::min(firstLost_, shard.next);
+      }
       if (--block.readers == 0) emptied_.notify_one();
       if (++shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) {
-        ready_.push_back(static_cast<size_t>(shard.number));
+        PushReady(static_cast<size_t>(shard.number));
         filled_.notify_one();
       }
       if (--unread_ == 0) {
@@ -212,8 +221,24 @@ void ShardedLoad::Work(TextPool& texts) {
 // Every segment of the block is noted: the shards waiting for it may read it.
 void ShardedLoad::Noted(uint64_t block) {
   for (auto& shard : shards_)
-    if (shard->next == block) ready_.push_back(static_cast<size_t>(shard->number));
+    if (shard->next == block) PushReady(static_cast<size_t>(shard->number));
   filled_.notify_all();
+}
+
+void ShardedLoad::PushReady(size_t shard) {
+  ready_[(readyFront_ + readyCount_++) % ready_.size()] = shard;
+}
+
+size_t ShardedLoad::PopReady() {
+  const size_t shard = ready_[readyFront_];
+  readyFront_ = (readyFront_ + 1) % ready_.size();
+  --readyCount_;
+  return shard;
+}
+
+uint64_t ShardedLoad::SoundBlocks() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::min(firstLost_, handed_);
 }
 
 void ShardedLoad::Take(std::string_view head, std::string_view rest) {

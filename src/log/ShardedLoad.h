@@ -62,6 +62,12 @@ class ShardedLoad {
   // Settle did, once the visits are back in the tree.
   void Finish(LoadStats& stats);
 
+  // The blocks handed out so far (each Take hands one or more). Only for the caller that takes.
+  uint64_t Handed() const { return handed_; }
+  // Of the blocks handed out, the first whose lines a thread's failure left out in part: every
+  // line of the blocks before it is in a shard. Handed() when none. Call after Settle.
+  uint64_t SoundBlocks();
+
   // The shard of a host: every line and visit of one host has the same.
   static int ShardOf(std::string_view host, int shards);
 
@@ -83,6 +89,8 @@ class ShardedLoad {
   void DealOut(B23Tree<AVisits>& tree);
   void Work(TextPool& texts);
   void Noted(uint64_t block);
+  void PushReady(size_t shard);
+  size_t PopReady();
   void Cut(Block& block) const;
   void Split(Block& block, size_t segment) const;
   void Stop();
@@ -106,7 +114,11 @@ class ShardedLoad {
   uint64_t handed_ = 0;              // blocks handed out so far
   uint64_t splitsTaken_ = 0;         // segments taken to note, block by block: block i / segments_
   uint64_t unread_ = 0;              // shard reads of blocks handed out still to do
-  std::deque<size_t> ready_;         // shards whose next block is noted, and that nobody reads
+  // Shards whose next block is noted, and that nobody reads: a ring of room for every shard (each
+  // is in it at most once), made at the start, so that a thread never allocates for it.
+  std::vector<size_t> ready_;
+  size_t readyFront_ = 0, readyCount_ = 0;
+  uint64_t firstLost_ = UINT64_MAX;  // see SoundBlocks
   size_t listed_ = 0;                // shards taken to list at the end
   std::exception_ptr splitFailure_;  // no room to note a segment's lines
   std::condition_variable settled_;  // every block handed out has been read by every shard

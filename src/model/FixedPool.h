@@ -14,6 +14,8 @@
 // and finds leaked ones.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -128,33 +130,41 @@ class FixedPool {
     }();
     return *i;
   }
-  // Gives the thread's state back when the thread ends.
-  struct Lease {
-    State* state = nullptr;
-    ~Lease() {
-      if (!state) return;
-      Idle& i = idle();
-      std::lock_guard<std::mutex> hold(i.lock);
-      i.states.push_back(state);
+  // Gives a thread's state back when the thread ends. A thread-specific key, not a thread_local
+  // object with a destructor: registering such a destructor allocates, and its failure would end
+  // the program; a key that cannot be set only keeps the state from being reused.
+  static void GiveBack(void* state) noexcept {
+    Idle& i = idle();
+    std::lock_guard<std::mutex> hold(i.lock);
+    try {
+      i.states.push_back(static_cast<State*>(state));
+    } catch (...) {
+      // Not reused, but its chunks stay where they are: the records in them live on.
     }
-  };
+  }
+  static pthread_key_t* LeaseKey() {
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, &GiveBack) == 0;
+    return made ? &key : nullptr;
+  }
   static State& state() {
     static thread_local State* current = nullptr;  // trivial: no guard on the common path
     if (!current) current = Take();
     return *current;
   }
   static State* Take() {
-    static thread_local Lease lease;
+    State* taken = nullptr;
     Idle& i = idle();
     {
       std::lock_guard<std::mutex> hold(i.lock);
       if (!i.states.empty()) {
-        lease.state = i.states.back();
+        taken = i.states.back();
         i.states.pop_back();
       }
     }
-    if (!lease.state) lease.state = new State;
-    return lease.state;
+    if (!taken) taken = new State;
+    if (pthread_key_t* key = LeaseKey()) pthread_setspecific(*key, taken);
+    return taken;
   }
   // Chunks grow until they are pieces of large pages (see LargePages.h), and then take one piece
   // at a time.

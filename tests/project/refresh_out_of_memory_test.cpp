@@ -7,11 +7,13 @@
 // runs it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "../log/LogFixtures.h"
 #include "../log/ReadLogFile.h"
 #include "B23Verify.h"
 #include "Error.h"
@@ -21,8 +23,9 @@
 
 namespace {
 
-// The allocation that fails: counted down by every allocation while armed (above 0).
-long failIn = 0;
+// The allocation that fails: counted down by every allocation while armed (above 0), on any
+// thread.
+std::atomic<long> failIn{0};
 
 }  // namespace
 
@@ -30,7 +33,7 @@ long failIn = 0;
 namespace {
 
 void* Allocate(size_t bytes, size_t align) {
-  if (failIn > 0 && --failIn == 0) throw std::bad_alloc();
+  if (failIn.load(std::memory_order_relaxed) > 0 && --failIn == 0) throw std::bad_alloc();
   if (bytes == 0) bytes = 1;
   void* p = align <= alignof(std::max_align_t)
                 ? std::malloc(bytes)
@@ -184,6 +187,57 @@ TEST(OutOfMemory, RefreshStopsAfterItsLastWholeLineWithAMessage) {
         << "after " << read << " lines";
   }
   EXPECT_GT(failures, 3);
+}
+
+// On several threads too: whichever allocation fails, on whichever thread, the Refresh ends with
+// the message and the tree sound, and its read state says no more than the tree holds: the next
+// Refresh, with memory enough, leaves the visits of every line.
+TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  std::vector<std::string> lines = Lines();
+  testing::TempDir dir;
+  std::string log;
+  for (int copy = 0; copy < 20; ++copy) {
+    for (const std::string& line : lines) log += line;
+  }
+  const std::string path = dir.Write("access.log", log);
+  B23Tree<AVisits> expected;
+  LoadInto(expected, lines, 0, lines.size());
+  const std::string all = testing::TreeText(expected);
+  for (int threads : {2, 4, 8}) {
+    int failures = 0;
+    for (long k = 1;; k += 1 + k / 8) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, allocation " + std::to_string(k) +
+                   " failed");
+      Project project;
+      project.LogFileName = path;
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      RefreshStats first;
+      failIn = k;
+      try {
+        first = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+      } catch (const std::bad_alloc&) {
+        // Before it read anything (making its plan): the state and the tree are as they were.
+        EXPECT_TRUE(project.ReadState.empty());
+      }
+      bool failed = failIn == 0;
+      failIn = 0;
+      if (!failed) break;
+      ++failures;
+      B23Check check = verifyVisits(project.VisitTree, true);
+      ASSERT_TRUE(check.ok()) << check.fault;
+      RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+      EXPECT_TRUE(second.problems.empty());
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all)
+          << "lines lost for good; first Refresh: " << first.lines.read << " lines, "
+          << (first.problems.empty() ? "" : first.problems.front());
+    }
+    EXPECT_GT(failures, 3);
+  }
 }
 
 }  // namespace
