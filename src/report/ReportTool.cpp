@@ -228,6 +228,8 @@ std::string ReportTool::Usage() {
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
+         "  --lock-wait SECONDS        how long a later --open, --append or --save waits for\n"
+         "                             another process's lock of its file (default 60)\n"
          "  --help                     prints this text\n";
 }
 
@@ -302,6 +304,44 @@ void ReportTool::WriteReport(const std::string& file, const std::string& text) {
   }
   WriteWhole(file, text);
   out_ << "wrote " << TerminalText(file) << "\n";
+}
+
+bool ReportTool::Holds(const std::string& file) const {
+  return lock_ && lock_->Project() == std::filesystem::absolute(file).lexically_normal().string();
+}
+
+void ReportTool::Open(const std::string& file) {
+  lock_.reset();
+  auto lock = std::make_unique<ProjectLock>(file, lockWait_);
+  OpenProject(project_, file);
+  lock_ = std::move(lock);
+  VisitTally t = TallyVisits(project_.VisitTree);
+  out_ << "opened " << TerminalText(file) << ": " << project_.ViewCount << " views, "
+       << project_.CatCount << " categories, " << t.visits << " visits, " << t.hits << " hits\n";
+}
+
+void ReportTool::Append(const std::string& file) {
+  {
+    std::unique_ptr<ProjectLock> reading;
+    if (!Holds(file)) reading = std::make_unique<ProjectLock>(file, lockWait_);
+    AppendProject(project_, file);
+  }
+  VisitTally t = TallyVisits(project_.VisitTree);
+  out_ << "appended " << TerminalText(file) << ": " << t.visits << " visits, " << t.hits
+       << " hits\n";
+}
+
+// The lock held since --open covers a save to the same file and ends with it; a save elsewhere
+// takes that file's lock while it writes.
+void ReportTool::Save(const std::string& file) {
+  if (Holds(file)) {
+    SaveProjectAs(project_, file);
+    lock_.reset();
+  } else {
+    ProjectLock saving(file, lockWait_);
+    SaveProjectAs(project_, file);
+  }
+  out_ << "saved " << TerminalText(file) << "\n";
 }
 
 void ReportTool::AddViewArg(std::string text) {
@@ -383,22 +423,17 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       const std::string& file = value();
       WriteReport(file, ReportJson(BuildReport(project_, now_)));
     } else if (a == "--open") {
-      const std::string& file = value();
-      OpenProject(project_, file);
-      VisitTally t = TallyVisits(project_.VisitTree);
-      out_ << "opened " << TerminalText(file) << ": " << project_.ViewCount << " views, "
-           << project_.CatCount << " categories, " << t.visits << " visits, " << t.hits
-           << " hits\n";
+      Open(value());
     } else if (a == "--append") {
-      const std::string& file = value();
-      AppendProject(project_, file);
-      VisitTally t = TallyVisits(project_.VisitTree);
-      out_ << "appended " << TerminalText(file) << ": " << t.visits << " visits, " << t.hits
-           << " hits\n";
+      Append(value());
     } else if (a == "--save") {
-      const std::string& file = value();
-      SaveProjectAs(project_, file);
-      out_ << "saved " << TerminalText(file) << "\n";
+      Save(value());
+    } else if (a == "--lock-wait") {
+      const std::string& text = value();
+      int32_t seconds = ParseInt(text, "--lock-wait");
+      if (seconds < 0 || seconds > 86400)
+        throw Error("--lock-wait must be from 0 to 86400 seconds, not " + text);
+      lockWait_ = std::chrono::seconds(seconds);
     } else {
       throw UsageError("unknown option " + a);
     }

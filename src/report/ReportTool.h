@@ -1,6 +1,8 @@
 // The commands of the report tool, run in argument order against one project.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "Error.h"
 #include "Project.h"
+#include "ProjectLock.h"
 #include "Series.h"
 
 namespace vt {
@@ -58,6 +61,11 @@ class ReportTool {
   std::string EntryFromHere(const std::string& entry) const;
   // The report's text to the file, or to the results for "-".
   void WriteReport(const std::string& file, const std::string& text);
+  void Open(const std::string& file);
+  void Append(const std::string& file);
+  void Save(const std::string& file);
+  // Whether the lock the tool holds since its --open is the lock of `file`.
+  bool Holds(const std::string& file) const;
 
   std::ostream& out_;
   std::ostream& err_;
@@ -65,6 +73,9 @@ class ReportTool {
   int threads_ = HardwareThreads();  // of a load
   Project project_;
   bool meter_ = false;
+  // The lock of the project file opened last, held until it is saved (see ProjectLock).
+  std::unique_ptr<ProjectLock> lock_;
+  std::chrono::milliseconds lockWait_ = kToolLockWait;
 };
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "ProjectLock.h"
 #include "RunTool.h"
 
 namespace vt::testing {
@@ -143,6 +144,28 @@ TEST_F(ReportProject, BadFilesStopTheCommandsWithTheirMessage) {
       EXPECT_EQ(r.err, "vantrel-report: " + c.message + "\n");
     }
   }
+}
+
+// Another process (here the test) holds the project's lock: the tool waits --lock-wait seconds, then
+// says who holds it and leaves the file as it was; once the lock is gone its save goes through.
+TEST_F(ReportProject, ALockedProjectIsNotSavedOver) {
+  const std::string before = dir_.Read("first.vtq");
+  const std::string held = "\"" + saved_ + "\" is in use by process " + std::to_string(getpid());
+  {
+    ProjectLock lock(saved_, std::chrono::milliseconds(0));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--lock-wait", "0", "--open", saved_},
+          std::vector<std::string>{"--lock-wait", "1", "--view", "Day;hours;hours;23;0", "--save",
+                                   saved_}}) {
+      ToolResult r = RunTool(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("vantrel-report: " + held + " on ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(dir_.Read("first.vtq"), before);
+  }
+  ToolResult r = RunTool({"--lock-wait", "0", "--open", saved_, "--refresh", "--save", saved_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(saved_ + ".lock"));
 }
 
 }  // namespace
