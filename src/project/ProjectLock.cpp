@@ -94,6 +94,14 @@ bool ProjectLock::TryTake() {
   return true;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 ProjectLock::~ProjectLock() {
   if (fd_ < 0) return;
   // Removed while still locked, so that no one takes a lock on the name that is going away.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,16 @@ class ProjectLock {
   std::string lockPath_;
   int fd_ = -1;
 };
+
+// Which file is at a path and how it was last written: a save by anyone else (by rename or in
+// place) changes it.
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at `path`; none when there is no file there.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // How long a save waits for another process's lock: the report tool a minute (a refresh of large
 // logs may hold it that long), the window a few seconds before it says who holds it.

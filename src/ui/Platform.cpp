@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>
@@ -74,6 +75,20 @@ class QtDesktop : public Platform {
   bool Confirm(QWidget* parent, const QString& caption, const QString& text) override {
     return Ask(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                QMessageBox::No) == QMessageBox::Yes;
+  }
+
+  DiskChoice AskChangedOnDisk(QWidget* parent, const QString& caption,
+                              const QString& text) override {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* reload = box.addButton(QObject::tr("&Reload"), QMessageBox::DestructiveRole);
+    QPushButton* append = box.addButton(QObject::tr("&Append"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(QObject::tr("&Overwrite"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (box.clickedButton() == reload) return DiskChoice::Reload;
+    if (box.clickedButton() == append) return DiskChoice::Append;
+    if (box.clickedButton() == overwrite) return DiskChoice::Overwrite;
+    return DiskChoice::Cancel;
   }
 
   bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {

@@ -17,6 +17,9 @@ class QWidget;
 namespace vt {
 
 enum class Answer { Yes, No, Cancel };
+// What to do when the project file was changed on disk by someone else since it was opened or
+// saved, before saving over it.
+enum class DiskChoice { Reload, Append, Overwrite, Cancel };
 
 struct FileDialogSetup {
   QString title, filter, defaultSuffix, initialDir, fileName;
@@ -37,6 +40,9 @@ class Platform {
   // A question box with Yes and No (the default, as the question is about something lost);
   // true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question box with Reload, Append, Overwrite and Cancel (the default).
+  virtual DiskChoice AskChangedOnDisk(QWidget* parent, const QString& caption,
+                                      const QString& text) = 0;
   // The desktop's print dialog for the printer (which may print to a PDF file); true when the
   // user chose to print.
   virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;

@@ -32,6 +32,7 @@
 #include "Options.h"
 #include "Platform.h"
 #include "ProjectFile.h"
+#include "ProjectLock.h"
 #include "Series.h"
 #include "SpanText.h"
 #include "StatusBar.h"
@@ -307,7 +308,12 @@ void TfrmVTMain::MarkModified() {
 }
 
 void TfrmVTMain::OpenProjectFile(const QString& path) {
-  OpenProject(project_, QFile::encodeName(path).toStdString());
+  const std::string file = QFile::encodeName(path).toStdString();
+  {
+    ProjectLock reading(file, kWindowLockWait);
+    OpenProject(project_, file);
+    diskStamp_ = StampOf(file);
+  }
   setWindowModified(false);
   ShowCaption();
   ShowProject();

@@ -12,9 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "Navigation.h"
+#include "Platform.h"
 #include "Project.h"
+#include "ProjectLock.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -212,9 +215,13 @@ class TfrmVTMain : public QMainWindow {
   // After Open, Append, New and start-up: the counters of the project's visits, its views with
   // none chosen, an empty chart and no span text.
   void ShowProject();
-  // Saves as Save does; false when the user cancelled the file dialog.
+  // Saves as Save does; false when the user cancelled the file dialog, or the question about a
+  // file changed on disk, or chose to reload it.
   bool SaveForClose();
   bool SaveAsForClose();
+  // Before a save over the project's file: Overwrite when the file is as the window last read or
+  // wrote it, else what the user chooses.
+  DiskChoice ChangedOnDisk(const std::string& path);
   void BuildViewMenu();
   void SetTabOrder();
   bool ViewListMouseEvent(QEvent* event);
@@ -249,6 +256,8 @@ class TfrmVTMain : public QMainWindow {
 
   Platform& platform_;
   Project project_;
+  // The project file as the window last opened or saved it; none before either.
+  std::optional<FileStamp> diskStamp_;
   bool fillingList_ = false;  // selection changes made by the program are no clicks
   bool mouseOnList_ = false;  // a mouse press on ViewList is handled as its click
 

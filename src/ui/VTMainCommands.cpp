@@ -74,6 +74,7 @@ void TfrmVTMain::DeleteClick() {
 void TfrmVTMain::NewFileClick() {
   if (!FormCloseQuery()) return;
   ClearProject(project_);
+  diskStamp_.reset();
   setWindowModified(false);
   ShowCaption();
   ShowProject();

@@ -15,6 +15,7 @@
 #include "AskToSave.h"
 #include "Platform.h"
 #include "ProjectFile.h"
+#include "ProjectLock.h"
 #include "VTMain.h"
 
 namespace vt {
@@ -59,7 +60,10 @@ void TfrmVTMain::OpenClick() {
 void TfrmVTMain::AppendClick() {
   const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog(project_));
   if (!chosen) return;
-  AppendProject(project_, LocalPath(*chosen));
+  {
+    ProjectLock reading(LocalPath(*chosen), kWindowLockWait);
+    AppendProject(project_, LocalPath(*chosen));
+  }
   RememberProjectFolder(*chosen);
   MarkModified();
   ShowVisits(CountProjectVisits(project_, platform_.Now()));
@@ -75,13 +79,43 @@ void TfrmVTMain::SaveAsClick() {
   SaveAsForClose();
 }
 
+DiskChoice TfrmVTMain::ChangedOnDisk(const std::string& path) {
+  if (StampOf(path) == diskStamp_) return DiskChoice::Overwrite;
+  return platform_.AskChangedOnDisk(
+      this, "Vantrel",
+      tr("%1 was changed on disk by someone else since it was opened or saved here. Reload it "
+         "(your changes are lost), append its visits to yours before saving, or overwrite it?")
+          .arg(DisplayPath(path)));
+}
+
+// The lock is held from the look at the file to the end of the save, so that no save from
+// elsewhere comes in between unseen.
 bool TfrmVTMain::SaveForClose() {
   if (project_.ProjectFileName.empty()) return SaveAsForClose();
-  SaveProject(project_, project_.ProjectFileName);
-  setWindowModified(false);
-  Say(tr("Saved %1").arg(DisplayPath(project_.ProjectFileName)), Topic::Project);
-  return true;
+  const std::string path = project_.ProjectFileName;
+  {
+    ProjectLock lock(path, kWindowLockWait);
+    switch (ChangedOnDisk(path)) {
+      case DiskChoice::Cancel:
+        return false;
+      case DiskChoice::Reload:
+        break;
+      case DiskChoice::Append:
+        AppendProject(project_, path);
+        ShowVisits(CountProjectVisits(project_, platform_.Now()));
+        [[fallthrough]];
+      case DiskChoice::Overwrite:
+        SaveProject(project_, path);
+        diskStamp_ = StampOf(path);
+        setWindowModified(false);
+        Say(tr("Saved %1").arg(DisplayPath(path)), Topic::Project);
+        return true;
+    }
+  }
+  OpenProjectFile(DisplayPath(path));
+  return false;
 }
+
 
 bool TfrmVTMain::SaveAsForClose() {
   const std::optional<QString> chosen = platform_.SaveFileName(this, ProjectFileDialog(project_));
@@ -90,7 +124,11 @@ bool TfrmVTMain::SaveAsForClose() {
       std::filesystem::absolute(LocalPath(*chosen)).lexically_normal().string();
   // The name (and the entries' rebasing) changes only once the file is written, so a failed save
   // keeps the old one.
-  SaveProjectAs(project_, path);
+  {
+    ProjectLock lock(path, kWindowLockWait);
+    SaveProjectAs(project_, path);
+    diskStamp_ = StampOf(path);
+  }
   setWindowModified(false);
   ShowCaption();
   RememberProjectFile();

@@ -43,6 +43,8 @@ class FakePlatform : public Platform {
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<Answer> answers;
+  QStringList diskQuestions;  // "caption|text" of each AskChangedOnDisk
+  std::deque<DiskChoice> diskAnswers;
 
   // Queues an answer for the next modal dialog, which must be of type D.
   template <class D>
@@ -80,6 +82,15 @@ class FakePlatform : public Platform {
       return false;
     }
     return Pop(confirmAnswers);
+  }
+
+  DiskChoice AskChangedOnDisk(QWidget*, const QString& caption, const QString& text) override {
+    diskQuestions << caption + "|" + text;
+    if (diskAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return DiskChoice::Cancel;
+    }
+    return Pop(diskAnswers);
   }
 
   bool ChoosePrinter(QWidget*, QPrinter& printer) override {

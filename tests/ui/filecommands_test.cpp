@@ -312,3 +312,64 @@ TEST_F(FileCommandsTest, NoQuestionWhileAskToSaveIsClear) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// Another program saved the project's file after the window opened it: Save asks first, and each
+// answer does what it says to the file and the window.
+TEST(FileChangedOnDisk, SaveAsksAndEachAnswerDoesWhatItSays) {
+  struct Case {
+    const char* name;
+    DiskChoice answer;
+    int64_t visitsOnDisk;  // after the Save
+    int16_t viewsShown;
+    bool modified;
+  } cases[] = {
+      {"cancel", DiskChoice::Cancel, 2, 2, true},
+      {"overwrite", DiskChoice::Overwrite, 3, 2, false},
+      {"append", DiskChoice::Append, 5, 2, false},
+      {"reload", DiskChoice::Reload, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskToSave = false;
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("site.vtq").toStdString();
+    {
+      Project first;
+      Build(first, {"Daily", "Weekly"}, {}, "10.0.0.1");
+      SaveProject(first, file);
+    }
+    FakePlatform platform;
+    TfrmVTMain main(platform);
+    platform.openAnswers.push_back(QString::fromStdString(file));
+    main.openAction()->trigger();
+    Insert(new AVisits(LogLine("10.0.0.7", "12/Oct/2026:08:00:00", "/c")),
+           main.project().VisitTree);
+    main.setWindowModified(true);
+    {
+      Project other;  // as a server's refresh would save it
+      Build(other, {"Server"}, {}, "10.0.0.9");
+      SaveProject(other, file);
+    }
+    platform.diskAnswers.push_back(c.answer);
+    main.saveAction()->trigger();
+    EXPECT_EQ(platform.diskQuestions.size(), 1);
+    EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join("\n").toStdString();
+    Project onDisk;
+    OpenProject(onDisk, file);
+    EXPECT_EQ(TallyVisits(onDisk.VisitTree).visits, c.visitsOnDisk);
+    EXPECT_EQ(main.project().ViewCount, c.viewsShown);
+    EXPECT_EQ(main.isWindowModified(), c.modified);
+    // Once saved or reloaded, the file is as the window knows it: the next Save asks nothing.
+    if (c.answer != DiskChoice::Cancel) {
+      main.saveAction()->trigger();
+      EXPECT_EQ(platform.diskQuestions.size(), 1);
+    }
+    AskToSave = true;
+  }
+}
+
+}  // namespace
+}  // namespace vt
