@@ -40,6 +40,9 @@ class QuietPlatform : public vt::Platform {
     return vt::Answer::No;
   }
   bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+  vt::DiskChoice AskChangedOnDisk(QWidget*, const QString&, const QString&) override {
+    return vt::DiskChoice::Cancel;
+  }
   bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
   std::optional<QString> OpenFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
   std::optional<QString> SaveFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
