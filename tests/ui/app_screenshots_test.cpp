@@ -54,6 +54,24 @@ class AppScreenshots : public test::AppTest {
     return WriteLog(lines);
   }
 
+  // Reads the shared log into the window's project; false when this machine has none.
+  bool ReadSharedLog() {
+    const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
+    if (!QFile::exists(QString::fromStdString(log))) return false;
+    window_.project().LogFileName = log;
+    RefreshAndWait();
+    return true;
+  }
+
+  // A view of 17 to 20 May 2015 by days, broken down by the category.
+  static AViews MayByCategory(int32_t category) {
+    AViews view = AbsoluteView("May 2015 by agent", Days, Compose(2015, 5, 17, 0, 0, 0),
+                               Compose(2015, 5, 20, 0, 0, 0));
+    view.UseCat = true;
+    view.Category = category;
+    return view;
+  }
+
   QString dir_;
 };
 
@@ -160,10 +178,7 @@ namespace {
 // Four days of the shared log by dates, the editor's Absolute fields, and the window at its
 // smallest size.
 TEST_F(AppScreenshots, DatesViewOfTheSharedLog) {
-  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
-  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
-  window_.project().LogFileName = log;
-  RefreshAndWait();
+  if (!ReadSharedLog()) GTEST_SKIP() << "no shared log";
   AddViews(
       {AbsoluteView("May 2015", Days, Compose(2015, 5, 17, 0, 0, 0), Compose(2015, 5, 20, 0, 0, 0)),
        MakeView(std::string(300, 'L') + " long name", Days, Days, 6, 0)});
@@ -188,11 +203,8 @@ namespace {
 // Four days of the shared log broken down by agent, with robots left out of a second view's
 // counts: the stacked chart with its legend, and the list with its total column.
 TEST_F(AppScreenshots, BreakdownOfTheSharedLog) {
-  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
-  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
+  if (!ReadSharedLog()) GTEST_SKIP() << "no shared log";
   Project& p = window_.project();
-  p.LogFileName = log;
-  RefreshAndWait();
   ACats agents;
   agents.Name = "Agents";
   agents.Base = AgentBase;
@@ -204,11 +216,7 @@ TEST_F(AppScreenshots, BreakdownOfTheSharedLog) {
     agents.Elements.Insert(e);
   }
   AddCategory(p, agents);
-  AViews byAgent = AbsoluteView("May 2015 by agent", Days, Compose(2015, 5, 17, 0, 0, 0),
-                                Compose(2015, 5, 20, 0, 0, 0));
-  byAgent.UseCat = true;
-  byAgent.Category = 0;
-  AddViews({byAgent});
+  AddViews({MayByCategory(0)});
   ClickLine(0);
   for (int tick = 0; tick < 20; ++tick) window_.AnimateTimer();
   Save(window_, "main-breakdown");
@@ -228,20 +236,14 @@ namespace {
 // several days, a large newest bar among narrow ones, the focus on a button and the buttons
 // while a Refresh runs; each on the light and the dark palette.
 TEST_F(AppScreenshots, ReadsWellOnRealData) {
-  const std::string log = std::string(VANTREL_SHARED_DATA) + "/apache_logs";
-  if (!QFile::exists(QString::fromStdString(log))) GTEST_SKIP() << "no shared log";
+  if (!ReadSharedLog()) GTEST_SKIP() << "no shared log";
   Project& p = window_.project();
-  p.LogFileName = log;
-  RefreshAndWait();
   ACats agents;
   agents.Name = "Agents";
   agents.Base = AgentBase;
   agents.Others = SeparateOthers;
   AddCategory(p, agents);
-  AViews byAgent = AbsoluteView("May 2015 by agent", Days, Compose(2015, 5, 17, 0, 0, 0),
-                                Compose(2015, 5, 20, 0, 0, 0));
-  byAgent.UseCat = true;
-  byAgent.Category = 0;
+  AViews byAgent = MayByCategory(0);
   byAgent.WhichEles = TopRows;
   byAgent.HowMany = 6;
   AddViews({byAgent, AbsoluteView("Four days by hour", Hours, Compose(2015, 5, 17, 0, 0, 0),
