@@ -80,6 +80,9 @@ size_t LogText::Decode(char* out, size_t capacity) {
       }
     }
     if (streamEnded_) {
+      // Zero bytes after the last gzip member (tape blocks, some rotations) are padding, as gzip
+      // takes them; anything else after them is read as a member, and fails as one.
+      if (compression_ == Compression::Gzip && input_[inBegin_] == '\0' && SkipZeros()) break;
       decoder_->Restart();
       streamEnded_ = false;
     }
@@ -102,6 +105,16 @@ size_t LogText::Decode(char* out, size_t capacity) {
     }
   }
   return made;
+}
+
+bool LogText::SkipZeros() {
+  for (;;) {
+    while (inBegin_ < inEnd_ && input_[inBegin_] == '\0') ++inBegin_;
+    if (inBegin_ < inEnd_) return false;
+    inBegin_ = 0;
+    inEnd_ = file_.Read(input_.get(), kInputBlock);
+    if (inEnd_ == 0) return true;
+  }
 }
 
 std::string LogText::Damage(uint64_t offset, const std::string& reason) const {

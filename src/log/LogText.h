@@ -48,6 +48,8 @@ class LogText {
  private:
   size_t Decode(char* out, size_t capacity);
   std::string Damage(uint64_t offset, const std::string& reason) const;
+  // Passes over zero bytes; true when they run to the end of the file.
+  bool SkipZeros();
 
   RegularFile file_;
   std::string path_;

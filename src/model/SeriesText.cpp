@@ -140,6 +140,35 @@ std::string SeriesTable(const Series& series, bool breakdown, const Series* prev
   return out + SeriesLines(series, previous);
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence `text` begins with (lead byte 0x80 or above), or 0.
+size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string ControlsEscaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -158,6 +187,20 @@ std::string ControlsEscaped(std::string_view text) {
       escape(c);
       escape(next);
       ++i;
+    } else if (c >= 0x80) {
+      // A byte 0x80 to 0x9f outside a valid UTF-8 sequence is a C1 control to a terminal that
+      // reads bytes as Latin-1 (0x9b starts a command there).
+      const size_t length = Utf8SequenceLength(text.substr(i));
+      if (length == 0) {
+        if (c <= 0x9f) {
+          escape(c);
+        } else {
+          out += static_cast<char>(c);
+        }
+        continue;
+      }
+      out.append(text.substr(i, length));
+      i += length - 1;
     } else {
       out += static_cast<char>(c);
     }

@@ -123,7 +123,8 @@ uint64_t HashBytes(std::string_view bytes) noexcept {
     mix(word(n - 8));
   } else {
     uint64_t w = 0;
-    std::memcpy(&w, bytes.data(), n);
+    // An empty view may have no data at all (a line of blanks has no host): copy nothing then.
+    if (n > 0) std::memcpy(&w, bytes.data(), n);
     mix(w);
   }
   return h | 1;  // never 0: 0 marks an empty slot

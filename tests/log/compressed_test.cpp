@@ -167,5 +167,20 @@ TEST(CompressedLog, ZstdLongWindowsAreReadAndTooLargeOnesRefusedAsSuch) {
   }
 }
 
+// Zero bytes after the last gzip member are padding, as gzip takes them; other bytes after them
+// are damage still.
+TEST(CompressedLog, ZeroPaddingAfterTheLastGzipMemberIsNoDamage) {
+  TempFolder folder;
+  const std::string members = Gzip(LogLines(100)) + Gzip(LogLines(50, 100));
+  OwnedTree padded;
+  EXPECT_EQ(ReadLogFile(folder.Write("padded.gz", members + std::string(300000, '\0')), padded.root)
+                .added,
+            150);
+  OwnedTree garbage;
+  EXPECT_THROW(
+      ReadLogFile(folder.Write("garbage.gz", members + std::string(10, '\0') + "x"), garbage.root),
+      Error);
+}
+
 }  // namespace
 }  // namespace vt

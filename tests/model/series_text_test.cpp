@@ -68,5 +68,27 @@ TEST(SeriesText, CsvFieldsAreQuotedOnlyWhereNeeded) {
   for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
 }
 
+// Controls are escaped, C1 ones too: as UTF-8 (C2 80 to C2 9F) and as lone bytes 0x80 to 0x9f
+// outside a valid sequence, which a Latin-1 terminal takes as controls (0x9b: a command). Valid
+// UTF-8 and other bytes stay.
+TEST(SeriesText, ControlsAreEscapedAlsoAsLoneC1Bytes) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"\xc2\x9b", "\\xc2\\x9b"},
+      {"a\x9b"
+       "2J",
+       "a\\x9b"
+       "2J"},
+      {"\x80\x9f", "\\x80\\x9f"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\xe2\x9b", "\xe2\\x9b"},   // a cut sequence: its lead byte stays, the C1 byte not
+      {"\xe9t\xe9", "\xe9t\xe9"},  // Latin-1 letters are no controls
+  };
+  for (const Case& c : cases) EXPECT_EQ(ControlsEscaped(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace vt

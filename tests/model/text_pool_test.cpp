@@ -38,6 +38,9 @@ TEST(TextPool, EmptyTextsAndZeroBytes) {
   EXPECT_TRUE(pool.Intern("ab").SharesWith(cut));
   EXPECT_TRUE(pool.Intern(std::string_view("\0x", 2)).empty());
   EXPECT_EQ(pool.size(), 1u);
+  // A view with no data at all (the host of a line of blanks) hashes as the empty text, without
+  // reading from its null pointer (the sanitizer build checks that).
+  EXPECT_EQ(HashBytes(std::string_view()), HashBytes(""));
 }
 
 }  // namespace
