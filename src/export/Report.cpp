@@ -59,7 +59,7 @@ std::vector<ReportPeriod> PeriodsOf(const BucketLayout& layout) {
     const Period period = layout.PeriodOf(k);
     periods.push_back({LogTime::FromSeconds(layout.Start(k)),
                        LogTime::FromSeconds(layout.Last(k) + 1), PeriodNameText(period),
-                       PeriodCaptionText(period)});
+                       PeriodCaptionText(period), layout.Ordinal(k)});
   }
   return periods;
 }

@@ -39,6 +39,7 @@ struct ReportPeriod {
   LogTime end;          // the first second after the period
   std::string name;     // "Mon 21 Dec 2026", as the list names it
   std::string caption;  // "21 Dec", as under its bar
+  int64_t ordinal = 0;  // the period's number from the calendar's origin (BucketLayout::Ordinal)
 };
 
 struct ReportRow {

@@ -97,13 +97,11 @@ int64_t CaptionStep(const ReportView& view) {
 void AppendCaptions(std::string& out, const ReportView& view) {
   const size_t n = view.periods.size();
   const int64_t every = CaptionStep(view);
-  const int64_t size = view.periods[0].end.Seconds() - view.periods[0].start.Seconds();
   const double slot = kPlotWidth / static_cast<double>(n);
   out += "<g class=\"captions\">";
   for (size_t k = 0; k < n; ++k) {
     // Counted from the calendar's start, so a day step captions midnights.
-    const int64_t number = size > 0 ? view.periods[k].start.Seconds() / size : 0;
-    if (number % every != 0) continue;
+    if (view.periods[k].ordinal % every != 0) continue;
     out += "<text x=\"";
     Number(out, kLeft + slot * (static_cast<double>(k) + 0.5));
     out += "\" y=\"" + std::to_string(static_cast<int>(kHeight - kBottom + 16)) + "\">" +

@@ -118,6 +118,10 @@ int64_t BucketLayout::Last(int32_t k) const {
   return scale_->TileStart(origin_, Tile(k) + 1) - 1;
 }
 
+int64_t BucketLayout::Ordinal(int32_t k) const {
+  return scale_->Ordinal(Start(k));
+}
+
 Period BucketLayout::PeriodOf(int32_t k) const {
   if (fold_ == Fold::HoursOfDay) {
     Period p{grouping_, {}, {}, 0, fold_};

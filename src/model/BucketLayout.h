@@ -69,6 +69,9 @@ class BucketLayout {
   int64_t Last(int32_t k) const;
   // The period of bucket k (0 <= k < Count()).
   Period PeriodOf(int32_t k) const;
+  // The number of the period bucket k begins in, counted from the calendar's origin in periods
+  // of the grouping (PeriodScale::Ordinal).
+  int64_t Ordinal(int32_t k) const;
   // The bucket holding the moment `seconds`, or nothing when it lies outside every bucket.
   std::optional<int32_t> IndexOf(int64_t seconds) const {
     if (seconds < low_ || seconds > high_) return std::nullopt;

@@ -22,6 +22,7 @@ class FixedScale final : public PeriodScale {
   int64_t TileOf(int64_t origin, int64_t t) const override {
     return FloorDiv(t - origin, seconds_);
   }
+  int64_t Ordinal(int64_t t) const override { return FloorDiv(t, seconds_); }
   int64_t FixedLength() const override { return seconds_; }
 
  private:

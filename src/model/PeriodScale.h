@@ -23,6 +23,9 @@ class PeriodScale {
   virtual int64_t TileStart(int64_t origin, int64_t k) const = 0;
   // The tile from `origin` that holds the moment `t`.
   virtual int64_t TileOf(int64_t origin, int64_t t) const = 0;
+  // The number of the period holding `t`, counted in periods from the calendar's origin: periods
+  // every n of which get a caption fall on the same boundaries in every view.
+  virtual int64_t Ordinal(int64_t t) const = 0;
   // The seconds of every period when all have one length, else 0. It lets a bucket layout find
   // the bucket of a moment by one division (BucketLayout::IndexOf), which counting does per visit.
   virtual int64_t FixedLength() const { return 0; }

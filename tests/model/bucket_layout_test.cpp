@@ -21,6 +21,7 @@ class TestCalendarMonths final : public PeriodScale {
     return k == 0 ? origin : FirstOf(MonthOf(origin) + k);
   }
   int64_t TileOf(int64_t origin, int64_t t) const override { return MonthOf(t) - MonthOf(origin); }
+  int64_t Ordinal(int64_t t) const override { return MonthOf(t); }
 
  private:
   // Months counted from January of year 0.
@@ -54,6 +55,7 @@ TEST(BucketLayout, CalendarMonthsAcrossAYearEndAndALeapFebruary) {
   EXPECT_EQ(february.unit, kCalendarMonths);
   EXPECT_EQ(february.start, (CivilTime{2016, 2, 1, 0, 0, 0}));
   EXPECT_EQ(february.weekday, 0) << "1 Feb 2016 is a Monday";
+  EXPECT_EQ(b.Ordinal(3), 2016 * 12 + 1);
   struct Case {
     const char* name;
     int64_t moment;

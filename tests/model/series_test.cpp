@@ -123,6 +123,13 @@ TEST(Series, PeriodsOfBuckets) {
   EXPECT_EQ(week.unit, Weeks);
   EXPECT_EQ(week.weekday, 0);
   EXPECT_EQ(week.last, (CivilTime{2026, 12, 27, 23, 59, 59}));
+  // Ordinals count periods from the calendar's origin, which began on a Monday at midnight.
+  EXPECT_EQ(days.Ordinal(5) % 7, 0) << "Monday 21 Dec";
+  EXPECT_EQ(days.Ordinal(6), days.Ordinal(5) + 1);
+  const BucketLayout hours = LayBuckets(View(Hours, Days, 0, 0), kNow);
+  EXPECT_EQ(hours.Ordinal(0) % 24, 0);
+  EXPECT_EQ(hours.Ordinal(14) % 24, 14);
+  EXPECT_EQ(hours.Ordinal(0) / 24, days.Ordinal(6));
   const Period yearAgo = LayBuckets(View(Days, Days, 366, 366), kNow).PeriodOf(0);
   EXPECT_EQ(yearAgo.start, (CivilTime{2025, 12, 21, 0, 0, 0}));
   EXPECT_EQ(yearAgo.weekday, 6) << "21 Dec 2025 is a Sunday";
