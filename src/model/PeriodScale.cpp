@@ -44,6 +44,7 @@ class CalendarScale final : public PeriodScale {
     const int64_t d = PeriodOf(t) - PeriodOf(origin);
     return (d == 0 && t < origin) ? -1 : d;
   }
+  int64_t Ordinal(int64_t t) const override { return PeriodOf(t); }
 
  private:
   // The period holding the moment, counted from the one that begins January of year 0.
