@@ -64,13 +64,6 @@ class ContentsReader {
   TextPool pool_;
 };
 
-void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents) {
-  RegularFile file(path);
-  ByteInput in([&](char* buffer, size_t capacity) { return file.Read(buffer, capacity); },
-               kReadBlock);
-  ReadProject(in, path, visitsOnly, contents);
-}
-
 }  // namespace
 
 void WriteProject(const Project& project, const ByteSink& sink) {
@@ -126,6 +119,13 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
     throw Error(Quoted(fileName) + " is " + damage.what());
   }
   contents.HasLogPath = !visitsOnly && reader.SawLogPath();
+}
+
+void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents) {
+  RegularFile file(path);
+  ByteInput in([&](char* buffer, size_t capacity) { return file.Read(buffer, capacity); },
+               kReadBlock);
+  ReadProject(in, path, visitsOnly, contents);
 }
 
 void OpenProject(Project& project, const std::string& path) {

@@ -44,6 +44,8 @@ struct ProjectFileContents {
 // when a record breaks the format.
 void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
                  ProjectFileContents& contents);
+// ReadProject of the file at `path`; throws vt::Error also when it cannot be opened or read.
+void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents);
 
 // Each reads and checks the whole file before it changes anything; throws vt::Error with the
 // message for the user ("\"x.vtq\" is damaged at byte 1234: ...", cannot open, not a regular

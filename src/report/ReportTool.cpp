@@ -15,6 +15,7 @@
 #include "Navigation.h"
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
+#include "ProjectMerge.h"
 #include "ReplacingFile.h"
 #include "Report.h"
 #include "ReportHtml.h"
@@ -227,6 +228,8 @@ std::string ReportTool::Usage() {
          "                             output); its schema is vantrel-report.schema.json\n"
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
+         "  --merge PATTERN            adds the visits of the projects PATTERN names (a path or\n"
+         "                             a shell pattern), merged on all cores\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
          "  --lock-wait SECONDS        how long a later --open, --append or --save waits for\n"
          "                             another process's lock of its file (default 60)\n"
@@ -344,6 +347,20 @@ void ReportTool::Save(const std::string& file) {
   out_ << "saved " << TerminalText(file) << "\n";
 }
 
+// The project file the tool holds open is left out: its visits are all in the project already.
+void ReportTool::Merge(const std::string& pattern) {
+  std::vector<std::string> files;
+  for (std::string& file : ProjectsOf(pattern))
+    if (!Holds(file)) files.push_back(std::move(file));
+  MergeOptions options;
+  options.threads = threads_;
+  options.lockWait = lockWait_;
+  MergeOutcome merged = MergeProjects(project_, files, options);
+  VisitTally t = TallyVisits(project_.VisitTree);
+  out_ << "merged " << merged.files << " projects: " << t.visits << " visits, " << t.hits
+       << " hits\n";
+}
+
 void ReportTool::AddViewArg(std::string text) {
   ViewOptionFields options = TakeViewOptions(text);
   std::optional<CategoryChoice> choice;
@@ -428,6 +445,8 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       Append(value());
     } else if (a == "--save") {
       Save(value());
+    } else if (a == "--merge") {
+      Merge(value());
     } else if (a == "--lock-wait") {
       const std::string& text = value();
       int32_t seconds = ParseInt(text, "--lock-wait");

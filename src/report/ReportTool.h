@@ -64,6 +64,7 @@ class ReportTool {
   void Open(const std::string& file);
   void Append(const std::string& file);
   void Save(const std::string& file);
+  void Merge(const std::string& pattern);
   // Whether the lock the tool holds since its --open is the lock of `file`.
   bool Holds(const std::string& file) const;
 

@@ -146,6 +146,29 @@ TEST_F(ReportProject, BadFilesStopTheCommandsWithTheirMessage) {
   }
 }
 
+// --merge adds the visits of every project a pattern names, as --append of each does, and leaves
+// out the project the tool has open; the current project keeps its views.
+TEST_F(ReportProject, MergeOfAPatternEqualsAppendOfEach) {
+  const std::string other = dir_.Write(
+      "other.log",
+      "10.0.0.1 - - [22/Dec/2026:09:40:00 +0000] \"GET /z HTTP/1.1\" 200 100 \"-\" \"A\"\n"
+      "10.0.0.9 - - [20/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 100 \"-\" \"D\"\n");
+  ASSERT_EQ(RunTool({"--log", other, "--refresh", "--save", dir_.Path("host-b.vtq")}).status, 0);
+  ASSERT_EQ(RunTool({"--log", log_, "--refresh", "--save", dir_.Path("host-a.vtq")}).status, 0);
+  ToolResult appended = RunTool({"--now", kNow, "--open", saved_, "--append", dir_.Path("host-a.vtq"),
+                                 "--append", dir_.Path("host-b.vtq"), "--series"});
+  ASSERT_EQ(appended.status, 0) << appended.err;
+  ToolResult merged = RunTool({"--now", kNow, "--open", saved_, "--merge", dir_.Path("*.vtq"),
+                               "--series", "--save", saved_});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_NE(merged.out.find("merged 2 projects: 5 visits, 7 hits\n"), std::string::npos)
+      << merged.out;
+  EXPECT_EQ(FromFirstView(merged.out).substr(0, FromFirstView(appended.out).size()),
+            FromFirstView(appended.out));
+  ToolResult none = RunTool({"--merge", dir_.Path("none*.vtq")});
+  EXPECT_EQ(none.status, 1);
+}
+
 // Another process (here the test) holds the project's lock: the tool waits --lock-wait seconds, then
 // says who holds it and leaves the file as it was; once the lock is gone its save goes through.
 TEST_F(ReportProject, ALockedProjectIsNotSavedOver) {
