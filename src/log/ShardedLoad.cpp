@@ -113,6 +113,7 @@ struct ShardedLoad::Shard {
 };
 
 int ShardedLoad::ShardOf(std::string_view host, int shards) {
+  if (host.empty()) return 0;  // a line without one is only counted; its view may have no bytes
   // The hash's own low bits are not spread (it is never 0 by a fixed bit): mix every bit into
   // the top ones and take the shard from those.
   uint64_t mixed = (HashBytes(host) * 0x9E3779B97F4A7C15u) >> 32;
