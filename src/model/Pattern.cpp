@@ -52,28 +52,56 @@ bool ContainsNoCase(std::string_view value, std::string_view part) {
   return hit != value.end() || part.empty();
 }
 
-// Greedy matching that returns to the last '*' on a mismatch: linear in the common case and
-// never worse than pattern x value.
-bool WildcardMatch(std::string_view pattern, std::string_view value, bool ignoreCase) {
-  size_t p = 0, v = 0;
-  size_t starP = std::string_view::npos, starV = 0;
-  while (v < value.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starV = v;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || SameByte(pattern[p], value[v], ignoreCase))) {
-      ++p;
-      ++v;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      v = ++starV;
-    } else {
-      return false;
-    }
+namespace {
+
+// Whether a piece of a pattern without '*' matches value at `at` ('?' takes any byte).
+bool PieceAt(std::string_view piece, std::string_view value, size_t at, bool ignoreCase) {
+  if (value.size() - at < piece.size()) return false;
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] != '?' && !SameByte(piece[i], value[at + i], ignoreCase)) return false;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return true;
+}
+
+// The first place at or after `from` where the piece matches, or npos.
+size_t FindPiece(std::string_view piece, std::string_view value, size_t from, bool ignoreCase) {
+  for (size_t at = from; at + piece.size() <= value.size(); ++at) {
+    if (PieceAt(piece, value, at, ignoreCase)) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+// The pieces between the stars are placed left to right, each at the first place after the one
+// before: where a match exists this one does, and the value is passed over once, so the time is
+// linear in the value (times the length of the longest piece), never value x pattern.
+bool WildcardMatch(std::string_view pattern, std::string_view value, bool ignoreCase) {
+  size_t star = pattern.find('*');
+  if (star == std::string_view::npos)
+    return pattern.size() == value.size() && PieceAt(pattern, value, 0, ignoreCase);
+  const std::string_view first = pattern.substr(0, star);
+  const std::string_view last = pattern.substr(pattern.rfind('*') + 1);
+  if (first.size() + last.size() > value.size() || !PieceAt(first, value, 0, ignoreCase) ||
+      !PieceAt(last, value, value.size() - last.size(), ignoreCase)) {
+    return false;
+  }
+  // The middle pieces lie between the first piece and the last.
+  const std::string_view middle = value.substr(0, value.size() - last.size());
+  size_t at = first.size();
+  std::string_view rest = pattern.substr(star + 1, pattern.size() - star - 1 - last.size());
+  while (!rest.empty()) {
+    const size_t next = rest.find('*');
+    const std::string_view piece = rest.substr(0, next);
+    if (!piece.empty()) {
+      const size_t found = FindPiece(piece, middle, at, ignoreCase);
+      if (found == std::string_view::npos) return false;
+      at = found + piece.size();
+    }
+    if (next == std::string_view::npos) break;
+    rest.remove_prefix(next + 1);
+  }
+  return true;
 }
 
 bool InDomain(std::string_view host, std::string_view name) {
@@ -81,6 +109,28 @@ bool InDomain(std::string_view host, std::string_view name) {
   if (EqualNoCase(host, name)) return true;
   return host.size() > name.size() && host[host.size() - name.size() - 1] == '.' &&
          EndsWithNoCase(host, name);
+}
+
+std::string HostPatternFault(std::string_view text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string_view::npos || text.find_first_of("*?") != std::string_view::npos)
+    return {};
+  const std::string shown = "'" + std::string(text) + "'";
+  bool v6 = false;
+  std::array<uint8_t, 16> address{};
+  if (!ParseAddress(text.substr(0, slash), v6, address)) {
+    return shown + " is not an address block: before the / comes an IPv4 or IPv6 address" +
+           (text.substr(0, slash).find('%') != std::string_view::npos ? ", without a zone" : "");
+  }
+  const std::string_view length = text.substr(slash + 1);
+  int bits = -1;
+  auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), bits);
+  const int most = v6 ? 128 : 32;
+  if (ec != std::errc() || end != length.data() + length.size() || bits < 0 || bits > most) {
+    return shown + " is not an address block: after the / comes a length of 0 to " +
+           std::to_string(most) + " bits";
+  }
+  return {};
 }
 
 Pattern::Pattern(std::string_view text, MatchRule rule) : text_(text) {

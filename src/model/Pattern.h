@@ -25,6 +25,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view value, bool ignore
 bool ContainsNoCase(std::string_view value, std::string_view part);
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// Why a host pattern can never match, for the one who enters it: an address block whose address
+// is none (or carries a zone, "%eth0") or whose length is past the address's bits ("/33",
+// "/129"). Empty when the pattern is sound.
+std::string HostPatternFault(std::string_view text);
+
 // A pattern read once and matched against many values.
 class Pattern {
  public:

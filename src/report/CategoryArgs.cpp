@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Breakdown.h"
+#include "Error.h"
+#include "Pattern.h"
 #include "ReportTool.h"
 
 namespace vt {
@@ -67,7 +69,14 @@ void ParseCategoryArg(const std::string& text, ACats& cat) {
   int32_t index = 0;
   for (size_t i = 3; i < parts.size(); ++i) {
     if (parts[i].empty()) continue;
-    Insert(ParseElement(parts[i], index++), parsed.Elements);
+    AEles* e = ParseElement(parts[i], index++);
+    const std::string fault =
+        parsed.Base == DomainBase ? HostPatternFault(e->Where.empty() ? e->Text : e->Where) : "";
+    if (!fault.empty()) {
+      delete e;
+      throw Error(fault);
+    }
+    Insert(e, parsed.Elements);
   }
   cat.AssignFrom(parsed);
 }

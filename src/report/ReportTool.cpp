@@ -13,6 +13,7 @@
 #include "Breakdown.h"
 #include "CategoryArgs.h"
 #include "Navigation.h"
+#include "Pattern.h"
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
 #include "ProjectMerge.h"
@@ -424,7 +425,9 @@ int ReportTool::Run(const std::vector<std::string>& args) {
     } else if (a == "--exclude-robots") {
       project_.Exclude.LeaveOutRobots = true;
     } else if (a == "--exclude-host") {
-      project_.Exclude.ExcludedHosts.push_back(value());
+      const std::string& host = value();
+      if (std::string fault = HostPatternFault(host); !fault.empty()) throw Error(fault);
+      project_.Exclude.ExcludedHosts.push_back(host);
     } else if (a == "--own-domain") {
       project_.Exclude.OwnDomains.push_back(value());
     } else if (a == "--series") {

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Pattern.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -98,7 +100,7 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   connect(addLog_, &QPushButton::clicked, this, &TfrmOptions::AddLogClick);
   connect(removeLog_, &QPushButton::clicked, this, &TfrmOptions::RemoveLogClick);
   connect(browseLog_, &QPushButton::clicked, this, &TfrmOptions::BrowseLogClick);
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok_, &QPushButton::clicked, this, &TfrmOptions::OkClick);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   logFile_->setFocus();
 }
@@ -183,6 +185,17 @@ void TfrmOptions::LoadExclusions(const Exclusions& exclusions) {
   leaveOutRobots_->setChecked(exclusions.LeaveOutRobots);
   robotAgents_->setPlainText(Lines(exclusions.RobotAgents));
   LeaveOutRobotsClick();
+}
+
+void TfrmOptions::OkClick() {
+  for (const std::string& host : StoreExclusions().ExcludedHosts) {
+    if (std::string fault = HostPatternFault(host); !fault.empty()) {
+      optionPages_->setCurrentWidget(domainPage_);
+      platform_.ShowError(this, QString::fromStdString(fault));
+      return;
+    }
+  }
+  accept();
 }
 
 Exclusions TfrmOptions::StoreExclusions() const {

@@ -86,6 +86,8 @@ class TfrmOptions : public QDialog {
   void RemoveLogClick();
   // Browses for a log file and adds it as a further entry; a cancel adds nothing.
   void BrowseLogClick();
+  // Accepts, unless an excluded host is an address block that can never match: that is shown.
+  void OkClick();
 
  protected:
   // The dialog may be made larger: the tabs take the room, the Domain page's lists grow with it

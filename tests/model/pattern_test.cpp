@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace vt {
 namespace {
 
@@ -95,6 +98,63 @@ TEST(Pattern, ValuesTakenFromRequestsAndReferrers) {
     }
     EXPECT_EQ(ReferrerSite(c.text), c.site) << c.text;
   }
+}
+
+// The plain way: whether pattern[p..] matches value[v..], by trying every run for each star.
+bool SlowMatch(const std::string& pattern, const std::string& value, size_t p = 0, size_t v = 0) {
+  if (p == pattern.size()) return v == value.size();
+  if (pattern[p] == '*') {
+    for (size_t w = v; w <= value.size(); ++w)
+      if (SlowMatch(pattern, value, p + 1, w)) return true;
+    return false;
+  }
+  return v < value.size() && (pattern[p] == '?' || pattern[p] == value[v]) &&
+         SlowMatch(pattern, value, p + 1, v + 1);
+}
+
+// Wildcards give what trying every run gives, and a long pattern of stars against a long value
+// takes time in proportion to the value (it took pattern x value).
+TEST(Pattern, WildcardsMatchAsTryingEveryRunDoesInLinearTime) {
+  std::mt19937 random(7);
+  const char letters[] = "ab*?";
+  for (int i = 0; i < 20000; ++i) {
+    std::string pattern, value;
+    for (int n = static_cast<int>(random() % 8); n > 0; --n) pattern += letters[random() % 4];
+    for (int n = static_cast<int>(random() % 10); n > 0; --n) value += letters[random() % 2];
+    ASSERT_EQ(WildcardMatch(pattern, value, false), SlowMatch(pattern, value))
+        << "'" << pattern << "' against '" << value << "'";
+  }
+  std::string agent(60000, 'a');
+  std::string pattern;
+  for (int i = 0; i < 2000; ++i) pattern += "*a";
+  pattern += "*b";
+  EXPECT_FALSE(WildcardMatch(pattern, agent, true));
+  EXPECT_TRUE(WildcardMatch(pattern, agent + "b", true));
+}
+
+// An address block that can never match is refused when entered, with what is wrong.
+TEST(Pattern, AddressBlocksThatCanNeverMatchAreNamed) {
+  struct Case {
+    const char* pattern;
+    const char* fault;  // empty: sound
+  } cases[] = {
+      {"192.168.0.0/16", ""},
+      {"2001:db8::/32", ""},
+      {"10.0.0.0/0", ""},
+      {"example.com", ""},
+      {"10.*/8", ""},  // a wildcard pattern, matched as text
+      {"10.0.0.0/33",
+       "'10.0.0.0/33' is not an address block: after the / comes a length of 0 to 32 bits"},
+      {"2001:db8::/129",
+       "'2001:db8::/129' is not an address block: after the / comes a length of 0 to 128 bits"},
+      {"10.0.0.0/",
+       "'10.0.0.0/' is not an address block: after the / comes a length of 0 to 32 bits"},
+      {"fe80::1%eth0/64",
+       "'fe80::1%eth0/64' is not an address block: before the / comes an IPv4 or IPv6 address, "
+       "without a zone"},
+      {"host/24", "'host/24' is not an address block: before the / comes an IPv4 or IPv6 address"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPatternFault(c.pattern), c.fault) << c.pattern;
 }
 
 }  // namespace

@@ -329,5 +329,14 @@ TEST(ReportTool, CsvCellsNeverStartAFormula) {
   EXPECT_EQ(text, "view,period,row,count\r\n'@v,2026-12-22 00:00:00,'=HYPERLINK(1),1\r\n");
 }
 
+TEST(ReportTool, AnAddressBlockThatCanNeverMatchIsRefused) {
+  ToolResult host = RunTool({"--exclude-host", "10.0.0.0/33"});
+  EXPECT_EQ(host.status, 1);
+  EXPECT_NE(host.err.find("'10.0.0.0/33' is not an address block"), std::string::npos) << host.err;
+  ToolResult cat = RunTool({"--cat", "Nets;domain;group;lan=fe80::1%eth0/64"});
+  EXPECT_EQ(cat.status, 1);
+  EXPECT_NE(cat.err.find("without a zone"), std::string::npos) << cat.err;
+}
+
 }  // namespace
 }  // namespace vt::testing

@@ -268,5 +268,19 @@ TEST_F(OptionsTest, BrowsedNamesAreLiteralPathsAndTheListMarksPatterns) {
             (std::set<std::string>{"/srv/a[1].log", "/var/log/b[2].log", "/srv/c*.log"}));
 }
 
+// An excluded address block that can never match keeps the dialog open with the reason.
+TEST_F(OptionsTest, AnAddressBlockThatCanNeverMatchIsRefusedOnOk) {
+  General([this](TfrmOptions& dialog) {
+    dialog.excludedHosts()->setPlainText("10.0.0.0/33");
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(platform_.errors.size(), 1);
+    dialog.excludedHosts()->setPlainText("10.0.0.0/8");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(window_.project().Exclude.ExcludedHosts, std::vector<std::string>{"10.0.0.0/8"});
+}
+
 }  // namespace
 }  // namespace vt
