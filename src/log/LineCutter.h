@@ -24,9 +24,10 @@ inline bool IsTooLong(std::string_view line) {
   return line.size() > kMaxLineBytes;
 }
 
-// The fields of a line a cutter handed out, as `format` reads it; a line too long is not read.
-inline LineFields ReadCutLine(const LineFormat& format, std::string_view line) {
-  if (!IsTooLong(line)) return format.Read(line);
+// The fields of a line a cutter handed out, as the file's reading reads it (its texts made in
+// `scratch`); a line too long is not read.
+inline LineFields ReadCutLine(LineReading& reading, std::string_view line, LineScratch& scratch) {
+  if (!IsTooLong(line)) return reading.Read(line, scratch);
   LineFields fields;
   fields.fault = LineFault::TooLong;
   return fields;

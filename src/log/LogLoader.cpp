@@ -17,12 +17,16 @@ int HardwareThreads() {
 }
 
 struct LogLoader::Impl {
-  Impl(B23Tree<AVisits>& t, int n, const LineFormat& f) : tree(t), threads(n), format(f) {
+  Impl(B23Tree<AVisits>& t, int n, const LineFormat& f)
+      : tree(t), threads(n), format(&f, [](const LineFormat*) {}), reading(format) {
     if (threads <= 1) index = std::make_unique<VisitIndex>(tree);
   }
   B23Tree<AVisits>& tree;
   int threads;
-  const LineFormat& format;
+  LineFormatPtr format;                  // of the text, as it starts
+  LineReading reading;                   // of the text, as far as it was cut
+  SkipTally tally;                       // of the text
+  LineScratch scratch;                   // on one thread, of the line being read
   std::unique_ptr<VisitIndex> index;     // one thread: lines go straight to the tree
   std::unique_ptr<ShardedLoad> sharded;  // more: made at the first whole line, ended by Stats()
   LineCutter cutter;
@@ -74,6 +78,25 @@ uint64_t LogLoader::SoundTextBytes() {
   return bytes;
 }
 
+void LogLoader::BeginText(LineFormatPtr format, const std::string& directive) {
+  impl_->reading = LineReading(std::move(format));
+  if (!directive.empty()) impl_->reading.Directive(directive);
+  impl_->format = impl_->reading.Format();
+  impl_->tally = SkipTally();
+}
+
+const std::string& LogLoader::LastDirective() const {
+  return impl_->reading.LastDirective();
+}
+
+const LineFormatPtr& LogLoader::TextFormat() const {
+  return impl_->format;
+}
+
+const SkipTally& LogLoader::TextTally() const {
+  return impl_->tally;
+}
+
 // With threads, the lines up to the block's last line end go to the shards as one run, which
 // their threads cut into lines; what follows waits for its line end in the next block.
 void LogLoader::FeedShards(std::string_view block) {
@@ -93,8 +116,8 @@ void LogLoader::FeedPiece(std::string_view piece) {
   // noted.
   if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
   s.cutter.CutRun(piece, [&](std::string_view head, std::string_view lines) {
-    if (!s.sharded) s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads, s.format);
-    s.sharded->Take(head, lines);
+    if (!s.sharded) s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads);
+    s.sharded->Take(head, lines, s.reading, s.tally);
     s.runs.push_back({s.sharded->Handed(), start + lines.size()});
   });
   s.textFed += piece.size();
@@ -105,7 +128,14 @@ void LogLoader::Feed(std::string_view block) {
   if (s.threads > 1) return FeedShards(block);
   s.textFed += block.size();
   s.cutter.Cut(block, [&](std::string_view line) {
-    if (!line.empty()) s.index->Load(ReadCutLine(s.format, line), stats_);
+    if (line.empty()) {
+      ++s.tally.lines;
+      return;
+    }
+    s.scratch.Clear();
+    const LineFields fields = ReadCutLine(s.reading, line, s.scratch);
+    s.tally.Note(fields.fault);
+    s.index->Load(fields, stats_);
   });
 }
 
@@ -114,14 +144,14 @@ void LogLoader::Feed(const std::vector<LineFields>& lines) {
   for (const LineFields& line : lines) index.Load(line, stats_);
 }
 
-const LineFormat* LogLoader::CutAheadWith() const {
-  return impl_->threads <= 1 ? &impl_->format : nullptr;
+bool LogLoader::CutsAhead() const {
+  return impl_->threads <= 1;
 }
 
 TextRead LogLoader::Read(LogText& text, const TextReadOptions& options) {
   try {
     const bool ahead = text.GetCompression() != Compression::Plain;
-    TextBlocks blocks(text, ahead, CutAheadWith());
+    TextBlocks blocks(text, ahead, CutsAhead() ? impl_->format : nullptr);
     return Read(blocks, options);
   } catch (const std::bad_alloc&) {
     TextRead result;
@@ -139,7 +169,13 @@ TextRead LogLoader::Read(TextBlocks& blocks, const TextReadOptions& options) {
         break;
       }
       TextBlocks::Block block = blocks.Next();
-      if (block.bytes.empty()) break;
+      if (block.bytes.empty()) {
+        if (blocks.CutsLines()) {
+          impl_->tally.Append(blocks.Tally());
+          if (!blocks.Reading().LastDirective().empty()) impl_->reading = blocks.Reading();
+        }
+        break;
+      }
       if (block.lines)
         Feed(*block.lines);
       else

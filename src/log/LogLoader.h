@@ -43,7 +43,7 @@ struct TextReadOptions {
 // flag) has the lines fed so far in the tree once Stats() returns.
 class LogLoader {
  public:
-  // Reads lines in `format`, which must outlive the loader.
+  // Reads lines in `format`, which must outlive the loader, until BeginText names another.
   explicit LogLoader(B23Tree<AVisits>& tree, int threads = 1,
                      const LineFormat& format = DefaultLineFormat());
   ~LogLoader();
@@ -62,9 +62,20 @@ class LogLoader {
   // Feeds the next lines of the log, cut and read already: as Feed of the text they were cut
   // from would. Only on one thread, and not in a text that Feed has been given part of.
   void Feed(const std::vector<LineFields>& lines);
-  // The format that blocks read ahead for this loader may cut and read their lines in (see
-  // TextBlocks), or nullptr: on several threads the loader's own threads cut them.
-  const LineFormat* CutAheadWith() const;
+  // Whether blocks read ahead for this loader may cut and read their lines (see TextBlocks): on
+  // several threads the loader's own threads cut them.
+  bool CutsAhead() const;
+  // The next text (after EndText, and Counts or Stats) is read in `format`, after the
+  // directive line `directive` (that of an earlier read of the file, see LastDirective); its
+  // tally starts.
+  void BeginText(LineFormatPtr format, const std::string& directive = {});
+  // The last directive that changed the format of the text so far.
+  const std::string& LastDirective() const;
+  // The format the text is read in as it starts.
+  const LineFormatPtr& TextFormat() const;
+  // The lines of the text since BeginText, and why those skipped were; complete once Counts or
+  // Stats has returned.
+  const SkipTally& TextTally() const;
   // Ends the text fed so far as the end of a file ends it: a last line without its line end is
   // dropped (a later read takes it whole), and the next bytes fed begin a line. One loader may so
   // read several files, and its index then knows their hosts from the first file on.

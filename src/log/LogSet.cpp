@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "Error.h"
+#include "FormatDetection.h"
 #include "LogText.h"
 #include "RegularFile.h"
 
@@ -143,14 +144,106 @@ struct SetFile {
   std::string path;
   struct stat status {};              // when planned
   std::unique_ptr<RegularFile> file;  // open only while planned and while read
+  size_t entry = 0;                   // the first entry that names it
   Compression compression = Compression::Plain;
   const FileReadState* before = nullptr;  // the state it continues from, if any
   bool unchanged = false;
-  uint64_t from = 0;  // the text offset the read starts at (plain files only)
+  bool refused = false;   // in no format known, or its entry's format is wrong: not read
+  uint64_t from = 0;      // the text offset the read starts at (plain files only)
+  LineFormatPtr format;   // the format it is read in
+  std::string chosen;     // the words auto chose, if it did
+  std::string directive;  // the directive line the read starts after
 
   uint64_t Size() const { return static_cast<uint64_t>(status.st_size); }
-  uint64_t BytesToRead() const { return unchanged ? 0 : Size() - from; }
+  uint64_t BytesToRead() const { return unchanged || refused ? 0 : Size() - from; }
+  // The format in effect where the read starts.
+  LineFormatPtr StartFormat() const {
+    LineReading reading(format);
+    if (!directive.empty()) reading.Directive(directive);
+    return reading.Format();
+  }
 };
+
+// The formats of a Refresh's entries, each made once, and the problems of those that name a
+// wrong one, told once.
+struct EntryFormats {
+  const std::vector<LogEntryFormat>& formats;
+  std::vector<std::string>& problems;
+  std::map<size_t, LineFormatPtr> made;
+  std::set<size_t> told;
+
+  LogEntryFormat Of(size_t entry) const {
+    return entry < formats.size() ? formats[entry] : CombinedEntry();
+  }
+};
+
+// The paths the entries name now, each with the first entry that names it.
+std::vector<std::pair<std::string, size_t>> ExpandWithEntries(const std::vector<LogEntry>& entries,
+                                                              std::vector<std::string>& problems) {
+  std::vector<std::pair<std::string, size_t>> paths;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const LogEntry& entry = entries[i];
+    auto add = [&](const std::string& path) {
+      if (seen.insert(path).second) paths.emplace_back(path, i);
+    };
+    if (entry.path.empty()) continue;
+    if (!entry.pattern || !HasPatternCharacters(entry.path)) {
+      add(entry.path);
+      continue;
+    }
+    std::vector<std::string> matches = Glob(entry.path);
+    if (matches.empty()) problems.push_back("No file matches " + Quoted(entry.path));
+    for (const std::string& path : matches) add(path);
+  }
+  return paths;
+}
+
+// Text enough for the lines that choose a format.
+constexpr size_t kDetectBytes = 64 << 10;
+
+// Chooses the format of a planned file, still open: its entry's, or with "auto" the one its state
+// says it was read in, or else the one its first lines are in. A file that no format reads, or
+// whose entry names a wrong format, is refused: it is not read and keeps its state.
+void ChooseFormat(SetFile& f, EntryFormats& entries) {
+  f.refused = false;
+  f.chosen.clear();
+  f.directive = f.before ? f.before->directive : std::string();
+  if (f.unchanged) return;
+  const LogEntryFormat entry = entries.Of(f.entry);
+  try {
+    if (entry.format != kAutoFormat) {
+      auto made = entries.made.find(f.entry);
+      if (made == entries.made.end())
+        made = entries.made.emplace(f.entry, MakeLineFormat(entry.format, entry.host)).first;
+      f.format = made->second;
+      return;
+    }
+    if (f.before && !f.before->format.empty()) {
+      f.chosen = f.before->format;
+      f.format = MakeLineFormat(f.chosen, entry.host);
+      return;
+    }
+  } catch (const Error& e) {
+    if (entries.told.insert(f.entry).second) entries.problems.push_back(e.what());
+    f.refused = true;
+    return;
+  }
+  const Detection d = DetectLineFormat(TextHead(*f.file, f.compression, kDetectBytes), entry.host);
+  f.directive.clear();  // a file chosen again is read from its start's directives on
+  if (d.lines == 0) {
+    // Nothing to choose by yet: read as the default, and chosen again once it has lines.
+    f.format = MakeLineFormat(DefaultLineFormat().Name(), entry.host);
+  } else if (d.format) {
+    f.format = d.format;
+    f.chosen = std::string(d.format->Name());
+    // The lines read before it was chosen were read as the default: it is read again whole.
+    if (f.before) f.from = 0;
+  } else {
+    entries.problems.push_back(UndetectedMessage(f.path, d));
+    f.refused = true;
+  }
+}
 
 // Decides where a plain file's read starts: after the text of a state that it still holds, its
 // own name's first, or else at the start. It is unchanged only when its whole size was read
@@ -184,17 +277,20 @@ void Plan(SetFile& f, const StateIndex& states, const std::atomic<bool>* stop) {
 // file at a time.
 std::vector<SetFile> PlanAll(const std::vector<LogEntry>& entries,
                              std::vector<std::string>& problems, const StateIndex& states,
-                             LogReadState& kept, const std::atomic<bool>* stop) {
+                             LogReadState& kept, const std::atomic<bool>* stop,
+                             EntryFormats& formats) {
   std::vector<SetFile> files;
   std::set<std::pair<dev_t, ino_t>> seen;
-  for (const std::string& path : ExpandLogSet(entries, problems)) {
+  for (const auto& [path, entry] : ExpandWithEntries(entries, problems)) {
     try {
       SetFile f;
       f.path = path;
+      f.entry = entry;
       f.file = std::make_unique<RegularFile>(path);
       const struct stat& s = f.file->Status();
       if (!seen.insert({s.st_dev, s.st_ino}).second) continue;
       Plan(f, states, stop);
+      ChooseFormat(f, formats);
       f.file.reset();
       files.push_back(std::move(f));
     } catch (const Error& e) {
@@ -206,11 +302,12 @@ std::vector<SetFile> PlanAll(const std::vector<LogEntry>& entries,
 }
 
 // Opens a planned file for its read. One replaced since it was planned is planned again.
-void Reopen(SetFile& f, const StateIndex& states) {
+void Reopen(SetFile& f, const StateIndex& states, EntryFormats& formats) {
   f.file = std::make_unique<RegularFile>(f.path);
   const struct stat& now = f.file->Status();
   if (now.st_dev != f.status.st_dev || now.st_ino != f.status.st_ino || f.file->Size() < f.Size()) {
     Plan(f, states, nullptr);
+    ChooseFormat(f, formats);
   }
 }
 
@@ -226,8 +323,12 @@ void SortOldestFirst(std::vector<SetFile>& files) {
 }
 
 FileReadState StateAfter(const SetFile& f, const RegularFile& file, const TextRead& read) {
-  FileReadState s{f.path, f.compression, file.Size()};
+  FileReadState s;
+  s.path = f.path;
+  s.compression = f.compression;
+  s.fileSize = file.Size();
   s.textRead = f.from + read.bytes - read.unterminated;
+  s.format = f.chosen;
   if (f.compression == Compression::Plain) {
     s.fileSize = f.from + read.bytes;  // short of the size when the read was stopped
     s.headHash = HeadHash(file, s.textRead);
@@ -302,10 +403,11 @@ int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
 // With readAhead, a compressed file's text starts decompressing (and, when the loader lets it,
 // cutting its lines) on a thread of its own now.
 std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader,
-                                   const StateIndex& states) {
+                                   const StateIndex& states, EntryFormats& formats) {
   auto started = std::make_unique<StartedText>();
   try {
-    Reopen(f, states);
+    Reopen(f, states, formats);
+    if (f.refused) return started;
     started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.compression, f.from);
   } catch (...) {
     started->failure = std::current_exception();
@@ -313,7 +415,8 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& 
   }
   if (readAhead && f.compression != Compression::Plain) {
     try {
-      started->ahead = std::make_unique<TextBlocks>(*started->text, true, loader.CutAheadWith());
+      started->ahead = std::make_unique<TextBlocks>(*started->text, true,
+                                                    loader.CutsAhead() ? f.StartFormat() : nullptr);
     } catch (const std::bad_alloc&) {
       // Read at its turn without a head start; a shortage then is told there.
     }
@@ -327,6 +430,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
                                      const TextReadOptions& options) {
   LogText& text = *started.text;
   const LoadStats before = loader.Counts();
+  loader.BeginText(f.format, f.directive);
   TextRead read = started.ahead ? loader.Read(*started.ahead, options) : loader.Read(text, options);
   started.ahead.reset();  // its thread ends: the file is this thread's again
   loader.EndText();
@@ -334,6 +438,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   stats.lines.read += lines.read;
   stats.lines.added += lines.added;
   stats.lines.skipped += lines.skipped;
+  stats.files.push_back({f.path, std::string(f.format->Name()), loader.TextTally()});
   if (!read.problem.empty()) stats.problems.push_back(read.problem);
   if (read.outOfMemory) {
     stats.problems.push_back("out of memory while reading " + Quoted(f.path) + " (" +
@@ -348,6 +453,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
     return std::nullopt;
   }
   FileReadState after = StateAfter(f, text.File(), read);
+  after.directive = loader.LastDirective();
   // A half line read again, still without its end, is nothing new.
   const bool nothingNew = lines.read == 0 && lines.skipped == 0 && own && *own == after;
   ++(nothingNew ? stats.filesUnchanged : stats.filesRead);
@@ -363,20 +469,7 @@ bool HasPatternCharacters(const std::string& text) {
 std::vector<std::string> ExpandLogSet(const std::vector<LogEntry>& entries,
                                       std::vector<std::string>& problems) {
   std::vector<std::string> paths;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& path) {
-    if (seen.insert(path).second) paths.push_back(path);
-  };
-  for (const LogEntry& entry : entries) {
-    if (entry.path.empty()) continue;
-    if (!entry.pattern || !HasPatternCharacters(entry.path)) {
-      add(entry.path);
-      continue;
-    }
-    std::vector<std::string> matches = Glob(entry.path);
-    if (matches.empty()) problems.push_back("No file matches " + Quoted(entry.path));
-    for (const std::string& path : matches) add(path);
-  }
+  for (auto& [path, entry] : ExpandWithEntries(entries, problems)) paths.push_back(path);
   return paths;
 }
 
@@ -385,7 +478,9 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   RefreshStats stats;
   LogReadState next;
   const StateIndex states(state);
-  std::vector<SetFile> files = PlanAll(entries, stats.problems, states, next, options.stop);
+  EntryFormats formats{options.formats, stats.problems, {}, {}};
+  std::vector<SetFile> files =
+      PlanAll(entries, stats.problems, states, next, options.stop, formats);
   SortOldestFirst(files);
   uint64_t total = 0;
   for (const SetFile& f : files) total += f.BytesToRead();
@@ -401,23 +496,24 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     // A file not reached keeps the state it had; so does an unchanged one. Out of memory, the
     // files left keep their states too: the next Refresh reads them.
     bool stop = stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
-    if (stop || f.unchanged) {
+    if (stop || f.unchanged || f.refused) {
       const FileReadState* keep = f.before ? f.before : stop ? states.ByName(f.path) : nullptr;
       if (keep) {
         next.push_back(*keep);
         next.back().path = f.path;
       }
       stats.stopped = stats.stopped || stop;
-      if (!stop) ++stats.filesUnchanged;
+      if (!stop && !f.refused) ++stats.filesUnchanged;
       continue;
     }
     std::unique_ptr<StartedText> text =
-        aheadOf == i ? std::move(ahead) : Start(f, false, loader, states);
+        aheadOf == i ? std::move(ahead) : Start(f, false, loader, states, formats);
     aheadOf = i + 1;
-    while (aheadOf < files.size() && files[aheadOf].unchanged) ++aheadOf;
+    while (aheadOf < files.size() && (files[aheadOf].unchanged || files[aheadOf].refused))
+      ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, loader, states);
+      ahead = Start(later, true, loader, states, formats);
     } else {
       ahead = nullptr;
     }
@@ -437,7 +533,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       } catch (const Error& e) {
         stats.problems.push_back(e.what());
       }
-    } else {
+    } else if (!f.refused) {
       after = ReadOne(f, *text, loader, states.ByName(f.path), stats, read);
     }
     text.reset();  // the file closes

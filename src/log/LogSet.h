@@ -24,12 +24,26 @@
 #include "AVisits.h"
 #include "B23Tree.h"
 #include "Decoder.h"
+#include "LineFormat.h"
 #include "LogLoader.h"
 
 namespace vt {
 
 // The part of a file that each test above hashes.
 inline constexpr uint64_t kStateHashBytes = 64 << 10;
+
+// The format an entry of the set is read in: a format's words (see MakeLineFormat) or "auto",
+// which chooses each file's format from its first lines (see FormatDetection.h); and which
+// address is the visitor's.
+struct LogEntryFormat {
+  std::string format = std::string(kAutoFormat);
+  HostChoice host = HostChoice::Client;
+  friend bool operator==(const LogEntryFormat&, const LogEntryFormat&) = default;
+};
+// The format of an entry that names none, as in every older project.
+inline LogEntryFormat CombinedEntry() {
+  return {"combined", HostChoice::Client};
+}
 
 // One file as the last Refresh left it.
 struct FileReadState {
@@ -40,6 +54,11 @@ struct FileReadState {
   uint64_t headHash = 0;    // plain: hash of the text's first min(64 KiB, textRead) bytes
   uint64_t tailHash = 0;    // plain: hash of the last min(64 KiB, textRead) bytes before textRead
   uint64_t packedHash = 0;  // compressed: hash of the file's first and last 64 KiB
+  // The format "auto" chose for the file (empty when its entry names one, or none was chosen),
+  // so that it is read in that format under any later name; and the directive line in effect
+  // where the read stopped (W3C's columns), which a read from there takes first.
+  std::string format;
+  std::string directive;
   friend bool operator==(const FileReadState&, const FileReadState&) = default;
 };
 using LogReadState = std::vector<FileReadState>;
@@ -55,6 +74,16 @@ struct RefreshOptions {
   uint64_t severalThreadsFrom = uint64_t(16) << 20;
   // Checked between blocks; once set the Refresh ends early, its state marking what was read.
   const std::atomic<bool>* stop = nullptr;
+  // The format of each entry, in the entries' order; an entry past the end is read as
+  // CombinedEntry().
+  std::vector<LogEntryFormat> formats;
+};
+
+// The lines of one file that a Refresh read, and why those it skipped were.
+struct FileSkips {
+  std::string path;
+  std::string format;  // the words of the format it was read in
+  SkipTally tally;
 };
 
 struct RefreshStats {
@@ -63,6 +92,8 @@ struct RefreshStats {
   int filesUnchanged = 0;  // files with nothing new since the read state
   LoadStats lines;         // the lines of this Refresh
   bool stopped = false;
+  // A line each file read, in reading order.
+  std::vector<FileSkips> files;
   // Each names the entry or file at fault; the other files were still read.
   std::vector<std::string> problems;
 };

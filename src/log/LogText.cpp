@@ -32,6 +32,56 @@ Compression CompressionOfFile(const RegularFile& file) {
   return CompressionOf(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
 }
 
+namespace {
+
+std::string ReadAt(const RegularFile& file, uint64_t from, size_t length) {
+  std::string bytes(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n =
+        ::pread(file.fd(), bytes.data() + got, length - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+std::string TextHead(const RegularFile& file, Compression compression, size_t most) {
+  if (compression == Compression::Plain)
+    return ReadAt(file, 0, static_cast<size_t>(std::min<uint64_t>(most, file.Size())));
+  std::string text(most, '\0');
+  size_t made = 0;
+  try {
+    std::unique_ptr<Decoder> decoder = MakeDecoder(compression);
+    uint64_t at = 0;
+    std::string in;
+    size_t used = 0;
+    while (made < most) {
+      if (used == in.size()) {
+        in = ReadAt(file, at, 64 << 10);
+        at += in.size();
+        used = 0;
+        if (in.empty()) break;
+      }
+      Decoder::Step step =
+          decoder->Run(std::string_view(in).substr(used), text.data() + made, most - made);
+      used += step.consumed;
+      made += step.produced;
+      if (step.streamEnd) decoder->Restart();
+      if (!step.streamEnd && step.consumed == 0 && step.produced == 0) break;
+    }
+  } catch (const DecodeFault& fault) {
+    made += fault.produced;
+  } catch (const Error&) {
+  }
+  text.resize(made);
+  return text;
+}
+
 LogText::LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from)
     : file_(std::move(file)), path_(std::move(path)), compression_(compression) {
   if (compression_ == Compression::Plain) {
@@ -121,8 +171,10 @@ std::string LogText::Damage(uint64_t offset, const std::string& reason) const {
   return Quoted(path_) + " is damaged at byte " + std::to_string(offset) + ": " + reason;
 }
 
-TextBlocks::TextBlocks(LogText& text, bool ahead, const LineFormat* cutWith)
-    : text_(text), ahead_(ahead), cutWith_(ahead ? cutWith : nullptr) {
+TextBlocks::TextBlocks(LogText& text, bool ahead, LineFormatPtr cutWith)
+    : text_(text),
+      ahead_(ahead),
+      reading_(ahead && cutWith ? std::make_unique<LineReading>(std::move(cutWith)) : nullptr) {
   const size_t count = ahead_ ? kAheadBlocks : 1;
   // Nothing may fail between taking a buffer and keeping it, or after: the destructor does not
   // run for a constructor that throws. Room is made first, so that neither emplace_back nor the
@@ -160,14 +212,20 @@ TextBlocks::~TextBlocks() {
 // before comes as the cutter's copy of it, which lasts only the call: the slot keeps its own.
 void TextBlocks::CutAhead(Slot& slot, std::string_view bytes) {
   slot.lines.clear();
+  slot.scratch.Clear();
   cutter_.Cut(bytes, [&](std::string_view line) {
-    if (line.empty()) return;
+    if (line.empty()) {
+      ++tally_.lines;
+      return;
+    }
     const std::less<const char*> before;
     if (before(line.data(), bytes.data()) || !before(line.data(), bytes.data() + bytes.size())) {
       slot.straddler.assign(line);
       line = slot.straddler;
     }
-    slot.lines.push_back(ReadCutLine(*cutWith_, line));
+    const LineFields fields = ReadCutLine(*reading_, line, slot.scratch);
+    tally_.Note(fields.fault);
+    if (fields.fault != LineFault::Directive) slot.lines.push_back(fields);
   });
 }
 
@@ -185,8 +243,8 @@ void TextBlocks::Work() {
     try {
       size_t n = text_.Read(slot->bytes, kLogReadBlock);
       std::string_view bytes(slot->bytes, n);
-      if (cutWith_) CutAhead(*slot, bytes);
-      filled.block = {bytes, text_.FilePosition(), cutWith_ ? &slot->lines : nullptr};
+      if (reading_) CutAhead(*slot, bytes);
+      filled.block = {bytes, text_.FilePosition(), reading_ ? &slot->lines : nullptr};
     } catch (...) {
       filled.failure = std::current_exception();
     }

@@ -25,6 +25,10 @@ namespace vt {
 // The compression of an opened file, by its first bytes (read without moving its position).
 Compression CompressionOfFile(const RegularFile& file);
 
+// Up to `most` bytes of the start of the file's text, read without moving its position (what
+// could be decoded of damaged data; nothing of a file that cannot be read).
+std::string TextHead(const RegularFile& file, Compression compression, size_t most);
+
 class LogText {
  public:
   // Reads the opened `file` (named `path` in messages) in `compression`. Plain text is read from
@@ -77,7 +81,7 @@ class TextBlocks {
   // goes. With `cutWith` too, that thread also cuts the text into lines and reads them in that
   // format, work that the loader is then spared. `text` must outlive this object and is not to
   // be used by anyone else meanwhile.
-  TextBlocks(LogText& text, bool ahead, const LineFormat* cutWith = nullptr);
+  TextBlocks(LogText& text, bool ahead, LineFormatPtr cutWith = nullptr);
   ~TextBlocks();
   TextBlocks(const TextBlocks&) = delete;
   TextBlocks& operator=(const TextBlocks&) = delete;
@@ -85,12 +89,18 @@ class TextBlocks {
   // The next block, valid until the next call. Throws what reading the text threw, once the
   // blocks read before the failure have been handed out.
   Block Next();
+  // Whether the blocks come with their lines.
+  bool CutsLines() const { return reading_ != nullptr; }
+  // The tally of the lines cut, and the reading as it ended, once Next has handed out the end.
+  const SkipTally& Tally() const { return tally_; }
+  const LineReading& Reading() const { return *reading_; }
 
  private:
   struct Slot {
     char* bytes = nullptr;
-    std::vector<LineFields> lines;  // with cutWith_: the lines that end in the block
+    std::vector<LineFields> lines;  // with a reading: the lines that end in the block
     std::string straddler;          // the first of them, when it began in the block before
+    LineScratch scratch;            // the texts the format made for them
   };
   struct Filled {
     Slot* slot;
@@ -102,8 +112,9 @@ class TextBlocks {
 
   LogText& text_;
   bool ahead_;
-  const LineFormat* cutWith_;
-  LineCutter cutter_;  // the reading thread's
+  std::unique_ptr<LineReading> reading_;  // the reading thread's, when it cuts lines
+  SkipTally tally_;                       // the reading thread's
+  LineCutter cutter_;                     // the reading thread's
   std::vector<Slot> slots_;
   Slot* lent_ = nullptr;  // the slot of the block handed out last
   std::mutex mutex_;

@@ -120,11 +120,8 @@ int ShardedLoad::ShardOf(std::string_view host, int shards) {
   return static_cast<int>((mixed * static_cast<uint64_t>(shards)) >> 32);
 }
 
-ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
-    : tree_(tree),
-      format_(format),
-      segments_(static_cast<size_t>(threads)),
-      blocks_(kBlocksInFlight) {
+ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads)
+    : tree_(tree), segments_(static_cast<size_t>(threads)), blocks_(kBlocksInFlight) {
   const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
   ready_.resize(static_cast<size_t>(shards));
@@ -219,8 +216,15 @@ void ShardedLoad::Work(TextPool& texts) {
   }
 }
 
-// Every segment of the block is noted: the shards waiting for it may read it.
+// Every segment of the block is noted: the shards waiting for it may read it. The tallies of the
+// blocks noted so far are added to their files' in the order of the text; no shard reads a block
+// before that, so none is handed out again meanwhile.
 void ShardedLoad::Noted(uint64_t block) {
+  const size_t ring = blocks_.size();
+  while (tallied_ < handed_ && blocks_[tallied_ % ring].unsplit == 0) {
+    Block& b = blocks_[tallied_++ % ring];
+    for (const SkipTally& t : b.tallies) b.tally->Append(t);
+  }
   for (auto& shard : shards_)
     if (shard->next == block) PushReady(static_cast<size_t>(shard->number));
   filled_.notify_all();
@@ -242,7 +246,8 @@ uint64_t ShardedLoad::SoundBlocks() {
   return std::min(firstLost_, handed_);
 }
 
-void ShardedLoad::Take(std::string_view head, std::string_view rest) {
+void ShardedLoad::Take(std::string_view head, std::string_view rest, LineReading& reading,
+                       SkipTally& tally) {
   // A long run goes in blocks of about kBlockBytes, of about equal size, each cut after a line
   // end, so that the blocks in flight hold little text however much the caller hands over at once;
   // a run of about a block stays whole.
@@ -252,14 +257,15 @@ void ShardedLoad::Take(std::string_view head, std::string_view rest) {
     if (want <= head.size()) break;
     size_t end = rest.find_last_of("\r\n", want - head.size() - 1);
     if (end == std::string_view::npos) break;  // one long line: it goes whole
-    TakeBlock(head, rest.substr(0, end + 1));
+    TakeBlock(head, rest.substr(0, end + 1), reading, tally);
     head = {};
     rest.remove_prefix(end + 1);
   }
-  TakeBlock(head, rest);
+  TakeBlock(head, rest, reading, tally);
 }
 
-void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest) {
+void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest, LineReading& reading,
+                            SkipTally& tally) {
   std::unique_lock<std::mutex> hold(lock_);
   Block& block = blocks_[handed_ % blocks_.size()];
   emptied_.wait(hold, [&] { return block.readers == 0; });
@@ -279,6 +285,8 @@ void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest) {
   block.read.resize(segments_);
   block.lines.resize(segments_ * shards_.size());
   Cut(block);
+  Start(block, reading);
+  block.tally = &tally;
   hold.lock();
   block.unsplit = static_cast<int>(segments_);
   block.readers = static_cast<int>(shards_.size());
@@ -305,6 +313,31 @@ void ShardedLoad::Cut(Block& block) const {
   block.cuts[segments] = n;
 }
 
+// The format each segment starts in: the directive lines before it are taken in order, here, so
+// that the threads read the segments side by side. A format without directives needs no look.
+void ShardedLoad::Start(Block& block, LineReading& reading) const {
+  block.starts.resize(segments_);
+  block.scratch.resize(segments_);
+  block.tallies.resize(segments_);
+  const std::string_view text(block.text);
+  for (size_t s = 0; s < segments_; ++s) {
+    block.starts[s] = reading.Format();
+    if (!reading.Format()->TakesDirectives()) continue;
+    const size_t end = block.cuts[s + 1];
+    for (size_t at = block.cuts[s]; at < end;) {
+      if (text[at] == '#' && (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r')) {
+        size_t stop = std::min(text.find_first_of("\r\n", at), end);
+        std::string_view line = text.substr(at, stop - at);
+        if (!IsTooLong(line)) reading.Directive(line);
+        at = stop;
+      } else {
+        size_t next = text.find('#', at + 1);
+        at = next == std::string_view::npos ? end : next;
+      }
+    }
+  }
+}
+
 // Cuts one segment into lines and reads them, noting each line's fields under the shard of its
 // host, so that no shard reads the lines of the others.
 void ShardedLoad::Split(Block& block, size_t segment) const {
@@ -313,14 +346,29 @@ void ShardedLoad::Split(Block& block, size_t segment) const {
   std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
   read.clear();
   for (int s = 0; s < shards; ++s) lists[s].clear();
-  const size_t from = block.cuts[segment];
+  size_t from = block.cuts[segment];
+  // The LF of a pair CR LF that the cut split ends no line of its own.
+  if (from > 0 && from < block.cuts[segment + 1] && block.text[from - 1] == '\r' &&
+      block.text[from] == '\n')
+    ++from;
+  LineReading reading(block.starts[segment]);
+  LineScratch& scratch = block.scratch[segment];
+  scratch.Clear();
+  SkipTally& tally = block.tallies[segment];
+  tally = SkipTally();
   LineCutter cutter;  // the segment ends with a line end: nothing is carried out of it
   cutter.Cut(
       std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
       [&](std::string_view line) {
-        if (line.empty()) return;
-        read.push_back(ReadCutLine(format_, line));
-        lists[ShardOf(read.back().host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
+        if (line.empty()) {
+          ++tally.lines;
+          return;
+        }
+        LineFields fields = ReadCutLine(reading, line, scratch);
+        tally.Note(fields.fault);
+        if (fields.fault == LineFault::Directive) return;
+        read.push_back(fields);
+        lists[ShardOf(fields.host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
       });
 }
 
@@ -379,8 +427,10 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
     total += shard->run.size();
     stock.Splice(shard->spare);
   }
+  std::vector<size_t> heap;  // the shards with visits left, least first visit on top
   try {
     stock.Reserve(B23Tree<AVisits>::StockFor(total, shards_.size()));
+    heap.reserve(shards_.size());
   } catch (const std::bad_alloc&) {
     // No room to build in one go: hand the visits over one at a time (an insertion of a visit
     // of a new host never merges, so this keeps every visit too).
@@ -389,8 +439,6 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
       while (!shard->run.empty()) tree.Insert(shard->run.Pop(stock));
     return;
   }
-  std::vector<size_t> heap;  // the shards with visits left, least first visit on top
-  heap.reserve(shards_.size());
   for (size_t s = 0; s < shards_.size(); ++s)
     if (!shards_[s]->run.empty()) heap.push_back(s);
   // Whether shard a's next visit sorts after shard b's: no two shards share a host, so the

@@ -40,17 +40,18 @@ namespace vt {
 
 class ShardedLoad {
  public:
-  // Takes over the tree's visits and starts `threads` threads (2 or more), which read lines in
-  // `format`.
-  ShardedLoad(B23Tree<AVisits>& tree, int threads, const LineFormat& format);
+  // Takes over the tree's visits and starts `threads` threads (2 or more).
+  ShardedLoad(B23Tree<AVisits>& tree, int threads);
   // Waits for the threads; the visits stay with the shards unless Finish was called.
   ~ShardedLoad();
   ShardedLoad(const ShardedLoad&) = delete;
   ShardedLoad& operator=(const ShardedLoad&) = delete;
 
   // Hands the shards a run of whole lines: `head` followed by `rest` (the start of the first line
-  // was cut off by the block before); waits while every block buffer is still being read.
-  void Take(std::string_view head, std::string_view rest);
+  // was cut off by the block before); waits while every block buffer is still being read. The
+  // lines are read as `reading` reads on (its directive lines are taken here, in order), and
+  // counted into `tally`, which must last until Settle or Finish.
+  void Take(std::string_view head, std::string_view rest, LineReading& reading, SkipTally& tally);
 
   // Waits until every line taken is in a shard, and sets `totals` to the counts of the lines
   // taken so far; the load goes on. Throws what a shard's thread threw (running out of memory),
@@ -81,11 +82,17 @@ class ShardedLoad {
     // list of fields a segment, not one a shard: each list keeps the room it once needed.
     std::vector<std::vector<LineFields>> read;
     std::vector<std::vector<uint32_t>> lines;
-    int unsplit = 0;  // segments whose lines are not noted yet
-    int readers = 0;  // shards yet to read it
+    int unsplit = 0;                    // segments whose lines are not noted yet
+    int readers = 0;                    // shards yet to read it
+    std::vector<LineFormatPtr> starts;  // the format in effect at each segment's start
+    std::vector<LineScratch> scratch;   // the texts the format made, a segment each
+    std::vector<SkipTally> tallies;     // a segment each
+    SkipTally* tally = nullptr;         // the file's, which the segments' add up to in order
   };
 
-  void TakeBlock(std::string_view head, std::string_view rest);
+  void TakeBlock(std::string_view head, std::string_view rest, LineReading& reading,
+                 SkipTally& tally);
+  void Start(Block& block, LineReading& reading) const;
   void DealOut(B23Tree<AVisits>& tree);
   void Work(TextPool& texts);
   void Noted(uint64_t block);
@@ -98,7 +105,6 @@ class ShardedLoad {
   void GatherInto(B23Tree<AVisits>& tree);
 
   B23Tree<AVisits>& tree_;
-  const LineFormat& format_;
   const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
   // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines
@@ -112,6 +118,7 @@ class ShardedLoad {
   std::condition_variable emptied_;  // a block has been read by every shard
   std::vector<Block> blocks_;        // a ring: block i is blocks_[i % size]
   uint64_t handed_ = 0;              // blocks handed out so far
+  uint64_t tallied_ = 0;             // blocks whose tallies were added to their files'
   uint64_t splitsTaken_ = 0;         // segments taken to note, block by block: block i / segments_
   uint64_t unread_ = 0;              // shard reads of blocks handed out still to do
   // Shards whose next block is noted, and that nobody reads: a ring of room for every shard (each

@@ -56,8 +56,9 @@ class VisitIndex {
 
   // Adds the line when it is a request and counts it: the one place where a load counts its
   // lines. A line counts once it is in the tree: when memory runs out inside one, the counts
-  // stand for the lines before it.
+  // stand for the lines before it. A directive line is not counted at all.
   void Load(const LineFields& line, LoadStats& stats) {
+    if (line.fault == LineFault::Directive) return;
     const bool added = Add(line);
     ++stats.read;
     ++(added ? stats.added : stats.skipped);

@@ -31,6 +31,13 @@ size_t FindByte(std::string_view s, char c, size_t from) {
   return s.find(c, from);
 }
 
+// Whether the quote at `at` follows an odd number of backslashes after `from`.
+bool EscapedAt(std::string_view line, size_t at, size_t from) {
+  size_t slashes = 0;
+  while (at - slashes > from && line[at - slashes - 1] == '\\') ++slashes;
+  return slashes % 2 == 1;
+}
+
 }  // namespace
 
 std::string_view NextTokenView(std::string_view line, size_t& position) {
@@ -46,6 +53,10 @@ std::string_view NextTokenView(std::string_view line, size_t& position) {
   else if (p > 0 && line[p - 1] == '[')
     end = ']';
   size_t stop = FindByte(line, end, p);
+  // Inside quotes, a quote after an odd number of backslashes is part of the text (\").
+  while (end == '"' && stop != std::string_view::npos && line[stop - 1] == '\\' &&
+         EscapedAt(line, stop, p))
+    stop = FindByte(line, end, stop + 1);
   if (stop == std::string_view::npos) stop = line.size();
   position = stop == line.size() ? stop : stop + 1;
   return std::string_view(line.data() + p, stop - p);
@@ -205,11 +216,24 @@ Tokens SplitLine(std::string_view line) {
   return f;
 }
 
+// The offset after a log date's clock (" -0700"), when the token has one.
+void ReadZone(std::string_view date, LineTime& time) {
+  if (date.size() < 26 || date[20] != ' ' || (date[21] != '+' && date[21] != '-')) return;
+  int32_t digits[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!IsDigit(date[22 + i])) return;
+    digits[i] = date[22 + i] - '0';
+  }
+  const int32_t seconds = (digits[0] * 10 + digits[1]) * 3600 + (digits[2] * 10 + digits[3]) * 60;
+  time.basis = TimeBasis::Offset;
+  time.offsetSeconds = date[21] == '-' ? -seconds : seconds;
+}
+
 class Combined final : public LineFormat {
  public:
   std::string_view Name() const override { return "combined"; }
 
-  LineFields Read(std::string_view line) const override {
+  LineFields Read(std::string_view line, LineScratch&) const override {
     Tokens t = SplitLine(line);
     LineFields f;
     f.host = t.host;
@@ -222,6 +246,8 @@ class Combined final : public LineFormat {
       f.fault = LineFault::TooFewFields;
     } else if (!ReadLogDate(t.date, f.time.clock)) {
       f.fault = LineFault::NoDate;
+    } else {
+      ReadZone(t.date, f.time);
     }
     if (f.fault != LineFault::None && t.tokens > 3) f.time.clock = ParseLogDate(t.date);
     return f;

@@ -56,7 +56,8 @@ class Text {
   static Rep* NewRep(std::string_view bytes);
   static size_t RepBytes(size_t textSize) noexcept;
   void Acquire() noexcept {
-    if (rep_->size != 0) std::atomic_ref<uint32_t>(rep_->refs).fetch_add(1, std::memory_order_relaxed);
+    if (rep_->size != 0)
+      std::atomic_ref<uint32_t>(rep_->refs).fetch_add(1, std::memory_order_relaxed);
   }
   void Release() noexcept;
 

@@ -47,8 +47,10 @@ std::vector<LogEntry> LogSetOf(const Project& project) {
 RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshOptions& options) {
   if (project.LogFileName.empty()) throw Error("no log file is set");
   RefreshOutcome outcome;
+  RefreshOptions withFormats = options;
+  withFormats.formats = project.LogFormats;
   static_cast<RefreshStats&>(outcome) =
-      RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, options);
+      RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, withFormats);
   if (outcome.filesMatched == 0 && !outcome.problems.empty()) {
     throw ProblemsError(outcome.problems);
   }

@@ -140,6 +140,7 @@ void OpenProject(Project& project, const std::string& path) {
     c.Settings.LogFileName = std::move(project.LogFileName);
     c.Settings.MoreLogFiles = std::move(project.MoreLogFiles);
     c.Settings.LiteralLogPaths = std::move(project.LiteralLogPaths);
+    c.Settings.LogFormats = std::move(project.LogFormats);
   }
   c.Settings.ProjectFileName = std::move(fullName);
   project.Settings() = std::move(c.Settings);

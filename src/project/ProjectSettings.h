@@ -32,6 +32,9 @@ struct ProjectSettings {
   // The entries with *, ? or [ that name one file each rather than a pattern ("a[1].log"): Browse
   // and a dropped file give such ones. Every other entry is a pattern.
   std::set<std::string> LiteralLogPaths;
+  // The format of each entry, LogFileName's first, then MoreLogFiles' in order; an entry past
+  // its end is read as CombinedEntry() (older projects name no formats). See EntryFormatOf.
+  std::vector<LogEntryFormat> LogFormats;
   // What the visit tree holds of the log set's files. Whoever replaces the tree replaces it too.
   LogReadState ReadState;
   int16_t ViewCount = 0;
@@ -47,5 +50,33 @@ struct ProjectSettings {
   // Not kept in the file; relative log-set entries name files from its folder (see LogSetOf).
   std::string ProjectFileName;
 };
+
+// The format of entry `i` of the log set (0: LogFileName).
+inline LogEntryFormat EntryFormatOf(const ProjectSettings& s, size_t i) {
+  return i < s.LogFormats.size() ? s.LogFormats[i] : CombinedEntry();
+}
+// Gives entry `i` the format `format`; the entries before it without one keep reading as
+// combined.
+inline void SetEntryFormat(ProjectSettings& s, size_t i, const LogEntryFormat& format) {
+  if (s.LogFormats.size() <= i) s.LogFormats.resize(i + 1, CombinedEntry());
+  s.LogFormats[i] = format;
+}
+
+// Replaces the log set's entries. An entry that was in the set before keeps its format (the
+// first of that text); a new one reads "auto".
+inline void SetLogSet(ProjectSettings& s, std::string logFile, std::vector<std::string> more) {
+  std::vector<std::string> before{s.LogFileName};
+  before.insert(before.end(), s.MoreLogFiles.begin(), s.MoreLogFiles.end());
+  auto formatOf = [&](const std::string& entry) {
+    for (size_t i = 0; i < before.size(); ++i)
+      if (before[i] == entry) return EntryFormatOf(s, i);
+    return LogEntryFormat();
+  };
+  std::vector<LogEntryFormat> formats{formatOf(logFile)};
+  for (const std::string& entry : more) formats.push_back(formatOf(entry));
+  s.LogFileName = std::move(logFile);
+  s.MoreLogFiles = std::move(more);
+  s.LogFormats = std::move(formats);
+}
 
 }  // namespace vt

@@ -64,6 +64,10 @@ const char* KindName(uint8_t type) {
       return "a read state";
     case kRobotsRecord:
       return "a robots";
+    case kEntryFormatRecord:
+      return "an entry format";
+    case kFileFormatRecord:
+      return "a file format";
     default:
       return "a";
   }
@@ -254,6 +258,23 @@ size_t PackReadState(const FileReadState& s, std::string& payload) {
   return payload.size();
 }
 
+// Entry number, host choice, format length; the format.
+size_t PackEntryFormat(int32_t entry, const LogEntryFormat& f, std::string& payload) {
+  StartPayload(payload, kEntryFormatFixed);
+  Put32(payload, 0, entry);
+  Put32(payload, 4, f.host == HostChoice::Forwarded ? 1 : 0);
+  PutText(payload, 8, UpToZero(f.format));
+  return payload.size();
+}
+
+// Format length, directive length; the format, the directive.
+size_t PackFileFormat(const FileReadState& s, std::string& payload) {
+  StartPayload(payload, kFileFormatFixed);
+  PutText(payload, 0, UpToZero(s.format));
+  PutText(payload, 4, UpToZero(s.directive));
+  return payload.size();
+}
+
 std::string UnpackLogPath(const Record& r) {
   return UnpackText(r);
 }
@@ -363,6 +384,27 @@ void UnpackReadState(const Record& r, FileReadState& s) {
   s.tailHash = static_cast<uint64_t>(Get64(r.payload, 25));
   s.packedHash = static_cast<uint64_t>(Get64(r.payload, 33));
   s.path = path;
+}
+
+int32_t UnpackEntryFormat(const Record& r, LogEntryFormat& f) {
+  RequireFixed(r, kEntryFormatFixed);
+  TextCursor texts(r, kEntryFormatFixed);
+  std::string_view format = texts.Next(8);
+  const int32_t entry = Get32(r.payload, 0);
+  if (entry < 0)
+    throw RecordDamage(r.offset, "entry number " + std::to_string(entry) + " is negative");
+  f.host = (Get32(r.payload, 4) & 1) != 0 ? HostChoice::Forwarded : HostChoice::Client;
+  f.format = format;
+  return entry;
+}
+
+void UnpackFileFormat(const Record& r, FileReadState& s) {
+  RequireFixed(r, kFileFormatFixed);
+  TextCursor texts(r, kFileFormatFixed);
+  std::string_view format = texts.Next(0);
+  std::string_view directive = texts.Next(4);
+  s.format = format;
+  s.directive = directive;
 }
 
 }  // namespace vt

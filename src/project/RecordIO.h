@@ -49,7 +49,9 @@ namespace vt {
 //   14    an entry of the log set that is a literal path, not a pattern    30
 //   15    a view's options: measure, fold, comparison (of the view before) 33
 //   16    the static kinds: extensions of paths that are not pages         33
-//   next free: 17
+//   17    the format of an entry of the log set, and its host choice       31
+//   18    the format auto chose for the file of the read state before it   31
+//   next free: 19
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -77,6 +79,12 @@ enum RecordType : uint8_t {
   // The extensions that make a path not a page, as one text of words apart by spaces. Written
   // only when the list differs from a new project's.
   kStaticKindsRecord = 16,
+  // An entry's number (0: the log path, then the further entries in order), its host choice
+  // (0 client, 1 forwarded) and its format's words. An entry without one is read as combined.
+  kEntryFormatRecord = 17,
+  // The words of the format auto chose for the file of the read-state record just before, and
+  // the directive line in effect where its read stopped.
+  kFileFormatRecord = 18,
 };
 
 inline constexpr size_t kRecordHeader = 5;
@@ -94,6 +102,8 @@ inline constexpr size_t kReadStateFixed = 45;
 inline constexpr size_t kRobotsFixed = 4;
 inline constexpr size_t kFlagFixed = 4;
 inline constexpr size_t kViewOptionsFixed = 12;
+inline constexpr size_t kEntryFormatFixed = 12;
+inline constexpr size_t kFileFormatFixed = 8;
 
 // A record that breaks the format. The message reads "damaged at byte N: REASON"; file readers
 // put the file's name in front.
@@ -165,6 +175,9 @@ size_t PackFlag(bool on, std::string& payload);
 size_t PackReadState(const FileReadState& state, std::string& payload);
 // Measure, fold and a flags word (bit 0: compare), an int32 each.
 size_t PackViewOptions(const AViews& view, std::string& payload);
+size_t PackEntryFormat(int32_t entry, const LogEntryFormat& format, std::string& payload);
+// The format and directive of the file's state (its other fields are in its read-state record).
+size_t PackFileFormat(const FileReadState& state, std::string& payload);
 
 // Each Unpack fills the record from a record read by ReadRecord (of any type: the caller chose
 // by type) or throws RecordDamage, leaving it unchanged. Pools, when given, intern the texts.
@@ -183,5 +196,9 @@ void UnpackReadState(const Record& record, FileReadState& state);
 // Sets the view's Count, FoldBy and Compare. A measure or fold this program does not know (one
 // of a newer program) reads as visits or no fold.
 void UnpackViewOptions(const Record& record, AViews& view);
+// The entry's number; `format` gets the rest.
+int32_t UnpackEntryFormat(const Record& record, LogEntryFormat& format);
+// Sets the format and directive of `state`.
+void UnpackFileFormat(const Record& record, FileReadState& state);
 
 }  // namespace vt

@@ -27,9 +27,16 @@ void WriteLogSet(const ProjectSettings& s, const RecordSink& out) {
       out(kLiteralLogRecord, UpToZero(e));
   }
   std::string payload;
+  for (size_t i = 0; i < s.LogFormats.size() && i < entries.size(); ++i) {
+    PackEntryFormat(static_cast<int32_t>(i), s.LogFormats[i], payload);
+    out(kEntryFormatRecord, payload);
+  }
   for (const FileReadState& state : s.ReadState) {
     PackReadState(state, payload);
     out(kReadStateRecord, payload);
+    if (state.format.empty() && state.directive.empty()) continue;
+    PackFileFormat(state, payload);
+    out(kFileFormatRecord, payload);
   }
 }
 
@@ -131,6 +138,13 @@ bool SettingsReader::Read(const Record& r) {
     case kReadStateRecord:
       ReadState(r);
       return true;
+    case kEntryFormatRecord:
+      EntryFormat(r);
+      return true;
+    case kFileFormatRecord:
+      if (s_.ReadState.empty()) Damaged(r.offset, "a file format record before any read state");
+      UnpackFileFormat(r, s_.ReadState.back());
+      return true;
     case kViewRecord:
       View(r);
       return true;
@@ -190,6 +204,16 @@ void SettingsReader::ReadState(const Record& r) {
   FileReadState state;
   UnpackReadState(r, state);
   s_.ReadState.push_back(std::move(state));
+}
+
+// An entry's number beyond what a log set may hold in memory is damage, not a format.
+void SettingsReader::EntryFormat(const Record& r) {
+  LogEntryFormat format;
+  const int32_t entry = UnpackEntryFormat(r, format);
+  constexpr int32_t kMostEntries = 1 << 20;
+  if (entry >= kMostEntries)
+    Damaged(r.offset, "entry number " + std::to_string(entry) + " is beyond any log set");
+  SetEntryFormat(s_, static_cast<size_t>(entry), format);
 }
 
 // The robot agents that follow replace the default list.

@@ -8,10 +8,12 @@
 // Refresh worker then carry it with no change of theirs.
 //
 // Order of the settings' records: one log path record; a record per further entry of the log
-// set; a literal-path record per entry that names one file though it holds *, ? or [; a read
-// state record per file of the set read; the views in use, each followed by its options when it
-// has any; each category in use followed by its elements in Index order; the own domains, the
-// excluded hosts, the robots flag and the robot agents; the follow flag; the static kinds.
+// set; a literal-path record per entry that names one file though it holds *, ? or [; a format
+// record per entry that has one; a read state record per file of the set read, each followed by
+// its file format record when auto chose its format; the views in use, each followed by its
+// options when it has any; each category in use followed by its elements in Index order; the own
+// domains, the excluded hosts, the robots flag and the robot agents; the follow flag; the static
+// kinds.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,7 @@ class SettingsReader {
   void Category(const Record& r);
   void Element(const Record& r);
   void ReadState(const Record& r);
+  void EntryFormat(const Record& r);
   void Robots(const Record& r);
 
   ProjectSettings& s_;

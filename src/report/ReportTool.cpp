@@ -204,6 +204,14 @@ std::string ReportTool::Usage() {
          "  --log-file PATH            sets the log to one file, its name taken as it is\n"
          "                             (a[1].log is that file, not a pattern), clears the rest\n"
          "  --add-log-file PATH        adds one file, its name taken as it is\n"
+         "  --format FORMAT            the format of the logs named after it: auto (the\n"
+         "                             default), combined, vhost_combined, w3c, caddy,\n"
+         "                             traefik, alb, apache:STRING, nginx:STRING or\n"
+         "                             json:MAPPING\n"
+         "  --host client|forwarded    which address of the logs named after it is the\n"
+         "                             visitor's: the client's or X-Forwarded-For's first\n"
+         "  --skipped                  each later --refresh lists, per file, the lines it\n"
+         "                             skipped: FILE, REASON, COUNT, FIRST LINE NUMBER\n"
          "  --refresh                  reads what is new in the logs and prints the counters\n"
          "  --threads N                loads on N threads (default: one a core)\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO[;OPTION]...\n"
@@ -249,12 +257,38 @@ void ReportTool::Refresh() {
   if (r.filesMatched > 1) {
     out_ << "files: " << r.filesRead << " read, " << r.filesUnchanged << " unchanged\n";
   }
+  if (printSkipped_) PrintSkipped(r.files);
   out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, " << r.lines.skipped
        << " skipped\n"
        << "Visits Total: " << r.counts.total << "\n"
        << "Visits Today: " << r.counts.today << "\n";
   // The counts are true for what was read; the failure still ends the run.
   if (!r.problems.empty()) throw ProblemsError(r.problems);
+}
+
+void ReportTool::PrintSkipped(const std::vector<FileSkips>& files) {
+  for (const FileSkips& file : files) {
+    for (size_t f = 0; f < kLineFaults; ++f) {
+      if (file.tally.count[f] == 0) continue;
+      out_ << "skipped: " << TerminalText(file.path) << '\t' << FaultText(static_cast<LineFault>(f))
+           << '\t' << file.tally.count[f] << '\t' << file.tally.firstLine[f] << '\n';
+    }
+  }
+}
+
+void ReportTool::SetFormatArg(const std::string& words) {
+  const std::string problem = FormatProblem(words);
+  if (!problem.empty()) throw UsageError(problem);
+  entryFormat_.format = words;
+}
+
+void ReportTool::SetHostArg(const std::string& word) {
+  if (word == "client")
+    entryFormat_.host = HostChoice::Client;
+  else if (word == "forwarded")
+    entryFormat_.host = HostChoice::Forwarded;
+  else
+    throw UsageError("'" + word + "' is not a host choice (client or forwarded)");
 }
 
 Series ReportTool::EnteredSeries(int i) {
@@ -411,9 +445,17 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       project_.MoreLogFiles.clear();
       project_.LiteralLogPaths.clear();
       if (a == "--log-file") project_.LiteralLogPaths.insert(project_.LogFileName);
+      project_.LogFormats = {entryFormat_};
     } else if (a == "--add-log" || a == "--add-log-file") {
       project_.MoreLogFiles.push_back(EntryFromHere(value()));
+      SetEntryFormat(project_, project_.MoreLogFiles.size(), entryFormat_);
       if (a == "--add-log-file") project_.LiteralLogPaths.insert(project_.MoreLogFiles.back());
+    } else if (a == "--format") {
+      SetFormatArg(value());
+    } else if (a == "--host") {
+      SetHostArg(value());
+    } else if (a == "--skipped") {
+      printSkipped_ = true;
     } else if (a == "--refresh") {
       Refresh();
     } else if (a == "--threads") {

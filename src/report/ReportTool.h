@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +54,9 @@ class ReportTool {
   std::optional<Series> EnteredPrevious(int i);
   void PrintSeries();
   void AddViewArg(std::string text);
+  void SetFormatArg(const std::string& words);
+  void SetHostArg(const std::string& word);
+  void PrintSkipped(const std::vector<FileSkips>& files);
   void AddCategoryArg(const std::string& text);
   void WriteCsv(const std::string& file);
   // A log path or pattern given on the command line names a file from the current folder; the
@@ -72,6 +75,9 @@ class ReportTool {
   std::ostream& err_;
   CivilTime now_;
   int threads_ = HardwareThreads();  // of a load
+  // The format given to the entries that --log and --add-log name from here on.
+  LogEntryFormat entryFormat_;
+  bool printSkipped_ = false;  // --skipped: each Refresh lists its skipped lines by file
   Project project_;
   bool meter_ = false;
   // The lock of the project file opened last, held until it is saved (see ProjectLock).

@@ -552,8 +552,7 @@ void TfrmVTMain::GeneralClick() {
     if (logFile != project_.LogFileName || moreLogs != project_.MoreLogFiles ||
         literalPaths != project_.LiteralLogPaths)
       MarkModified();
-    project_.LogFileName = logFile;
-    project_.MoreLogFiles = std::move(moreLogs);
+    SetLogSet(project_, logFile, std::move(moreLogs));
     project_.LiteralLogPaths = std::move(literalPaths);
     RememberLogFolder(dialog.logFile()->text());
     if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();

@@ -98,8 +98,7 @@ void TfrmVTMain::OpenDroppedFile(const QString& path) {
 
 // The dropped file becomes the whole log set.
 void TfrmVTMain::UseLogFile(const QString& path) {
-  project_.LogFileName = QFile::encodeName(path).toStdString();
-  project_.MoreLogFiles.clear();
+  SetLogSet(project_, QFile::encodeName(path).toStdString(), {});
   project_.LiteralLogPaths = {project_.LogFileName};  // a file's name, not a pattern
   RememberLogFolder(path);
 }

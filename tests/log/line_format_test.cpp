@@ -24,7 +24,7 @@ class TabFormat final : public LineFormat {
  public:
   std::string_view Name() const override { return "tabs"; }
 
-  LineFields Read(std::string_view line) const override {
+  LineFields Read(std::string_view line, LineScratch&) const override {
     std::string_view field[7];
     size_t count = 0;
     for (size_t start = 0; count < 7; ++count) {
@@ -115,7 +115,7 @@ TEST(LineFormat, ASecondFormatGivesTheVisitsOfTheSameRequestsOnEveryPath) {
   testing::OwnedTree tree;
   {
     LogLoader loader(tree.root, 1, kTabs);
-    ASSERT_EQ(loader.CutAheadWith(), &kTabs);
+    ASSERT_TRUE(loader.CutsAhead());
     TextRead read = loader.Read(text);
     EXPECT_TRUE(read.problem.empty()) << read.problem;
     EXPECT_EQ(loader.Stats().added, 4000);

@@ -119,6 +119,13 @@ TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
        Compose(1997, 4, 16, 16, 10, 51), "h", "GET /", "", "", 200, 0},
       {"no log date", R"L(h - - [16/04/1997:16:10:51] "GET /" 200 5)L", LineFault::NoDate,
        ParseLogDate("16/04/1997:16:10:51"), "h", "GET /", "", "", 200, 5},
+      {"an escaped quote in the agent",
+       R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5 "-" "Mozilla/5.0 \"x\" y")L",
+       LineFault::None, Compose(1997, 4, 16, 16, 10, 51), "h", "GET /", "-",
+       R"L(Mozilla/5.0 \"x\" y)L", 200, 5},
+      {"an escaped backslash before the closing quote",
+       R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /\\" 200 5 "-" "a")L", LineFault::None,
+       Compose(1997, 4, 16, 16, 10, 51), "h", R"L(GET /\\)L", "-", "a", 200, 5},
       {"three tokens", "a b c", LineFault::TooFewFields, LogTime(), "a", "", "", "", 0, 0},
       {"empty", "", LineFault::TooFewFields, LogTime(), "", "", "", "", 0, 0},
   };
@@ -128,7 +135,6 @@ TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
     EXPECT_EQ(f.fault, c.fault);
     EXPECT_EQ(f.IsRequest(), c.fault == LineFault::None);
     EXPECT_EQ(f.time.clock, c.time);
-    EXPECT_EQ(f.time.basis, TimeBasis::Unsaid);  // the zone is not read
     EXPECT_EQ(f.host, c.host);
     EXPECT_EQ(f.request, c.request);
     EXPECT_EQ(f.referrer, c.referrer);
@@ -136,6 +142,15 @@ TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(f.bytes, c.bytes);
   }
+}
+
+TEST(CombinedFormat, KeepsTheOffsetBesideTheWallClock) {
+  LineFields f = CombinedFormat().Read(R"L(h - - [16/Apr/1997:16:10:51 -0730] "GET /" 200 5)L");
+  EXPECT_EQ(f.time.clock, Compose(1997, 4, 16, 16, 10, 51));  // the clock the line shows
+  EXPECT_EQ(f.time.basis, TimeBasis::Offset);
+  EXPECT_EQ(f.time.offsetSeconds, -(7 * 3600 + 30 * 60));
+  f = CombinedFormat().Read(R"L(h - - [16/Apr/1997:16:10:51] "GET /" 200 5)L");
+  EXPECT_EQ(f.time.basis, TimeBasis::Unsaid);
 }
 
 }  // namespace

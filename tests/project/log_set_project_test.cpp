@@ -18,17 +18,24 @@ TEST(LogSetProject, EntriesAndReadStateComeBackFromTheFile) {
   Project p;
   p.LogFileName = "/var/log/site/access.log";
   p.MoreLogFiles = {"/var/log/site/access.log.*", "/srv/old/*.gz"};
-  p.ReadState = {{"/var/log/site/access.log", Compression::Plain, 5000, 4990, 11, 22, 0},
-                 {"/srv/old/a.gz", Compression::Gzip, 300, 4000, 0, 0, 0xfedcba9876543210u}};
+  p.ReadState = {
+      {"/var/log/site/access.log", Compression::Plain, 5000, 4990, 11, 22, 0, "w3c",
+       "#Fields: date time c-ip"},
+      {"/srv/old/a.gz", Compression::Gzip, 300, 4000, 0, 0, 0xfedcba9876543210u, "", ""}};
+  p.LogFormats = {CombinedEntry(),
+                  {"auto", HostChoice::Forwarded},
+                  {"apache:%h %l %u %t \"%r\" %>s %b", HostChoice::Client}};
   std::string path = dir.Path("set.vtq");
   SaveProject(p, path);
   Project q;
   q.MoreLogFiles = {"stale"};
-  q.ReadState = {{"stale", Compression::Plain, 1, 1, 1, 1, 0}};
+  q.LogFormats = {{"w3c", HostChoice::Client}};
+  q.ReadState = {{"stale", Compression::Plain, 1, 1, 1, 1, 0, "", ""}};
   OpenProject(q, path);
   EXPECT_EQ(q.LogFileName, p.LogFileName);
   EXPECT_EQ(q.MoreLogFiles, p.MoreLogFiles);
   EXPECT_EQ(q.ReadState, p.ReadState);
+  EXPECT_EQ(q.LogFormats, p.LogFormats);
   EXPECT_EQ(ProjectBytes(q), ProjectBytes(p));
 
   // A file without a log path keeps the entries; without read states it clears them, for the

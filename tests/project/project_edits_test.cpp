@@ -89,7 +89,7 @@ TEST(ProjectEdits, ClearingLeavesAnEmptyProject) {
   Project project;
   project.LogFileName = "access.log";
   project.MoreLogFiles = {"access.log.*"};
-  project.ReadState = {{"access.log", Compression::Plain, 10, 10, 1, 2, 0}};
+  project.ReadState = {{"access.log", Compression::Plain, 10, 10, 1, 2, 0, "", ""}};
   project.ProjectFileName = "/tmp/x.vtq";
   AddCats(project, {"c"});
   AddView(project, CatView("v", 0));
