@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,10 +25,24 @@
 namespace vt {
 namespace {
 
-const char* const kUnitCaptions[4] = {QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours"),
-                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days"),
-                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Weeks"),
-                                      QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Months")};
+constexpr int kUnits = kLastPeriodUnit;
+const char* const kUnitCaptions[kUnits] = {
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Weeks"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "28 days"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Calendar months"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Years")};
+const char* const kMeasureCaptions[kLastMeasure + 1] = {
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Visits"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Visitors"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hits"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Pages"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Bytes")};
+const char* const kFoldCaptions[kLastFold + 1] = {
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "No fold"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours of the day"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days of the week")};
 
 QRadioButton* MakeRadio(QWidget* parent, const QRect& place, const QString& caption) {
   auto* button = new QRadioButton(caption, parent);
@@ -75,16 +90,23 @@ TModeButton* MakeGlyphButton(QWidget* parent, const QRect& place, TModeButton::G
   return button;
 }
 
-// The first checked of four unit buttons as its code 1..4, or 0 when none is checked.
+// The first checked of the unit buttons as its code 1..kUnits, or 0 when none is checked.
 int CheckedUnit(QRadioButton* const* buttons) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kUnits; ++i) {
     if (buttons[i]->isChecked()) return i + 1;
   }
   return 0;
 }
 
 void CheckUnit(QRadioButton* const* buttons, int32_t code) {
-  if (code >= 1 && code <= 4) buttons[code - 1]->setChecked(true);
+  if (code >= 1 && code <= kUnits) buttons[code - 1]->setChecked(true);
+}
+
+QComboBox* MakeChoice(QWidget* parent, const QRect& place, const char* const* captions, int n) {
+  auto* box = new QComboBox(parent);
+  box->setGeometry(place);
+  for (int i = 0; i < n; ++i) box->addItem(TfrmViewEdit::tr(captions[i]));
+  return box;
 }
 
 }  // namespace
@@ -94,11 +116,11 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
   setWindowTitle(tr("View Options"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(273, 391);
+  setFixedSize(273, 431);
   setFont(FormFont(13));
 
   pageControl_ = new QTabWidget(this);
-  pageControl_->setGeometry(0, 0, 273, 353);
+  pageControl_->setGeometry(0, 0, 273, 393);
   // The three captions must fit side by side in the designed width, also in the fallback face.
   pageControl_->tabBar()->setFont(FormFont(12));
   pageControl_->setUsesScrollButtons(false);
@@ -108,12 +130,12 @@ TfrmViewEdit::TfrmViewEdit(Project& project, Platform& platform, QWidget* parent
   pageControl_->setCurrentWidget(tsDisplay_);
 
   ok_ = new QPushButton(tr("OK"), this);
-  ok_->setGeometry(112, 360, 75, 25);
+  ok_->setGeometry(112, 400, 75, 25);
   ok_->setDefault(true);
   cancel_ = new QPushButton(tr("&Cancel"), this);
-  cancel_->setGeometry(192, 360, 75, 25);
+  cancel_->setGeometry(192, 400, 75, 25);
   cancel_->setAutoDefault(false);
-  name_ = MakeEdit(this, {8, 360, 97, 23}, tr("Untitled1"));
+  name_ = MakeEdit(this, {8, 400, 97, 23}, tr("Untitled1"));
 
   connect(ok_, &QPushButton::clicked, this, &TfrmViewEdit::OKClick);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -138,6 +160,14 @@ void TfrmViewEdit::BuildDisplayTab() {
   radioGroup1_ = MakeRadioGroup(tsDisplay_, {8, 8, 89, 57}, tr("Dimensions"), {"2D", "3D"}, group,
                                 dimensions_);
   dimensions_[1]->setChecked(true);
+
+  const QFont font = FormFont(13);
+  MakeLabel(tsDisplay_, {8, 80, 60, 19}, tr("Count"), font, QColor(), Qt::AlignLeft);
+  count_ = MakeChoice(tsDisplay_, {80, 78, 177, 23}, kMeasureCaptions, kLastMeasure + 1);
+  MakeLabel(tsDisplay_, {8, 112, 60, 19}, tr("Fold by"), font, QColor(), Qt::AlignLeft);
+  fold_ = MakeChoice(tsDisplay_, {80, 110, 177, 23}, kFoldCaptions, kLastFold + 1);
+  compare_ = new QCheckBox(tr("Compare with the previous span"), tsDisplay_);
+  PlaceFitting(compare_, {8, 144, 249, 17});
 }
 
 void TfrmViewEdit::BuildTimeTab() {
@@ -148,19 +178,19 @@ void TfrmViewEdit::BuildTimeTab() {
   useTime_->setChecked(true);
 
   groupings_ = new QGroupBox(tr("Groupings"), tsTimeDimension_);
-  groupings_->setGeometry(8, 32, 249, 65);
+  groupings_->setGeometry(8, 32, 249, 81);
   groupings_->setFont(FormFont(16));
-  const QRect places[4] = {
-      {32, 24, 65, 17}, {32, 40, 65, 17}, {144, 24, 65, 17}, {144, 40, 65, 17}};
-  for (int i = 0; i < 4; ++i) {
+  const QRect places[kUnits] = {{32, 24, 65, 17},  {32, 40, 65, 17},  {32, 56, 65, 17},
+                                {120, 24, 121, 17}, {120, 40, 121, 17}, {120, 56, 121, 17}};
+  for (int i = 0; i < kUnits; ++i) {
     groupingButtons_[i] = MakeRadio(groupings_, places[i], tr(kUnitCaptions[i]));
     groupingButtons_[i]->setFont(FormFont(13));
   }
   grouping(Days)->setChecked(true);
 
-  MakeLabel(tsTimeDimension_, {8, 104, 56, 19}, tr("Domain"), FormFont(16));
+  MakeLabel(tsTimeDimension_, {8, 120, 56, 19}, tr("Domain"), FormFont(16));
   BuildRelativePanel(tsTimeDimension_);
-  MakeLabel(tsTimeDimension_, {8, 216, 20, 15}, tr("OR"), FormFont(13, true));
+  MakeLabel(tsTimeDimension_, {8, 256, 20, 15}, tr("OR"), FormFont(13, true));
   BuildAbsolutePanel(tsTimeDimension_);
 
   relAbs_ = new QButtonGroup(this);
@@ -170,23 +200,23 @@ void TfrmViewEdit::BuildTimeTab() {
 }
 
 void TfrmViewEdit::BuildRelativePanel(QWidget* tab) {
-  QFrame* panel = MakePanel(tab, {8, 128, 249, 81}, Bevel::Groove);
+  QFrame* panel = MakePanel(tab, {8, 144, 249, 105}, Bevel::Groove);
   relative_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Relative"));
   const QFont font = FormFont(13);
   lFromR_ = MakeLabel(panel, {24, 10, 33, 23}, tr("From"), font, QColor(), Qt::AlignRight);
   lToR_ = MakeLabel(panel, {24, 34, 33, 23}, tr("To"), font, QColor(), Qt::AlignRight);
   startR_ = MakeEdit(panel, {64, 10, 49, 23}, "0");
   finishR_ = MakeEdit(panel, {64, 34, 49, 23}, "6");
-  periodRPanel_ = MakePanel(panel, {120, 8, 81, 65}, Bevel::None);
-  for (int i = 0; i < 4; ++i) {
-    periodButtons_[i] = MakeRadio(periodRPanel_, {8, 16 * i, 65, 17}, tr(kUnitCaptions[i]));
+  periodRPanel_ = MakePanel(panel, {112, 4, 108, 97}, Bevel::None);
+  for (int i = 0; i < kUnits; ++i) {
+    periodButtons_[i] = MakeRadio(periodRPanel_, {4, 16 * i, 104, 17}, tr(kUnitCaptions[i]));
   }
   periodR(Days)->setChecked(true);
-  lAgoR_ = MakeLabel(panel, {218, 14, 23, 15}, tr("Ago"), font);
+  lAgoR_ = MakeLabel(panel, {222, 14, 23, 15}, tr("Ago"), font);
 }
 
 void TfrmViewEdit::BuildAbsolutePanel(QWidget* tab) {
-  QFrame* panel = MakePanel(tab, {8, 240, 249, 57}, Bevel::Groove);
+  QFrame* panel = MakePanel(tab, {8, 280, 249, 57}, Bevel::Groove);
   absolute_ = MakeBareRadio(panel, {8, 8, 17, 17}, tr("Absolute"));
   const QFont font = FormFont(13);
   lFromA_ =
@@ -253,6 +283,9 @@ void TfrmViewEdit::LoadView(const AViews& view) {
   SelectRow(categories_, view.Category);
   SetWhichElesIndex(view.WhichEles);
   howMany_->setText(QString::number(view.HowMany));
+  count_->setCurrentIndex(static_cast<int>(view.Count));
+  fold_->setCurrentIndex(static_cast<int>(view.FoldBy));
+  compare_->setChecked(view.Compare);
 }
 
 void TfrmViewEdit::StoreView(AViews& view) const {
@@ -279,6 +312,9 @@ void TfrmViewEdit::StoreView(AViews& view) const {
   view.Category = useCat ? SelectedRow(categories_) : -1;
   view.WhichEles = useCat ? WhichElesIndex() : 0;
   view.HowMany = howMany;
+  view.Count = static_cast<Measure>(std::max(0, count_->currentIndex()));
+  view.FoldBy = static_cast<Fold>(std::max(0, fold_->currentIndex()));
+  view.Compare = compare_->isChecked();
 }
 
 void TfrmViewEdit::OKClick() {
@@ -290,6 +326,15 @@ void TfrmViewEdit::OKClick() {
     for (QLineEdit* field : {startA_, finishA_}) {
       if (!CheckField(field, [field] { ReadDate(field); })) return;
     }
+  }
+  const int32_t grouping = CheckedUnit(groupingButtons_);
+  const std::string problem = FoldProblem(grouping, static_cast<Fold>(fold_->currentIndex()));
+  if (!problem.empty()) {
+    platform_.ShowError(this, tr("This view cannot be folded so: %1.")
+                                  .arg(QString::fromStdString(problem)));
+    pageControl_->setCurrentWidget(tsDisplay_);
+    fold_->setFocus();
+    return;
   }
   accept();
 }

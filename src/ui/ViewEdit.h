@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -59,10 +60,14 @@ class TfrmViewEdit : public QDialog {
   QRadioButton* dimension(int i) const { return dimensions_[i]; }
   QCheckBox* useTime() const { return useTime_; }
   QGroupBox* groupings() const { return groupings_; }
-  // Grouping and relative unit buttons by code 1 (Hours) .. 4 (Months).
+  // Grouping and relative unit buttons by code 1 (Hours) .. 6 (Years).
   QRadioButton* grouping(int code) const { return groupingButtons_[code - 1]; }
   QRadioButton* periodR(int code) const { return periodButtons_[code - 1]; }
   QRadioButton* relative() const { return relative_; }
+  // The Display tab's measure (by Measure code), fold (by Fold code) and comparison.
+  QComboBox* count() const { return count_; }
+  QComboBox* fold() const { return fold_; }
+  QCheckBox* compare() const { return compare_; }
   QRadioButton* absolute() const { return absolute_; }
   QLabel* lFromR() const { return lFromR_; }
   QLabel* lToR() const { return lToR_; }
@@ -131,8 +136,11 @@ class TfrmViewEdit : public QDialog {
   QRadioButton* dimensions_[2] = {};
   QCheckBox* useTime_ = nullptr;
   QGroupBox* groupings_ = nullptr;
-  QRadioButton* groupingButtons_[4] = {};
-  QRadioButton* periodButtons_[4] = {};
+  QRadioButton* groupingButtons_[kLastPeriodUnit] = {};
+  QRadioButton* periodButtons_[kLastPeriodUnit] = {};
+  QComboBox* count_ = nullptr;
+  QComboBox* fold_ = nullptr;
+  QCheckBox* compare_ = nullptr;
   QRadioButton* relative_ = nullptr;
   QRadioButton* absolute_ = nullptr;
   QButtonGroup* relAbs_ = nullptr;

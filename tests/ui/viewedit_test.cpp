@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -344,6 +345,54 @@ TEST_F(ViewEditDatesTest, OkRefusesADateThatIsNotOne) {
     EXPECT_EQ(dialog.finishA()->selectedText(), dialog.finishA()->text());
     EXPECT_TRUE(dialog.pageControl()->currentWidget()->isAncestorOf(dialog.finishA()));
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(ViewEditOptions, MeasureFoldComparisonAndCalendarUnitsGoBothWays) {
+  test::FakePlatform platform;
+  Project project;
+  TfrmViewEdit dialog(project, platform);
+  AViews view = RelativeView("Months", CalendarMonths, Years, 1, 0);
+  view.Count = Measure::Bytes;
+  view.Compare = true;
+  dialog.LoadView(view);
+  EXPECT_TRUE(dialog.grouping(CalendarMonths)->isChecked());
+  EXPECT_TRUE(dialog.periodR(Years)->isChecked());
+  EXPECT_EQ(dialog.count()->currentText(), "Bytes");
+  EXPECT_TRUE(dialog.compare()->isChecked());
+  EXPECT_EQ(dialog.grouping(Months)->text(), "28 days");
+
+  dialog.count()->setCurrentIndex(static_cast<int>(Measure::Visitors));
+  dialog.grouping(Hours)->setChecked(true);
+  dialog.fold()->setCurrentIndex(static_cast<int>(Fold::HoursOfDay));
+  AViews stored;
+  dialog.StoreView(stored);
+  EXPECT_EQ(stored.Count, Measure::Visitors);
+  EXPECT_EQ(stored.FoldBy, Fold::HoursOfDay);
+  EXPECT_TRUE(stored.Compare);
+  EXPECT_EQ(stored.PeriodR, Years);
+}
+
+TEST(ViewEditOptions, OkRefusesAFoldTheGroupingCannotHave) {
+  test::FakePlatform platform;
+  Project project;
+  TfrmViewEdit dialog(project, platform);
+  dialog.show();
+  dialog.grouping(Weeks)->setChecked(true);
+  dialog.fold()->setCurrentIndex(static_cast<int>(Fold::Weekdays));
+  dialog.okButton()->click();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].contains("days of the week need")) << platform.errors[0].toStdString();
+  EXPECT_EQ(dialog.pageControl()->currentWidget(), dialog.tsDisplay());
+  dialog.grouping(Days)->setChecked(true);
+  dialog.okButton()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 }  // namespace
