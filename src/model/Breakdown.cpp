@@ -356,7 +356,11 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions, const PageRule& pages) {
   BucketLayout layout = LayBuckets(view, now);
-  if (!CanBreakDown(cat) || layout.Count() <= 0) return Series(layout, {});
+  if (!CanBreakDown(cat) || layout.Count() <= 0) {
+    Series none(layout, {});
+    none.SetCounted(view.Count);
+    return none;
+  }
   VisitFilter filter(exclusions);
   MeasureCounter measure(view.Count, layout, pages);
   RowCounter counter(cat, exclusions.OwnDomains, measure, layout.Count());
@@ -364,6 +368,7 @@ Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisi
   RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));
+  series.SetCounted(view.Count);
   for (const Event& e : counter.Events()) {
     if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
   }

@@ -73,6 +73,7 @@ void CountVisitors(Series& series, const B23Tree<AVisits>& tree, VisitFilter& fi
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
                      VisitFilter& filter, const PageRule& pages) {
   Series series(LayBuckets(view, now), {MeasureCaption(view.Count)});
+  series.SetCounted(view.Count);
   if (series.Buckets() == 0) return series;
   const BucketLayout& layout = series.Layout();
   if (view.Count == Measure::Visitors) {

@@ -48,6 +48,9 @@ class Series {
   SeriesCount GrandTotal() const;
   void SetTotal(int32_t row, SeriesCount total);
   void SetGrandTotal(SeriesCount total) { grandTotal_ = total; }
+  // What the counts are counts of.
+  Measure Counted() const { return measure_; }
+  void SetCounted(Measure measure) { measure_ = measure; }
 
   friend bool operator==(const Series&, const Series&) = default;
 
@@ -63,6 +66,7 @@ class Series {
   // Totals that are not sums (visitors); empty when every total is its row's sum.
   std::vector<SeriesCount> totals_;
   std::optional<SeriesCount> grandTotal_;
+  Measure measure_ = Measure::Visits;
 };
 
 // The caption of a plain view's one row when it counts visits (MeasureCaption names the others).

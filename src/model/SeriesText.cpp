@@ -78,6 +78,23 @@ std::string BucketKeyText(const BucketLayout& layout, int32_t k) {
   return PeriodNameText(layout.PeriodOf(k));
 }
 
+std::string AmountText(int64_t value, Measure measure) {
+  if (measure != Measure::Bytes || (value < 1000 && value > -1000)) {
+    return measure == Measure::Bytes ? std::to_string(value) + " B" : std::to_string(value);
+  }
+  static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double size = static_cast<double>(value) / 1000;
+  int unit = 0;
+  while ((size >= 999.95 || size <= -999.95) && unit < 5) {
+    size /= 1000;
+    ++unit;
+  }
+  char text[32];
+  const bool small = size < 99.95 && size > -99.95;
+  std::snprintf(text, sizeof text, small ? "%.1f %s" : "%.0f %s", size, kUnits[unit]);
+  return text;
+}
+
 std::string ViewOptionsText(const AViews& view) {
   std::string text;
   if (view.Count != Measure::Visits) text += std::string(", count=") + MeasureWord(view.Count);

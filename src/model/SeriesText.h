@@ -30,6 +30,11 @@ std::string BucketKeyText(const BucketLayout& layout, int32_t k);
 // ", count=hits, fold=hours, compare"; empty for a view without them.
 std::string ViewOptionsText(const AViews& view);
 
+// A count as the window shows it: a number, or for bytes the size in kB, MB, GB or TB (of 1000)
+// with one decimal below 100 ("950 B", "1.2 kB", "35.0 MB", "120 GB"). Exports and the report
+// tool print exact numbers.
+std::string AmountText(int64_t value, Measure measure);
+
 // One line per bucket: its key (BucketKeyText), then a tab and the count of each row; with a
 // previous series, after each row's count that row's count of the previous span in the same
 // place (rows are matched by caption; 0 where the previous span has none).

@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 
+#include "SeriesText.h"
 #include "SpanText.h"
 
 namespace vt {
@@ -331,18 +332,14 @@ QFont TvtGraph::ListFont(bool heading) {
   return font;
 }
 
-void TvtGraph::SetSeries(Series series) {
+void TvtGraph::SetSeries(Series series, std::optional<Series> previous) {
   series_ = std::move(series);
-  if (series_.Rows() > 1) {
-    // Stacked cylinders reach as high as their column's total.
-    std::vector<int64_t> totals(series_.Buckets(), 0);
-    for (int32_t r = 0; r < series_.Rows(); ++r) {
-      for (int32_t k = 0; k < series_.Buckets(); ++k) totals[k] += series_.At(r, k);
-    }
-    max_ = ScaleMax(totals);
-  } else {
-    max_ = ScaleMax(series_.Counts());
-  }
+  previous_ = std::move(previous);
+  // Stacked cylinders reach as high as their column's total, outlines as the previous span's.
+  std::vector<int64_t> heights(series_.Buckets(), 0);
+  for (int32_t k = 0; k < series_.Buckets(); ++k)
+    heights[k] = std::max(ColumnTotal(k), PreviousColumn(k));
+  max_ = ScaleMax(heights);
   const BucketLayout& layout = series_.Layout();
   const int32_t count = series_.Buckets();
   captionWidth_ = WidestText(QFontMetrics(LabelFont()), count,
@@ -388,20 +385,31 @@ GraphGeometry TvtGraph::Chart() const {
   return g;
 }
 
+int TvtGraph::ListColumns() const {
+  return (series_.Rows() > 1 ? series_.Rows() + 1 : 1) + (previous_ ? 3 : 0);
+}
+
 ListGeometry TvtGraph::List() const {
   ListGeometry list;
-  list.lines = series_.Buckets();
-  // A breakdown's list ends in a column of each period's total.
-  list.rows = series_.Rows() > 1 ? series_.Rows() + 1 : 1;
-  list.periodWidth = periodWidth_;
+  // The periods, then a line of the span's totals.
+  list.lines = series_.Buckets() > 0 ? series_.Buckets() + 1 : 0;
+  // A breakdown's list ends in a column of each period's total; a comparison adds the previous
+  // span's, the change and the change in percent.
+  list.rows = ListColumns();
+  list.periodWidth = std::max(periodWidth_, QFontMetrics(ListFont(false)).horizontalAdvance(tr("Total")));
   const QFontMetrics numbers(ListFont(false));
-  int widest = numbers.horizontalAdvance(QString::number(max_));
+  int widest = numbers.horizontalAdvance(ValueText(series_.GrandTotal()));
+  widest = std::max(widest, numbers.horizontalAdvance(ValueText(max_)));
+  const QFontMetrics headings(ListFont(true));
   if (series_.Rows() > 1) {
-    const QFontMetrics headings(ListFont(true));
     for (int32_t r = 0; r < series_.Rows(); ++r) {
       widest = std::max(widest, headings.horizontalAdvance(Q(series_.Caption(r))));
     }
     widest = std::max(widest, headings.horizontalAdvance(tr("Total")));
+  }
+  if (previous_) {
+    for (const QString& heading : {tr("Previous"), tr("Change"), QStringLiteral("%")})
+      widest = std::max(widest, headings.horizontalAdvance(heading));
   }
   list.countWidth = widest;
   return list;
@@ -448,6 +456,7 @@ void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
   const std::vector<RaisedLabel> raised = RaisedLabels(g);
   std::vector<QRect> boxes;
   for (const RaisedLabel& r : raised) boxes.push_back(r.box);
+  DrawOutlines(p, g, first, last);
   if (series_.Rows() > 1) {
     DrawStacked(p, label, metrics, g, first, last, boxes);
   } else {
@@ -465,6 +474,32 @@ void TvtGraph::DrawChart(QPainter& p, const QRect& area, qreal ratio) const {
   const int reach = g.Pitch() > 0 ? captionWidth_ / g.Pitch() + 1 : 0;
   DrawCaptions(p, g, std::max(0, first - reach), std::min(g.count, last + reach));
   if (series_.Rows() > 1) DrawLegend(p, area);
+}
+
+int64_t TvtGraph::PreviousColumn(int32_t column) const {
+  if (!previous_ || column >= previous_->Buckets()) return 0;
+  int64_t total = 0;
+  for (int32_t r = 0; r < previous_->Rows(); ++r) total += previous_->At(r, column);
+  return total;
+}
+
+QString TvtGraph::ValueText(int64_t value) const {
+  return QString::fromStdString(AmountText(value, series_.Counted()));
+}
+
+// The previous span's values as dashed outlines, behind the bars they compare with.
+void TvtGraph::DrawOutlines(QPainter& p, const GraphGeometry& g, int first, int last) const {
+  if (!previous_) return;
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  QPen pen(palette().color(QPalette::Text), 1.5, Qt::DashLine);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  for (int32_t c = first; c < last; ++c) {
+    const int64_t v = PreviousColumn(c);
+    if (v <= 0) continue;
+    const BarBox bar = g.Bar(c, v, max_);
+    p.drawRect(QRectF(bar.x1 - 2, bar.top - 10, bar.x2 - bar.x1 + 4, bar.base - bar.top + 10));
+  }
 }
 
 int64_t TvtGraph::ColumnTotal(int32_t column) const {
@@ -489,8 +524,8 @@ std::vector<TvtGraph::RaisedLabel> TvtGraph::RaisedLabels(const GraphGeometry& g
   std::vector<RaisedLabel> raised;
   for (int32_t c : {newest, largest}) {
     if (!raised.empty() && raised.front().column == c) continue;
-    const int64_t total = std::min<int64_t>(ColumnTotal(c), INT32_MAX);
-    const QString text = QString::number(total);
+    const int64_t total = ColumnTotal(c);
+    const QString text = ValueText(total);
     const int width = metrics.horizontalAdvance(text);
     if (g.LabelFits(std::min(width, kLabelWidth))) continue;  // it shows on its bar
     const BarBox bar = g.Bar(c, total, max_);
@@ -607,7 +642,7 @@ void TvtGraph::DrawBar(QPainter& p, QImage& label, const QFontMetrics& metrics,
   OutlinedEllipse(p, Box(bar.x1, bar.top - 10, bar.x2, bar.top + 10), Qt::black, colours.top);
   if (!labelled) return;
 
-  const QString text = QString::number(value);
+  const QString text = ValueText(value);
   const int width = metrics.horizontalAdvance(text);
   // A label wider than its share of the chart would run into its neighbours: the tooltip has it.
   if (!g.LabelFits(std::min(width, kLabelWidth))) return;
@@ -631,34 +666,63 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
   p.setPen(palette().color(QPalette::Text));
   p.setFont(ListFont(true));
   DrawTextAt(p, 10, 10, tr("Time Period"));
+  QStringList headings;
   if (series_.Rows() <= 1) {
-    DrawTextAt(p, list.CountRight(0) - 40, 10, tr("Visits"));
+    headings << (series_.Rows() == 1 ? Q(series_.Caption(0)) : tr("Visits"));
   } else {
-    for (int32_t r = 0; r < series_.Rows(); ++r) {
-      const QString caption = Q(series_.Caption(r));
-      DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(caption), 10, caption);
-    }
-    const QString total = tr("Total");
-    DrawTextAt(p, list.CountRight(series_.Rows()) - p.fontMetrics().horizontalAdvance(total), 10,
-               total);
+    for (int32_t r = 0; r < series_.Rows(); ++r) headings << Q(series_.Caption(r));
+    headings << tr("Total");
+  }
+  if (previous_) headings << tr("Previous") << tr("Change") << QStringLiteral("%");
+  for (int i = 0; i < headings.size(); ++i) {
+    DrawTextAt(p, list.CountRight(i) - p.fontMetrics().horizontalAdvance(headings[i]), 10,
+               headings[i]);
   }
   p.setFont(ListFont(false));
   const auto [first, last] = list.LinesIn(area.top(), int64_t{area.bottom()} + 1);
+  std::vector<int64_t> counts(series_.Rows());
   for (int32_t c = first; c < last; ++c) {
     const int y = static_cast<int>(list.LineTop(c));
-    DrawTextAt(p, 10, y, PeriodName(series_.Layout().PeriodOf(c)));
-    int64_t total = 0;
-    for (int32_t r = 0; r < series_.Rows(); ++r) {
-      const QString text = QString::number(series_.At(r, c));
-      DrawTextAt(p, list.CountRight(r) - p.fontMetrics().horizontalAdvance(text), y, text);
-      total += series_.At(r, c);
+    if (c == series_.Buckets()) {
+      for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.Total(r);
+      std::optional<int64_t> before;
+      if (previous_) before = previous_->GrandTotal();
+      p.setFont(ListFont(true));
+      DrawListLine(p, list, y, tr("Total"), counts, before, series_.GrandTotal());
+      p.setFont(ListFont(false));
+      continue;
     }
-    if (series_.Rows() > 1) {
-      const QString text = QString::number(total);
-      DrawTextAt(p, list.CountRight(series_.Rows()) - p.fontMetrics().horizontalAdvance(text), y,
-                 text);
-    }
+    for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.At(r, c);
+    std::optional<int64_t> before;
+    if (previous_) before = PreviousColumn(c);
+    DrawListLine(p, list, y, PeriodName(series_.Layout().PeriodOf(c)), counts, before, std::nullopt);
   }
+}
+
+// One line of the list: the name, the counts of the rows and, for several rows, their total (or
+// `whole`, where it is not their sum: visitors); with a comparison the previous value, the change
+// and the change in percent of the whole.
+void TvtGraph::DrawListLine(QPainter& p, const ListGeometry& list, int y, const QString& name,
+                            const std::vector<int64_t>& counts, std::optional<int64_t> previous,
+                            std::optional<int64_t> whole) const {
+  DrawTextAt(p, 10, y, name);
+  int column = 0;
+  auto put = [&](const QString& text) {
+    DrawTextAt(p, list.CountRight(column++) - p.fontMetrics().horizontalAdvance(text), y, text);
+  };
+  int64_t total = 0;
+  for (int64_t n : counts) {
+    put(ValueText(n));
+    total += n;
+  }
+  if (whole) total = *whole;
+  if (counts.size() > 1) put(ValueText(total));
+  if (!previous) return;
+  put(ValueText(*previous));
+  const int64_t change = total - *previous;
+  put((change > 0 ? QStringLiteral("+") : QString()) + ValueText(change));
+  put(*previous == 0 ? QStringLiteral("–")
+                     : QString::number(100.0 * double(change) / double(*previous), 'f', 1));
 }
 
 QString TvtGraph::ToolTipAt(const QPoint& point) const {
@@ -682,12 +746,13 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
   QString text = PeriodName(series_.Layout().PeriodOf(k));
   for (int32_t r = 0; r < series_.Rows(); ++r) {
     const int64_t n = series_.At(r, k);
-    if (series_.Rows() == 1) {
+    if (series_.Rows() == 1 && series_.Counted() == Measure::Visits) {
       text += QStringLiteral("\n%1 %2").arg(n).arg(n == 1 ? tr("visit") : tr("visits"));
     } else {
-      text += QStringLiteral("\n%1: %2").arg(Q(series_.Caption(r))).arg(n);
+      text += QStringLiteral("\n%1: %2").arg(Q(series_.Caption(r)), ValueText(n));
     }
   }
+  if (previous_) text += QStringLiteral("\n%1: %2").arg(tr("Previous"), ValueText(PreviousColumn(k)));
   return text;
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -163,8 +164,13 @@ class TvtGraph : public QWidget {
   explicit TvtGraph(QWidget* parent = nullptr);
 
   // Takes the series to show and sizes the control for it; draws nothing by itself.
-  void SetSeries(Series series);
+  // The series shown and, for a view that compares, the previous span's series: the chart draws
+  // its values as outlines behind the bars, the list adds previous, change and change in percent.
+  void SetSeries(Series series, std::optional<Series> previous = std::nullopt);
   const Series& GetSeries() const { return series_; }
+  const std::optional<Series>& GetPrevious() const { return previous_; }
+  // A count as this chart writes it (bytes in kB, MB, GB).
+  QString ValueText(int64_t value) const;
 
   int32_t Step() const { return step_; }
   int32_t Mode() const { return mode_; }
@@ -222,6 +228,15 @@ class TvtGraph : public QWidget {
   };
   std::vector<RaisedLabel> RaisedLabels(const GraphGeometry& g) const;
   int64_t ColumnTotal(int32_t column) const;
+  // The previous span's value in the column's place (all its rows together); 0 without one.
+  int64_t PreviousColumn(int32_t column) const;
+  // Count columns of the list: the rows, their total when there are several, and with a
+  // comparison the previous value, the change and the change in percent.
+  int ListColumns() const;
+  void DrawOutlines(QPainter& p, const GraphGeometry& g, int first, int last) const;
+  void DrawListLine(QPainter& p, const ListGeometry& list, int y, const QString& name,
+                    const std::vector<int64_t>& counts, std::optional<int64_t> previous,
+                    std::optional<int64_t> whole) const;
   void DrawList(QPainter& p, const QRect& area) const;
   void DrawStacked(QPainter& p, QImage& label, const QFontMetrics& metrics, const GraphGeometry& g,
                    int first, int last, std::span<const QRect> raised) const;
@@ -231,6 +246,7 @@ class TvtGraph : public QWidget {
   void FitToSeries();
 
   Series series_;
+  std::optional<Series> previous_;
   int64_t max_ = 10;
   int captionWidth_ = 0;  // the widest caption under the bars
   int periodWidth_ = 0;   // the widest period name in the list

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "SeriesText.h"
+
 namespace vt {
 namespace {
 
@@ -41,14 +43,27 @@ QString DateText(const CivilTime& c, bool withHour = false) {
 }
 
 QString CountText(int64_t n, int32_t unit) {
-  const char* const singular[4] = {
-      QT_TRANSLATE_NOOP("vt::SpanText", "hour"), QT_TRANSLATE_NOOP("vt::SpanText", "day"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "week"), QT_TRANSLATE_NOOP("vt::SpanText", "month")};
-  const char* const plural[4] = {
-      QT_TRANSLATE_NOOP("vt::SpanText", "hours"), QT_TRANSLATE_NOOP("vt::SpanText", "days"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "weeks"), QT_TRANSLATE_NOOP("vt::SpanText", "months")};
-  if (unit < 1 || unit > 4) return QString::number(n);
+  const char* const singular[kLastPeriodUnit] = {
+      QT_TRANSLATE_NOOP("vt::SpanText", "hour"),         QT_TRANSLATE_NOOP("vt::SpanText", "day"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "week"),         QT_TRANSLATE_NOOP("vt::SpanText", "month"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "calendar month"), QT_TRANSLATE_NOOP("vt::SpanText", "year")};
+  const char* const plural[kLastPeriodUnit] = {
+      QT_TRANSLATE_NOOP("vt::SpanText", "hours"),  QT_TRANSLATE_NOOP("vt::SpanText", "days"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "weeks"),  QT_TRANSLATE_NOOP("vt::SpanText", "months"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "calendar months"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "years")};
+  if (unit < 1 || unit > kLastPeriodUnit) return QString::number(n);
   return QString("%1 %2").arg(n).arg(Tr(n == 1 ? singular[unit - 1] : plural[unit - 1]));
+}
+
+const char* const kWeekdayNames[7] = {
+    QT_TRANSLATE_NOOP("vt::SpanText", "Monday"),   QT_TRANSLATE_NOOP("vt::SpanText", "Tuesday"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Wednesday"), QT_TRANSLATE_NOOP("vt::SpanText", "Thursday"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Friday"),   QT_TRANSLATE_NOOP("vt::SpanText", "Saturday"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Sunday")};
+
+QString MonthYearText(const CivilTime& c) {
+  return MonthText(c.month) + QLatin1Char(' ') + QString::number(c.year);
 }
 
 }  // namespace
@@ -59,6 +74,8 @@ QString DayText(LogTime time) {
 
 QString PeriodName(const Period& period) {
   const CivilTime& c = period.start;
+  if (period.fold == Fold::HoursOfDay) return HourText(c);
+  if (period.fold == Fold::Weekdays) return Tr(kWeekdayNames[period.weekday % 7]);
   switch (period.unit) {
     case Hours:
       return DateText(c, true);
@@ -68,6 +85,10 @@ QString PeriodName(const Period& period) {
       return Tr("week from %1").arg(DateText(c));
     case Months:
       return Tr("28 days from %1").arg(DateText(c));
+    case CalendarMonths:
+      return MonthYearText(c);
+    case Years:
+      return QString::number(c.year);
     default:
       return DateText(c, true);
   }
@@ -75,6 +96,10 @@ QString PeriodName(const Period& period) {
 
 QString PeriodCaption(const Period& period) {
   const CivilTime& c = period.start;
+  if (period.fold == Fold::HoursOfDay) return HourText(c);
+  if (period.fold == Fold::Weekdays) return Tr(kWeekdays[period.weekday % 7]);
+  if (period.unit == CalendarMonths) return MonthYearText(c);
+  if (period.unit == Years) return QString::number(c.year);
   if (period.unit == Hours && c.hour != 0) return HourText(c);
   return QString::number(c.day) + QLatin1Char(' ') + MonthText(c.month);
 }
@@ -85,6 +110,12 @@ QString DescribeSpan(const AViews& view, const BucketLayout& b) {
                                        "No periods: the view does not use the time dimension");
   if (b.Count() == 0) return QCoreApplication::translate("vt::SpanText", "No periods");
   const bool hours = view.Grouping == Hours;
+  if (b.Folding() != Fold::None) {
+    const CivilTime from = Decompose(LogTime::FromSeconds(b.Low()));
+    const CivilTime to = Decompose(LogTime::FromSeconds(b.High()));
+    return DateText(from, hours) + " \u2013 " + DateText(to, hours) + ", " +
+           (b.Folding() == Fold::HoursOfDay ? Tr("by hour of the day") : Tr("by day of the week"));
+  }
   const Period first = b.PeriodOf(0), last = b.PeriodOf(b.Count() - 1);
   // Day-sized and longer periods read as whole dates from the first day to the last day covered.
   const CivilTime& left = (b.Forward() || hours) ? first.start : first.last;
@@ -96,6 +127,16 @@ QString DescribeSpan(const AViews& view, const BucketLayout& b) {
                       .arg(CountText(b.Wanted(), b.Grouping()));
   }
   return text + CountText(b.Count(), b.Grouping());
+}
+
+QString SpanTotalText(const Series& series, const std::optional<Series>& previous) {
+  if (series.Buckets() == 0) return {};
+  const auto amount = [&](int64_t n) {
+    return QString::fromStdString(AmountText(n, series.Counted()));
+  };
+  QString text = Tr("total %1").arg(amount(series.GrandTotal()));
+  if (previous) text += QStringLiteral(", ") + Tr("previous %1").arg(amount(previous->GrandTotal()));
+  return text;
 }
 
 }  // namespace vt

@@ -9,6 +9,9 @@
 
 #include "AViews.h"
 #include "BucketLayout.h"
+#include "Series.h"
+
+#include <optional>
 
 namespace vt {
 
@@ -24,5 +27,8 @@ QString PeriodCaption(const Period& period);
 
 // `layout` is the layout of the view's series as computed.
 QString DescribeSpan(const AViews& view, const BucketLayout& layout);
+// What the status bar shows beside the span: "total 1234" of the series over the span (its
+// visitors each once), and with a comparison ", previous 1100".
+QString SpanTotalText(const Series& series, const std::optional<Series>& previous);
 
 }  // namespace vt

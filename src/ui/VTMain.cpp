@@ -75,6 +75,10 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   spanText_ = new QLabel(statusBar());
   spanText_->setObjectName("spanText");
   statusBar()->addPermanentWidget(spanText_);
+  // Beside it, the span's total (and the previous span's, for a view that compares).
+  totalText_ = new QLabel(statusBar());
+  totalText_->setObjectName("totalText");
+  statusBar()->addPermanentWidget(totalText_);
   BuildLoadBar();
   animate_ = new QTimer(this);
   animate_->setInterval(10);
@@ -362,6 +366,10 @@ QString TfrmVTMain::spanText() const {
   return spanText_->text();
 }
 
+QString TfrmVTMain::totalText() const {
+  return totalText_->text();
+}
+
 void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
   visitsTotal_->setText(QString::number(counts.total));
   visitsToday_->setText(QString::number(counts.today));
@@ -372,14 +380,17 @@ void TfrmVTMain::ShowVisits(const VisitCounts& counts) {
   ShowCounts(counts);
   const int i = SelectedView();
   if (i < 0) return;
-  view_->SetSeries(ViewSeries(project_, project_.Views[i], Compose(platform_.Now())));
+  const LogTime now = Compose(platform_.Now());
+  view_->SetSeries(ViewSeries(project_, project_.Views[i], now),
+                   PreviousViewSeries(project_, project_.Views[i], now));
   view_->Redraw();
   ShowSpan(i);
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
   const LogTime now = Compose(platform_.Now());
-  view_->SetSeries(ViewSeries(project_, project_.Views[index], now));
+  view_->SetSeries(ViewSeries(project_, project_.Views[index], now),
+                   PreviousViewSeries(project_, project_.Views[index], now));
   ScrollToOpening(now);
 }
 
@@ -396,6 +407,7 @@ void TfrmVTMain::ScrollToOpening(LogTime now) {
 
 void TfrmVTMain::ShowSpan(int index) {
   spanText_->setText(DescribeSpan(project_.Views[index], view_->GetSeries().Layout()));
+  totalText_->setText(SpanTotalText(view_->GetSeries(), view_->GetPrevious()));
 }
 
 void TfrmVTMain::ViewListClick() {

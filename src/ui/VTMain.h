@@ -121,6 +121,8 @@ class TfrmVTMain : public QMainWindow {
   void Unsay(Topic topic);
   // The status bar's lasting text: the span of the view shown.
   QString spanText() const;
+  // The selected view's total over its span, beside the span.
+  QString totalText() const;
 
   // Refresh on the worker thread (VTMainRefresh.cpp). RefreshClick starts it and returns; while
   // it runs the worker owns the visit tree and the commands that touch the tree are disabled.
@@ -296,6 +298,7 @@ class TfrmVTMain : public QMainWindow {
   QAction* general_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QLabel* spanText_ = nullptr;
+  QLabel* totalText_ = nullptr;
   QAction* refreshKey_ = nullptr;
   QAction* newViewKey_ = nullptr;
   QAction* editViewKey_ = nullptr;

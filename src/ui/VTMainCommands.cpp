@@ -42,6 +42,7 @@ void TfrmVTMain::ChooseView(int index) {
     view_->SetSeries(Series());
     view_->Redraw();
     spanText_->clear();
+    totalText_->clear();
     Unsay(Topic::Command);
     return;
   }

@@ -249,10 +249,11 @@ TEST_F(GraphTest, ExtremeValuesAndStepsDrawWithoutFault) {
 TEST_F(GraphTest, ListSizesItselfAndRightAlignsNumbers) {
   Show({7, 12345, 3}, 100);
   graph_.SetMode(1);
-  EXPECT_EQ(graph_.size(), QSize(210, 15 * 3 + 55));
-  EXPECT_EQ(graph_.Image().size(), QSize(210, 100));
+  // Three periods and the total line.
+  EXPECT_EQ(graph_.size(), QSize(210, 15 * 4 + 55));
+  EXPECT_EQ(graph_.Image().size(), QSize(210, 115));
   const QImage& image = graph_.Image();
-  for (int line = 0; line < 3; ++line) {
+  for (int line = 0; line < 4; ++line) {
     SCOPED_TRACE(line);
     int rightmost = -1;
     for (int y = 40 + 15 * line; y < 55 + 15 * line; ++y)
@@ -273,7 +274,7 @@ TEST_F(GraphTest, ListSizeCases) {
     int count;
     QSize size;
   } cases[] = {
-      {"seven lines", 7, {210, 160}},
+      {"seven lines and the total", 7, {210, 175}},
       {"headings alone", 0, {210, 55}},
   };
   for (const Case& c : cases) {
@@ -325,7 +326,7 @@ TEST(GraphAlign, ClientFillsTheScrollAreaNoneKeepsTheList) {
   graph->SetAlign(TvtGraph::Align::None);
   graph->SetMode(1);
   EXPECT_FALSE(area.widgetResizable());
-  EXPECT_EQ(graph->size(), QSize(210, 355));
+  EXPECT_EQ(graph->size(), QSize(210, 370));  // 20 periods and the total
 }
 
 TEST(GraphAlign, ClientFollowsAPlainParent) {
@@ -718,7 +719,7 @@ TEST(GraphScroll, LongListDrawsOnlyTheLinesInSight) {
   graph->SetSeries(Days(100000 / 24 * 24));
   graph->SetMode(1);
   QApplication::processEvents();
-  EXPECT_EQ(graph->height(), 15 * (100000 / 24 * 24) + 55);
+  EXPECT_EQ(graph->height(), 15 * (100000 / 24 * 24 + 1) + 55);
   EXPECT_LE(graph->Image().height(), area.viewport()->height());
   area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
   QApplication::processEvents();

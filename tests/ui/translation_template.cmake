@@ -15,7 +15,7 @@ foreach(entry
     "vt::TfrmVTMain|Open &amp;Recent" "vt::TfrmVTMain|Visits Total"
     "vt::TfrmVTMain|Vantrel File (*.vtq)" "vt::TfrmVTMain|Shift"
     "vt::TfrmOptions|Select Log File" "vt::TfrmViewEdit|Use Time Dimension"
-    "vt::TfrmViewEdit|Months" "vt::TfrmCatEdit|Referer" "vt::TvtGraph|Time Period"
+    "vt::TfrmViewEdit|Calendar months" "vt::TfrmCatEdit|Referer" "vt::TvtGraph|Time Period"
     "vt::SpanText|first %1 of %2 shown" "vt::SpanText|Dec" "vt::glyphs|Chart"
     "vt::Platform|&apos;%1&apos; is not a valid integer value")
   # Split by hand: the texts hold ";" (of "&amp;"), which a CMake list would cut.
