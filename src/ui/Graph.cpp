@@ -396,7 +396,8 @@ ListGeometry TvtGraph::List() const {
   // A breakdown's list ends in a column of each period's total; a comparison adds the previous
   // span's, the change and the change in percent.
   list.rows = ListColumns();
-  list.periodWidth = std::max(periodWidth_, QFontMetrics(ListFont(false)).horizontalAdvance(tr("Total")));
+  list.periodWidth =
+      std::max(periodWidth_, QFontMetrics(ListFont(false)).horizontalAdvance(tr("Total")));
   const QFontMetrics numbers(ListFont(false));
   int widest = numbers.horizontalAdvance(ValueText(series_.GrandTotal()));
   widest = std::max(widest, numbers.horizontalAdvance(ValueText(max_)));
@@ -695,7 +696,8 @@ void TvtGraph::DrawList(QPainter& p, const QRect& area) const {
     for (int32_t r = 0; r < series_.Rows(); ++r) counts[r] = series_.At(r, c);
     std::optional<int64_t> before;
     if (previous_) before = PreviousColumn(c);
-    DrawListLine(p, list, y, PeriodName(series_.Layout().PeriodOf(c)), counts, before, std::nullopt);
+    DrawListLine(p, list, y, PeriodName(series_.Layout().PeriodOf(c)), counts, before,
+                 std::nullopt);
   }
 }
 
@@ -752,7 +754,8 @@ QString TvtGraph::ToolTipAt(const QPoint& point) const {
       text += QStringLiteral("\n%1: %2").arg(Q(series_.Caption(r)), ValueText(n));
     }
   }
-  if (previous_) text += QStringLiteral("\n%1: %2").arg(tr("Previous"), ValueText(PreviousColumn(k)));
+  if (previous_)
+    text += QStringLiteral("\n%1: %2").arg(tr("Previous"), ValueText(PreviousColumn(k)));
   return text;
 }
 

@@ -146,6 +146,31 @@ void TfrmOptions::BuildLoadingPage() {
   note->setGeometry(8, 44, 396, 68);
   note->setWordWrap(true);
   note->setFont(FormFont(11));
+
+  auto* kindsLabel = new QLabel(tr("&Not pages:"), loadingPage_);
+  kindsLabel->setGeometry(8, 124, 150, 23);
+  staticKinds_ = new QLineEdit(loadingPage_);
+  staticKinds_->setGeometry(164, 124, 240, 23);
+  staticKinds_->setToolTip(
+      tr("Extensions of requests that count as hits but not as pages "
+         "(images, scripts, styles, fonts, media), apart by spaces"));
+  kindsLabel->setBuddy(staticKinds_);
+}
+
+void TfrmOptions::LoadStaticKinds(const std::vector<std::string>& kinds) {
+  QStringList words;
+  for (const std::string& kind : kinds) words << QString::fromStdString(kind);
+  staticKinds_->setText(words.join(' '));
+}
+
+std::vector<std::string> TfrmOptions::StoreStaticKinds() const {
+  std::vector<std::string> kinds;
+  for (const QString& word : staticKinds_->text().split(' ', Qt::SkipEmptyParts)) {
+    QString kind = word.trimmed();
+    if (kind.startsWith('.')) kind.remove(0, 1);
+    if (!kind.isEmpty()) kinds.push_back(kind.toStdString());
+  }
+  return kinds;
 }
 
 void TfrmOptions::BuildDomainPage() {

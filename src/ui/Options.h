@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Exclusions.h"
 
@@ -71,6 +73,11 @@ class TfrmOptions : public QDialog {
   // The exclusions the Domain tab shows: one entry per line that is not blank, trimmed.
   Exclusions StoreExclusions() const;
   QPushButton* cancelButton() const { return cancel_; }
+  // The Loading tab's extensions of requests that are not pages, apart by spaces.
+  QLineEdit* staticKinds() const { return staticKinds_; }
+  void LoadStaticKinds(const std::vector<std::string>& kinds);
+  // The extensions typed, without a leading dot.
+  std::vector<std::string> StoreStaticKinds() const;
 
  public slots:
   // Browses for the log file ("Select Log File"); a confirmed file's full name goes into LogFile,
@@ -107,6 +114,7 @@ class TfrmOptions : public QDialog {
   QSet<QString> literal_;
 
   QTabWidget* optionPages_ = nullptr;
+  QLineEdit* staticKinds_ = nullptr;
   QWidget* logFilePage_ = nullptr;
   QWidget* domainPage_ = nullptr;
   QWidget* loadingPage_ = nullptr;

@@ -44,22 +44,26 @@ QString DateText(const CivilTime& c, bool withHour = false) {
 
 QString CountText(int64_t n, int32_t unit) {
   const char* const singular[kLastPeriodUnit] = {
-      QT_TRANSLATE_NOOP("vt::SpanText", "hour"),         QT_TRANSLATE_NOOP("vt::SpanText", "day"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "week"),         QT_TRANSLATE_NOOP("vt::SpanText", "month"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "calendar month"), QT_TRANSLATE_NOOP("vt::SpanText", "year")};
-  const char* const plural[kLastPeriodUnit] = {
-      QT_TRANSLATE_NOOP("vt::SpanText", "hours"),  QT_TRANSLATE_NOOP("vt::SpanText", "days"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "weeks"),  QT_TRANSLATE_NOOP("vt::SpanText", "months"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "calendar months"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "years")};
+      QT_TRANSLATE_NOOP("vt::SpanText", "hour"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "day"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "week"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "month"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "calendar month"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "year")};
+  const char* const plural[kLastPeriodUnit] = {QT_TRANSLATE_NOOP("vt::SpanText", "hours"),
+                                               QT_TRANSLATE_NOOP("vt::SpanText", "days"),
+                                               QT_TRANSLATE_NOOP("vt::SpanText", "weeks"),
+                                               QT_TRANSLATE_NOOP("vt::SpanText", "months"),
+                                               QT_TRANSLATE_NOOP("vt::SpanText", "calendar months"),
+                                               QT_TRANSLATE_NOOP("vt::SpanText", "years")};
   if (unit < 1 || unit > kLastPeriodUnit) return QString::number(n);
   return QString("%1 %2").arg(n).arg(Tr(n == 1 ? singular[unit - 1] : plural[unit - 1]));
 }
 
 const char* const kWeekdayNames[7] = {
-    QT_TRANSLATE_NOOP("vt::SpanText", "Monday"),   QT_TRANSLATE_NOOP("vt::SpanText", "Tuesday"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Monday"),    QT_TRANSLATE_NOOP("vt::SpanText", "Tuesday"),
     QT_TRANSLATE_NOOP("vt::SpanText", "Wednesday"), QT_TRANSLATE_NOOP("vt::SpanText", "Thursday"),
-    QT_TRANSLATE_NOOP("vt::SpanText", "Friday"),   QT_TRANSLATE_NOOP("vt::SpanText", "Saturday"),
+    QT_TRANSLATE_NOOP("vt::SpanText", "Friday"),    QT_TRANSLATE_NOOP("vt::SpanText", "Saturday"),
     QT_TRANSLATE_NOOP("vt::SpanText", "Sunday")};
 
 QString MonthYearText(const CivilTime& c) {
@@ -135,7 +139,8 @@ QString SpanTotalText(const Series& series, const std::optional<Series>& previou
     return QString::fromStdString(AmountText(n, series.Counted()));
   };
   QString text = Tr("total %1").arg(amount(series.GrandTotal()));
-  if (previous) text += QStringLiteral(", ") + Tr("previous %1").arg(amount(previous->GrandTotal()));
+  if (previous)
+    text += QStringLiteral(", ") + Tr("previous %1").arg(amount(previous->GrandTotal()));
   return text;
 }
 

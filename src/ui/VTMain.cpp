@@ -541,6 +541,7 @@ void TfrmVTMain::GeneralClick() {
     dialog.LoadExclusions(project_.Exclude);
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     dialog.followLog()->setChecked(project_.FollowLog);
+    dialog.LoadStaticKinds(project_.Pages.StaticKinds);
     QStringList literal;
     for (const std::string& path : project_.LiteralLogPaths)
       literal << QFile::decodeName(QByteArray::fromStdString(path));
@@ -570,9 +571,11 @@ void TfrmVTMain::GeneralClick() {
     if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();
     project_.FollowLog = dialog.followLog()->isChecked();
     UpdateFollowing();
+    PageRule pages{dialog.StoreStaticKinds()};
     Exclusions exclusions = dialog.StoreExclusions();
-    if (exclusions == project_.Exclude) return;
+    if (exclusions == project_.Exclude && pages == project_.Pages) return;
     project_.Exclude = std::move(exclusions);
+    project_.Pages = std::move(pages);
     MarkModified();
     // Every count follows at once: the visits left out, or back in, are all still there.
     ShowVisits(CountProjectVisits(project_, platform_.Now()));

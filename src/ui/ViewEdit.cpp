@@ -26,18 +26,16 @@ namespace vt {
 namespace {
 
 constexpr int kUnits = kLastPeriodUnit;
-const char* const kUnitCaptions[kUnits] = {
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Weeks"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "28 days"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Calendar months"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Years")};
+const char* const kUnitCaptions[kUnits] = {QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hours"),
+                                           QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Days"),
+                                           QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Weeks"),
+                                           QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "28 days"),
+                                           QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Calendar months"),
+                                           QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Years")};
 const char* const kMeasureCaptions[kLastMeasure + 1] = {
     QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Visits"),
     QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Visitors"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hits"),
-    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Pages"),
+    QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Hits"), QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Pages"),
     QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "Bytes")};
 const char* const kFoldCaptions[kLastFold + 1] = {
     QT_TRANSLATE_NOOP("vt::TfrmViewEdit", "No fold"),
@@ -180,7 +178,7 @@ void TfrmViewEdit::BuildTimeTab() {
   groupings_ = new QGroupBox(tr("Groupings"), tsTimeDimension_);
   groupings_->setGeometry(8, 32, 249, 81);
   groupings_->setFont(FormFont(16));
-  const QRect places[kUnits] = {{32, 24, 65, 17},  {32, 40, 65, 17},  {32, 56, 65, 17},
+  const QRect places[kUnits] = {{32, 24, 65, 17},   {32, 40, 65, 17},   {32, 56, 65, 17},
                                 {120, 24, 121, 17}, {120, 40, 121, 17}, {120, 56, 121, 17}};
   for (int i = 0; i < kUnits; ++i) {
     groupingButtons_[i] = MakeRadio(groupings_, places[i], tr(kUnitCaptions[i]));
@@ -330,8 +328,8 @@ void TfrmViewEdit::OKClick() {
   const int32_t grouping = CheckedUnit(groupingButtons_);
   const std::string problem = FoldProblem(grouping, static_cast<Fold>(fold_->currentIndex()));
   if (!problem.empty()) {
-    platform_.ShowError(this, tr("This view cannot be folded so: %1.")
-                                  .arg(QString::fromStdString(problem)));
+    platform_.ShowError(
+        this, tr("This view cannot be folded so: %1.").arg(QString::fromStdString(problem)));
     pageControl_->setCurrentWidget(tsDisplay_);
     fold_->setFocus();
     return;

@@ -266,10 +266,14 @@ TEST(Measures, AmountTextOfBytesAndOtherCounts) {
     Measure measure;
     const char* text;
   } cases[] = {
-      {1234567, Measure::Hits, "1234567"}, {999, Measure::Bytes, "999 B"},
-      {1000, Measure::Bytes, "1.0 kB"},    {1250, Measure::Bytes, "1.2 kB"},
-      {99949, Measure::Bytes, "99.9 kB"},  {999999, Measure::Bytes, "1.0 MB"},
-      {35000000, Measure::Bytes, "35.0 MB"}, {120000000000, Measure::Bytes, "120 GB"},
+      {1234567, Measure::Hits, "1234567"},
+      {999, Measure::Bytes, "999 B"},
+      {1000, Measure::Bytes, "1.0 kB"},
+      {1250, Measure::Bytes, "1.2 kB"},
+      {99949, Measure::Bytes, "99.9 kB"},
+      {999999, Measure::Bytes, "1.0 MB"},
+      {35000000, Measure::Bytes, "35.0 MB"},
+      {120000000000, Measure::Bytes, "120 GB"},
       {int64_t{5} << 40, Measure::Bytes, "5.5 TB"},
   };
   for (const Case& c : cases) EXPECT_EQ(AmountText(c.value, c.measure), c.text) << c.value;

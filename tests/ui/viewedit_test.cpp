@@ -388,7 +388,8 @@ TEST(ViewEditOptions, OkRefusesAFoldTheGroupingCannotHave) {
   dialog.okButton()->click();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   ASSERT_EQ(platform.errors.size(), 1);
-  EXPECT_TRUE(platform.errors[0].contains("days of the week need")) << platform.errors[0].toStdString();
+  EXPECT_TRUE(platform.errors[0].contains("days of the week need"))
+      << platform.errors[0].toStdString();
   EXPECT_EQ(dialog.pageControl()->currentWidget(), dialog.tsDisplay());
   dialog.grouping(Days)->setChecked(true);
   dialog.okButton()->click();
