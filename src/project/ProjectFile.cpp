@@ -68,6 +68,7 @@ class ContentsReader {
 
 void WriteProject(const Project& project, const ByteSink& sink) {
   ChunkedWriter out(sink);
+  out.Write(kEndsMarkedRecord, {});
   WriteSettings(project.Settings(), [&](uint8_t type, std::string_view p) { out.Write(type, p); });
   std::string payload;
   WalkInOrder(project.VisitTree, [&](const AVisits& v) {
@@ -78,6 +79,7 @@ void WriteProject(const Project& project, const ByteSink& sink) {
       out.Write(kHitRecord, payload);
     });
   });
+  out.Write(kEndRecord, {});
   out.Flush();
 }
 
@@ -106,11 +108,17 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
   ProjectSettings dropped;  // where Append's reading checks the settings
   ContentsReader reader(visitsOnly ? dropped : contents.Settings, contents);
   Record record;
+  bool endsMarked = false, ended = false;
   try {
     while (ReadRecord(in, record)) {
       if (record.offset == 0 && !PlausibleFirstType(record.type)) throw NotAProject(fileName);
+      if (ended) throw RecordDamage(record.offset, "a record after the end record");
+      if (record.offset == 0 && record.type == kEndsMarkedRecord) endsMarked = true;
+      if (record.type == kEndRecord) ended = true;
       reader.Apply(record);
     }
+    if (endsMarked && !ended)
+      throw RecordDamage(in.Position(), "the file ends before its end record");
   } catch (const RecordDamage& damage) {
     // A first record of an impossible length is no project's: most likely another kind of file.
     if (damage.Offset() == 0 && damage.Reason().starts_with("payload length")) {

@@ -1,8 +1,10 @@
 // The project file (.vtq): the whole project written as records (RecordIO.h) in a fixed order,
 // and Open, Append and Save on top of it.
 //
-// Order of a file: the settings' records (SettingsRecords.h), then each visit in tree order
-// followed by its hits in tree order.
+// Order of a file: a record saying that the file ends with an end record; the settings' records
+// (SettingsRecords.h); each visit in tree order followed by its hits in tree order; the end
+// record. A file that begins so and lacks its end was cut short, and is damaged; a file without
+// that first record (every older one) is read to its last whole record.
 //
 // Open and Append read and check the whole file into a staging value before they change
 // anything: a file that cannot be read or is damaged leaves the project, its name and everything

@@ -51,7 +51,9 @@ namespace vt {
 //   16    the static kinds: extensions of paths that are not pages         33
 //   17    the format of an entry of the log set, and its host choice       31
 //   18    the format auto chose for the file of the read state before it   31
-//   next free: 19
+//   19    the file's first record: it ends with an end record              30
+//   20    the end record, the file's last                                  30
+//   next free: 21
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -85,6 +87,11 @@ enum RecordType : uint8_t {
   // The words of the format auto chose for the file of the read-state record just before, and
   // the directive line in effect where its read stopped.
   kFileFormatRecord = 18,
+  // A file that begins with the first (an empty payload) ends with the second (an empty
+  // payload), written last: a file cut at a record boundary then lacks its end, and is damaged.
+  // A file without the first (every older file) is read to its last record as before.
+  kEndsMarkedRecord = 19,
+  kEndRecord = 20,
 };
 
 inline constexpr size_t kRecordHeader = 5;

@@ -31,6 +31,14 @@ inline std::string Rec(uint8_t type, const std::string& payload) {
   return std::string(1, static_cast<char>(type)) + I32(static_cast<int32_t>(payload.size())) +
          payload;
 }
+// A file as the program writes it: its records between the first record, which says that it ends
+// with an end record, and that end record. An older file has neither.
+inline std::string Marked(const std::string& records) {
+  return Rec(kEndsMarkedRecord, "") + records + Rec(kEndRecord, "");
+}
+inline std::string Unmarked(const std::string& bytes) {
+  return bytes.substr(5, bytes.size() - 10);
+}
 inline std::string Len(const std::string& text) {
   return I32(static_cast<int32_t>(text.size()));
 }

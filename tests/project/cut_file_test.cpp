@@ -57,10 +57,21 @@ void Fill(Project& p) {
   VisitIndex(p.VisitTree).Add(R"(192.0.2.9 - - [01/Jan/2026:00:00:00 +0000] "GET /old" 200 1)");
 }
 
+void EveryPrefix(const std::string& bytes, bool marked);
+
+// A file the program writes ends with its end record: a prefix of it is refused, cut at a record
+// boundary or inside a record. An older file (no first record saying so) is read to its last
+// whole record, as it always was.
 TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {
   Project original;
   Build(original);
-  const std::string bytes = ProjectBytes(original);
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "a file of today" : "an older file");
+    EveryPrefix(marked ? ProjectBytes(original) : Unmarked(ProjectBytes(original)), marked);
+  }
+}
+
+void EveryPrefix(const std::string& bytes, bool marked) {
   std::set<size_t> boundaries = {0};
   {
     ByteInput in(bytes);
@@ -74,7 +85,9 @@ TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {
     std::string prefix = bytes.substr(0, cut);
     std::string path = dir.Write("cut.vtq", prefix);
     size_t recordStart = *std::prev(boundaries.upper_bound(cut));
-    bool whole = boundaries.count(cut) != 0;
+    const bool atBoundary = boundaries.count(cut) != 0;
+    const bool ended = !marked || cut == 0 || cut == bytes.size();
+    bool whole = atBoundary && ended;
     using Command = void (*)(Project&, const std::string&);
     for (Command command : {Command{&OpenProject}, Command{&AppendProject}}) {
       Project p;
@@ -88,7 +101,8 @@ TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {
       } catch (const Error& e) {
         EXPECT_FALSE(whole) << e.what();
         EXPECT_EQ(e.what(), Quoted(path) + " is damaged at byte " + std::to_string(recordStart) +
-                                ": the file ends inside a record");
+                                (atBoundary ? ": the file ends before its end record"
+                                            : ": the file ends inside a record"));
         EXPECT_TRUE(Snapshot(p) == before) << "a refused file changed the project";
       }
     }
@@ -96,7 +110,7 @@ TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {
     // The records of the prefix are a project of their own, written again to the same bytes.
     Project shorter;
     OpenProject(shorter, path);
-    EXPECT_EQ(ProjectBytes(shorter), prefix);
+    EXPECT_EQ(ProjectBytes(shorter), marked ? prefix : Marked(prefix));
   }
 }
 

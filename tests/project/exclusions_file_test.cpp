@@ -48,7 +48,7 @@ TEST(ExclusionRecords, ComeBackAsSavedAndOldFilesGetTheDefaults) {
     EXPECT_EQ(ProjectBytes(opened), ReadBytes(path)) << c.name;
   }
   // A project with the defaults writes no record of them: its file is that of an older version.
-  EXPECT_EQ(ProjectBytes(Project{}), std::string("\x01\0\0\0\0", 5));
+  EXPECT_EQ(ProjectBytes(Project{}), Marked(std::string("\x01\0\0\0\0", 5)));
 }
 
 TEST(ExclusionRecords, AppendKeepsTheProjectsOwnAndABrokenFlagIsRefused) {

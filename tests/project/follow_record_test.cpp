@@ -11,13 +11,13 @@ TEST(FollowRecord, IsKeptByOpenAndLeftOutWhenOff) {
   TempDir dir;
   Project off;
   off.LogFileName = "/var/log/access.log";
-  const std::string plain = ProjectBytes(off);
+  const std::string plain = Unmarked(ProjectBytes(off));
   EXPECT_EQ(plain.find(static_cast<char>(kFollowRecord)), std::string::npos);
 
   Project on;
   on.LogFileName = off.LogFileName;
   on.FollowLog = true;
-  EXPECT_EQ(ProjectBytes(on), plain + Rec(kFollowRecord, I32(1)));
+  EXPECT_EQ(ProjectBytes(on), Marked(plain + Rec(kFollowRecord, I32(1))));
   SaveProject(on, dir.Path("on.vtq"));
   Project opened;
   OpenProject(opened, dir.Path("on.vtq"));

@@ -30,8 +30,8 @@ std::vector<std::string> Lines(std::mt19937& random, int count) {
     std::snprintf(time, sizeof time, "22/Dec/2026:%02d:%02d:%02d", 6 + minute / 60, minute % 60,
                   static_cast<int>(random() % 3));
     lines.push_back(std::string(hosts[random() % 4]) + " - - [" + time + " +0000] \"GET /p" +
-                    std::to_string(random() % 5) + " HTTP/1.1\" 200 10 \"" + referrers[random() % 3] +
-                    "\" \"" + agents[random() % 2] + "\"");
+                    std::to_string(random() % 5) + " HTTP/1.1\" 200 10 \"" +
+                    referrers[random() % 3] + "\" \"" + agents[random() % 2] + "\"");
   }
   return lines;
 }
@@ -131,10 +131,10 @@ TEST(Merge, TheProjectKeepsItsSettingsAndItsOwnVisitsJoinIn) {
 // put in order the plain way first.
 TEST(Merge, AFileOutOfOrderMergesAsAppendDoes) {
   TempDir dir;
-  const std::string unordered = dir.Write(
-      "unordered.vtq", Rec(3, VisitPayload(5000, 5000, "10.0.0.9", "-", "A")) +
-                           Rec(3, VisitPayload(1000, 1000, "10.0.0.1", "-", "A")) +
-                           Rec(3, VisitPayload(1500, 1600, "10.0.0.1", "-", "A")));
+  const std::string unordered =
+      dir.Write("unordered.vtq", Rec(3, VisitPayload(5000, 5000, "10.0.0.9", "-", "A")) +
+                                     Rec(3, VisitPayload(1000, 1000, "10.0.0.1", "-", "A")) +
+                                     Rec(3, VisitPayload(1500, 1600, "10.0.0.1", "-", "A")));
   std::mt19937 random(3);
   Fleet fleet = MakeFleet(dir, random, 2, 50);
   fleet.files.push_back(unordered);

@@ -92,7 +92,7 @@ TEST(OpenProject, ReplacesTheSettingsWholeAndTheVisits) {
   VisitTally t = TallyVisits(p.VisitTree);
   EXPECT_EQ(t.visits, 1);
   EXPECT_EQ(t.hits, 1);
-  EXPECT_EQ(ProjectBytes(p), kGoodFile);
+  EXPECT_EQ(ProjectBytes(p), Marked(kGoodFile));
 }
 
 TEST(OpenProject, RelativePathBecomesAbsoluteAndMissingLogPathKeepsTheOldOne) {
@@ -114,7 +114,7 @@ TEST(OpenProject, SkipsUnknownRecordsWhole) {
                                                   kVisit + unknown + kHit + unknown);
   Project p;
   OpenProject(p, path);
-  EXPECT_EQ(ProjectBytes(p), kGoodFile);
+  EXPECT_EQ(ProjectBytes(p), Marked(kGoodFile));
 }
 
 TEST(OpenProject, HitsFollowTheVisitTheirVisitMergedInto) {
@@ -482,7 +482,7 @@ TEST(SaveProject, ReplacesTheFileAndLeavesNoTemporaryFile) {
   Project empty;
   SaveProject(empty, dir.Path("link.vtq"));
   EXPECT_TRUE(fs::is_symlink(dir.Path("link.vtq")));
-  EXPECT_EQ(ReadBytes(path), std::string("\x01\0\0\0\0", 5));
+  EXPECT_EQ(ReadBytes(path), Marked(std::string("\x01\0\0\0\0", 5)));
 }
 
 TEST(SaveProject, FailureLeavesTheOldFile) {

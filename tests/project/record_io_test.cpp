@@ -18,9 +18,10 @@ Record Of(uint8_t type, const std::string& payload, uint64_t offset = 0) {
   return r;
 }
 
-TEST(RecordLayout, EmptyProjectIsFiveBytes) {
+// An empty log path between the first record and the end record, each of no payload.
+TEST(RecordLayout, EmptyProjectIsThreeEmptyRecords) {
   Project empty;
-  EXPECT_EQ(ProjectBytes(empty), std::string("\x01\0\0\0\0", 5));
+  EXPECT_EQ(ProjectBytes(empty), std::string("\x13\0\0\0\0\x01\0\0\0\0\x14\0\0\0\0", 15));
 }
 
 TEST(RecordLayout, ViewFieldsSitAtTheirOffsets) {
