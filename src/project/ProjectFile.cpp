@@ -85,8 +85,8 @@ void WriteProject(const Project& project, const ByteSink& sink) {
 
 namespace {
 
-// Project files begin with one of the record types in use or set aside (1 to 19); text, pictures
-// and archives begin with other bytes.
+// Project files begin with one of the record types in use or set aside (1 to 19; files of today
+// with 19, kEndsMarkedRecord); text, pictures and archives begin with other bytes.
 bool PlausibleFirstType(uint8_t type) {
   return type >= 1 && type <= 19;
 }
