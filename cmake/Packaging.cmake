@@ -17,6 +17,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The user-agent rules and the location database are data files the browser and country bases read.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "uap-core, libloc-database")
 # The icon theme, the file type database and Wayland support are the desktop's, not the program's.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, shared-mime-info, qt6-wayland")
 # postinst makes the refresh timer's user and folder (sysusers.d, tmpfiles.d) on installation.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "AddressBook.h"
+#include "AgentRules.h"
 #include "Measures.h"
 #include "Pattern.h"
 #include "TextMemo.h"
@@ -19,7 +21,15 @@ struct Element {
   Pattern pattern;
   int32_t bytes = 0;
   std::string caption;
+  std::string where;  // the pattern's text
 };
+
+// Whether an element of a base of facts takes the fact's key: the whole key, without regard to
+// ASCII case, with the wildcards `*` and `?` (an element "Chrome" does not take "Chrome Mobile").
+bool TakesFact(const Element& e, const std::string& key) {
+  if (e.where.find_first_of("*?") != std::string::npos) return WildcardMatch(e.where, key, true);
+  return !e.where.empty() && EqualNoCase(e.where, key);
+}
 
 // One count: an amount of the measure in a row's bucket.
 struct Event {
@@ -38,11 +48,66 @@ MatchRule RuleOf(int32_t base) {
   switch (base) {
     case DomainBase:
       return MatchRule::Host;
-    case AgentBase:
-      return MatchRule::TextNoCase;
-    default:
+    case RefererBase:
+    case FileBase:
       return MatchRule::Text;
+    default:
+      return MatchRule::TextNoCase;
   }
+}
+
+bool ByAgent(int32_t base) {
+  return base == BrowserBase || base == OSBase || base == DeviceBase || base == BrowserMajorBase ||
+         base == OSMajorBase;
+}
+bool ByPlace(int32_t base) {
+  return base == CountryBase || base == NetworkBase;
+}
+bool ByHits(int32_t base) {
+  return base == FileBase || base == StatusBase || base == StatusClassBase;
+}
+
+// What elements of a base of facts match (a family, country code, AS number, code or class) and
+// the caption of the value's own row.
+struct Fact {
+  std::string key, caption;
+};
+
+std::string WithMajor(const std::string& family, const std::string& major) {
+  return major.empty() ? family : family + " " + major;
+}
+
+Fact AgentFact(int32_t base, const AgentFacts& f) {
+  switch (base) {
+    case BrowserBase:
+      return {f.browser, f.browser};
+    case BrowserMajorBase:
+      return {f.browser, WithMajor(f.browser, f.browserMajor)};
+    case OSBase:
+      return {f.os, f.os};
+    case OSMajorBase:
+      return {f.os, WithMajor(f.os, f.osMajor)};
+    default:
+      return {f.device, f.device};
+  }
+}
+
+Fact PlaceFact(int32_t base, const std::optional<Place>& place) {
+  if (!place) return {kNameCaption, kNameCaption};
+  if (base == CountryBase) {
+    const std::string& cc = place->country.empty() ? kUnknownCaption : place->country;
+    return {cc, cc};
+  }
+  if (place->asn == 0) return {kUnknownCaption, kUnknownCaption};
+  std::string number = std::to_string(place->asn);
+  return {number, place->asName.empty() ? number : number + " " + place->asName};
+}
+
+Fact StatusFact(int32_t base, int32_t status) {
+  std::string text = base == StatusClassBase && status >= 100 && status <= 999
+                         ? std::to_string(status / 100) + "xx"
+                         : std::to_string(status);
+  return {text, text};
 }
 
 // Rows are numbered while counting: the elements first, then the others in the order met.
@@ -59,8 +124,10 @@ class RowCounter {
       const AEles* e = EleAt(cat.Elements, i);
       if (!e) break;
       const std::string& text = e->Where.empty() ? e->Text : e->Where;
-      elements_.push_back({Pattern(text, RuleOf(base_)), e->Bytes, e->Text});
+      elements_.push_back({Pattern(text, RuleOf(base_)), e->Bytes, e->Text, text});
     }
+    if (ByAgent(base_)) agentRules_ = &AgentRules::Installed();
+    if (ByPlace(base_)) addressBook_ = &AddressBook::Installed();
   }
 
   // Counts what the visit adds; `bucket` is the bucket of its first time (-1: outside the span,
@@ -70,7 +137,13 @@ class RowCounter {
       CountFiles(v, bucket);
       return;
     }
-    const Text& text = base_ == DomainBase ? v.Host : base_ == RefererBase ? v.Referrer : v.Agent;
+    if (ByHits(base_)) {
+      CountStatuses(v, bucket);
+      return;
+    }
+    const Text& text = base_ == DomainBase || ByPlace(base_) ? v.Host
+                       : base_ == RefererBase                ? v.Referrer
+                                                             : v.Agent;
     int32_t row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
     if (row == kNoRow) return;
     if (measure_.ByHit()) {
@@ -102,6 +175,8 @@ class RowCounter {
 
   // The first element whose pattern matches, else the others row of the value.
   int32_t Classify(std::string_view value) {
+    if (agentRules_) return ClassifyFact(AgentFact(base_, agentRules_->Facts(value, AgentPart())));
+    if (addressBook_) return ClassifyFact(PlaceFact(base_, addressBook_->Find(value)));
     std::string site;
     if (base_ == RefererBase && FromOwnDomain(value, ownDomains_)) value = "-";
     for (int32_t i = 0; i < Elements(); ++i) {
@@ -112,6 +187,29 @@ class RowCounter {
       value = site;
     }
     return OthersRow(value);
+  }
+
+  unsigned AgentPart() const {
+    if (base_ == BrowserBase || base_ == BrowserMajorBase) return AgentRules::kBrowserPart;
+    if (base_ == OSBase || base_ == OSMajorBase) return AgentRules::kOSPart;
+    return AgentRules::kDevicePart;
+  }
+
+  int32_t ClassifyFact(const Fact& fact) {
+    for (int32_t i = 0; i < Elements(); ++i) {
+      if (TakesFact(elements_[i], fact.key)) return i;
+    }
+    return OthersRow(fact.caption);
+  }
+
+  // Each hit counts in the row of its status code or class.
+  void CountStatuses(const AVisits& v, int32_t bucket) {
+    ++visit_;
+    v.Hits.ForEachAhead([&](const AHits& h) {
+      auto [it, added] = statusRows_.try_emplace(h.Status, kNoRow);
+      if (added) it->second = ClassifyFact(StatusFact(base_, h.Status));
+      if (it->second != kNoRow) Mark(v, h, it->second, bucket);
+    });
   }
 
   int32_t OthersRow(std::string_view value) {
@@ -210,6 +308,9 @@ class RowCounter {
   }
 
   int32_t base_, others_;
+  const AgentRules* agentRules_ = nullptr;
+  const AddressBook* addressBook_ = nullptr;
+  std::unordered_map<int32_t, int32_t> statusRows_;
   const std::vector<std::string>& ownDomains_;
   std::vector<Element> elements_;
   std::unordered_map<std::string, int32_t> separate_;
@@ -318,7 +419,7 @@ void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout
       tree, [&](const AVisits& v) { return measure.Wanted(v); },
       [&](const AVisits& v) {
         const int32_t k = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
-        if (cat.Base != FileBase) return counter.Count(v, k);
+        if (!ByHits(cat.Base)) return counter.Count(v, k);
         filling->Add(v, k);
         if (!filling->Full()) return;
         finish(filling);
@@ -333,7 +434,7 @@ void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout
 }  // namespace
 
 bool CanBreakDown(const ACats& cat) {
-  return cat.Base >= DomainBase && cat.Base <= FileBase;
+  return cat.Base >= DomainBase && cat.Base <= kLastBase;
 }
 
 std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice choice) {

@@ -26,7 +26,31 @@
 
 namespace vt {
 
-enum CategoryBase : int32_t { DomainBase = 0, RefererBase = 1, AgentBase = 2, FileBase = 3 };
+// Bases from 4 on break visits down by what the user-agent rules (AgentRules.h) and the location
+// database (AddressBook.h) say of their agent and host, and hits by their status code. An element
+// of such a base is a family, country code, AS number, status code or class; with no elements and
+// Separate others, every value found is a row. Browser and OS rows are captioned by the family
+// ("Firefox"), the Major bases by the family and its major version ("Firefox 121"); Country rows
+// by the country code, "(name)" for hosts that are names and "(unknown)" for addresses the
+// database does not place; Network rows by the AS number and name ("15169 GOOGLE"); Status rows
+// by the code ("404"), StatusClass rows by the class ("4xx"). A Status row counts like a File
+// row: hits in their own rows, a visit once in each row one of its hits falls in.
+enum CategoryBase : int32_t {
+  DomainBase = 0,
+  RefererBase = 1,
+  AgentBase = 2,
+  FileBase = 3,
+  BrowserBase = 4,
+  OSBase = 5,
+  DeviceBase = 6,
+  CountryBase = 7,
+  NetworkBase = 8,
+  StatusBase = 9,
+  BrowserMajorBase = 10,
+  OSMajorBase = 11,
+  StatusClassBase = 12,
+  kLastBase = StatusClassBase
+};
 enum OthersRule : int32_t { SeparateOthers = 0, GroupOthers = 1, IgnoreOthers = 2 };
 enum WhichRows : int32_t { AllRows = 0, TopRows = 1, BottomRows = 2 };
 
@@ -38,7 +62,7 @@ struct RowChoice {
   int32_t howMany = 0;
 };
 
-// Whether a category can break a view down: a base of the four.
+// Whether a category can break a view down: one of the bases above.
 bool CanBreakDown(const ACats& cat);
 
 // The series of a view broken down by the category (CanBreakDown): a row per element chosen by
@@ -46,7 +70,7 @@ bool CanBreakDown(const ACats& cat);
 // the hits, pages or bytes of its file, or the visits and visitors with a hit of it; other rows
 // those of the visits they match. Visitors count once per row and bucket, and once in a row's
 // total. Visits the exclusions leave out count nowhere; referrers from the own domains count as
-// none.
+// none. Throws Error when the base's rules or database are not installed.
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions,
                        const PageRule& pages = PageRule());

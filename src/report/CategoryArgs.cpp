@@ -26,7 +26,18 @@ int32_t BaseCode(const std::string& word) {
   if (word == "referer") return RefererBase;
   if (word == "agent") return AgentBase;
   if (word == "file") return FileBase;
-  throw Error("'" + word + "' is not a base (domain, referer, agent or file)");
+  if (word == "browser") return BrowserBase;
+  if (word == "browser:major") return BrowserMajorBase;
+  if (word == "os") return OSBase;
+  if (word == "os:major") return OSMajorBase;
+  if (word == "device") return DeviceBase;
+  if (word == "country") return CountryBase;
+  if (word == "network") return NetworkBase;
+  if (word == "status") return StatusBase;
+  if (word == "status:class") return StatusClassBase;
+  throw Error("'" + word +
+              "' is not a base (domain, referer, agent, file, browser, browser:major, os, "
+              "os:major, device, country, network, status or status:class)");
 }
 
 int32_t OthersCode(const std::string& word) {

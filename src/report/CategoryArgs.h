@@ -8,7 +8,8 @@
 
 namespace vt {
 
-// "NAME;BASE;OTHERS;ELEMENT;...": BASE domain, referer, agent or file; OTHERS separate, group or
+// "NAME;BASE;OTHERS;ELEMENT;...": BASE domain, referer, agent, file, browser, browser:major, os,
+// os:major, device, country, network, status or status:class; OTHERS separate, group or
 // ignore; each ELEMENT TEXT, TEXT=WHERE or TEXT=WHERE=BYTES (TEXT ends at the first '=', BYTES
 // starts after the last, so a WHERE may hold '=' when BYTES is given). Fills an empty category.
 void ParseCategoryArg(const std::string& text, ACats& cat);

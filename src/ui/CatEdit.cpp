@@ -85,7 +85,10 @@ void TfrmCatEdit::BuildTopRow() {
   base_->setEditable(false);
   base_->setGeometry(64, 48, 113, 23);
   for (const char* item :
-       {QT_TR_NOOP("Domain"), QT_TR_NOOP("Referer"), QT_TR_NOOP("Agent"), QT_TR_NOOP("File")}) {
+       {QT_TR_NOOP("Domain"), QT_TR_NOOP("Referer"), QT_TR_NOOP("Agent"), QT_TR_NOOP("File"),
+        QT_TR_NOOP("Browser"), QT_TR_NOOP("OS"), QT_TR_NOOP("Device"), QT_TR_NOOP("Country"),
+        QT_TR_NOOP("Network"), QT_TR_NOOP("Status"), QT_TR_NOOP("Browser, major version"),
+        QT_TR_NOOP("OS, major version"), QT_TR_NOOP("Status class")}) {
     base_->addItem(tr(item));
     base_->setItemData(base_->count() - 1, QSize(0, kItemHeight), Qt::SizeHintRole);
   }

@@ -12,6 +12,7 @@ namespace vt::testing {
 struct HitFields {
   std::string request;
   int32_t bytes = 100;
+  int32_t status = 200;
 };
 
 class VisitBuilder {
@@ -35,7 +36,7 @@ class VisitBuilder {
       hit->Time = LogTime::FromSeconds(t++);
       hit->Request = pool_.Intern(h.request);
       hit->Bytes = h.bytes;
-      hit->Status = 200;
+      hit->Status = h.status;
       Insert(hit, v->Hits);
     }
     v->LastTime = LogTime::FromSeconds(t - 1);

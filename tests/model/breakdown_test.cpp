@@ -49,8 +49,10 @@ struct Cat {
 using Rows = std::vector<std::pair<std::string, std::vector<int32_t>>>;
 
 Rows Count(const Cat& c, const B23Tree<AVisits>& tree, RowChoice choice = {},
-           const Exclusions& ex = {}) {
-  const Series series = BreakDownSeries(DaysView(choice), c.cat, tree, kNow, ex);
+           const Exclusions& ex = {}, Measure measure = Measure::Visits) {
+  AViews view = DaysView(choice);
+  view.Count = measure;
+  const Series series = BreakDownSeries(view, c.cat, tree, kNow, ex);
   Rows out;
   for (int32_t r = 0; r < series.Rows(); ++r) {
     std::span<const SeriesCount> counts = series.Row(r);
@@ -257,6 +259,79 @@ TEST(Breakdown, NoRowsWithoutABaseOrBuckets) {
   AViews noBuckets = DaysView({});
   noBuckets.UseTime = false;
   EXPECT_EQ(BreakDownSeries(noBuckets, c.cat, v.Tree(), kNow, {}).Rows(), 0);
+}
+
+const char* const kFirefox =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0";
+const char* const kOldFirefox =
+    "Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:120.0) Gecko/20100101 Firefox/120.0";
+const char* const kIPhone =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like "
+    "Gecko) Version/17.1 Mobile/15E148 Safari/604.1";
+const char* const kGooglebot =
+    "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
+
+TEST(Breakdown, AgentsByTheRulesFamilyVersionAndDevice) {
+  VisitBuilder v;
+  v.Add("a", Day(20), kFirefox)
+      .Add("b", Day(20), kOldFirefox)
+      .Add("c", Day(21), kIPhone)
+      .Add("d", Day(22), kGooglebot)
+      .Add("e", Day(22), kFirefox);
+  EXPECT_EQ(Count(Cat(BrowserBase, SeparateOthers, {}), v.Tree()),
+            (Rows{{"Firefox", {2, 0, 1}}, {"Googlebot", {0, 0, 1}}, {"Mobile Safari", {0, 1, 0}}}));
+  EXPECT_EQ(Count(Cat(BrowserMajorBase, SeparateOthers, {}), v.Tree()),
+            (Rows{{"Firefox 120", {1, 0, 0}},
+                  {"Firefox 121", {1, 0, 1}},
+                  {"Googlebot 2", {0, 0, 1}},
+                  {"Mobile Safari 17", {0, 1, 0}}}));
+  // An element takes its family whole and without regard to case: "firefox" takes both
+  // versions, "Safari" not "Mobile Safari"; wildcards reach further.
+  EXPECT_EQ(Count(Cat(BrowserMajorBase, GroupOthers, {{"Fx", "firefox"}, {"Safari"}}), v.Tree()),
+            (Rows{{"Fx", {2, 0, 1}}, {"Safari", {0, 0, 0}}, {"Others", {0, 1, 1}}}));
+  EXPECT_EQ(Count(Cat(OSBase, SeparateOthers, {{"Apple", "?OS"}}), v.Tree()),
+            (Rows{{"Apple", {0, 1, 0}},
+                  {"Other", {0, 0, 1}},
+                  {"Ubuntu", {1, 0, 0}},
+                  {"Windows", {1, 0, 1}}}));
+  EXPECT_EQ(Count(Cat(DeviceBase, SeparateOthers, {}), v.Tree(), {TopRows, 2}),
+            (Rows{{"Other", {2, 0, 1}}, {"Spider", {0, 0, 1}}}));
+}
+
+TEST(Breakdown, HostsByCountryAndNetworkNamesApart) {
+  VisitBuilder v;
+  v.Add("8.8.8.8", Day(20))
+      .Add("2001:4860:4860::8888", Day(21))
+      .Add("1.1.1.1", Day(21))
+      .Add("www.example.com", Day(22))
+      .Add("10.0.0.1", Day(22));
+  EXPECT_EQ(
+      Count(Cat(CountryBase, SeparateOthers, {}), v.Tree()),
+      (Rows{
+          {"(name)", {0, 0, 1}}, {"(unknown)", {0, 0, 1}}, {"AU", {0, 1, 0}}, {"US", {1, 1, 0}}}));
+  EXPECT_EQ(Count(Cat(NetworkBase, GroupOthers, {{"Google", "15169"}}), v.Tree()),
+            (Rows{{"Google", {1, 1, 0}}, {"Others", {0, 1, 2}}}));
+  EXPECT_EQ(Count(Cat(NetworkBase, SeparateOthers, {}), v.Tree(), {TopRows, 1}),
+            (Rows{{"15169 GOOGLE", {1, 1, 0}}}));
+}
+
+// By visits a visit counts once in each row one of its hits falls in; by hits each hit in its own.
+TEST(Breakdown, StatusRowsPerCodeAndClass) {
+  VisitBuilder v;
+  v.Add(
+       "a", Day(20), "x", "-",
+       {{"GET / HTTP/1.1", 100, 200}, {"GET /a HTTP/1.1", 100, 404}, {"GET /b HTTP/1.1", 100, 404}})
+      .Add("b", Day(21), "x", "-", {{"GET / HTTP/1.1", 100, 304}, {"GET /c HTTP/1.1", 100, 200}})
+      .Add("c", Day(22), "x", "-", {{"GET / HTTP/1.1", 100, 503}});
+  EXPECT_EQ(Count(Cat(StatusBase, SeparateOthers, {}), v.Tree()),
+            (Rows{{"200", {1, 1, 0}}, {"304", {0, 1, 0}}, {"404", {1, 0, 0}}, {"503", {0, 0, 1}}}));
+  EXPECT_EQ(Count(Cat(StatusBase, SeparateOthers, {}), v.Tree(), {}, {}, Measure::Hits),
+            (Rows{{"200", {1, 1, 0}}, {"304", {0, 1, 0}}, {"404", {2, 0, 0}}, {"503", {0, 0, 1}}}));
+  EXPECT_EQ(Count(Cat(StatusClassBase, SeparateOthers, {}), v.Tree(), {}, {}, Measure::Hits),
+            (Rows{{"2xx", {1, 1, 0}}, {"3xx", {0, 1, 0}}, {"4xx", {2, 0, 0}}, {"5xx", {0, 0, 1}}}));
+  EXPECT_EQ(
+      Count(Cat(StatusClassBase, IgnoreOthers, {{"Missing", "4XX"}, {"Failed", "5*"}}), v.Tree()),
+      (Rows{{"Missing", {1, 0, 0}}, {"Failed", {0, 0, 1}}}));
 }
 
 }  // namespace

@@ -134,5 +134,33 @@ TEST(ReportBreakdown, WrongCategoriesAndChoicesAreRefused) {
   }
 }
 
+// The bases of the user-agent rules, the location database and the status codes, by their words.
+TEST(ReportBreakdown, BrowserCountryAndStatusBasesByTheirWords) {
+  Dir dir;
+  const char* firefox =
+      "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0";
+  std::string log = dir.Write(
+      "access.log", Line("8.8.8.8", "22/Dec/2026:09:00:00", "GET / HTTP/1.1", firefox) +
+                        Line("1.1.1.1", "22/Dec/2026:09:10:00", "GET / HTTP/1.1", "curl/8.5.0") +
+                        Line("www.example.com", "22/Dec/2026:09:20:00", "GET / HTTP/1.1", firefox));
+  ToolResult r =
+      RunTool({"--now", kNow, "--log", log, "--refresh", "--cat", "B;browser:major;separate",
+               "--cat", "C;country;separate", "--cat", "S;status:class;separate", "--view",
+               "Browsers;days;days;1;0;cat=B:top:10", "--view", "Countries;days;days;1;0;cat=C:all",
+               "--view", "Codes;days;days;1;0;cat=S:all;count=hits", "--series"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("rows\tFirefox 121\tcurl 8\n2026-12-21 00:00:00\t0\t0\n"
+                       "2026-12-22 00:00:00\t2\t1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("rows\t(name)\tAU\tUS\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("rows\t2xx\n2026-12-21 00:00:00\t0\n2026-12-22 00:00:00\t3\n"),
+            std::string::npos)
+      << r.out;
+  r = RunTool({"--now", kNow, "--log", log, "--cat", "X;colour;separate"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("'colour' is not a base"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace vt::testing

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Breakdown.h"
 #include "FakePlatform.h"
 #include "ModeBtn.h"
 #include "Project.h"
@@ -129,7 +130,8 @@ TEST_F(CatEditTest, FixedSizeAndControlPlaces) {
   }
   EXPECT_EQ(dialog_.modeButton1()->Glyph().size(), QSize(25, 41));
   EXPECT_EQ(dialog_.modeButton2()->Glyph().size(), QSize(25, 41));
-  EXPECT_EQ(dialog_.base()->count(), 4);
+  EXPECT_EQ(dialog_.base()->count(), kLastBase + 1);
+  EXPECT_EQ(dialog_.base()->itemText(CountryBase), "Country");
   EXPECT_EQ(dialog_.base()->itemText(3), "File");
   EXPECT_EQ(dialog_.othersButtons()->button(2)->text(), "Ignore");
   EXPECT_FALSE(dialog_.okButton()->isDefault() || dialog_.okButton()->autoDefault());
@@ -283,7 +285,7 @@ TEST_F(CatEditTest, EditingTheWorkingCopyLeavesTheLoadedCategoryAlone) {
 
 TEST_F(CatEditTest, UnknownBaseOrOthersShowNoChoice) {
   ACats source;
-  Fill(source, "odd", 7, -1, {});
+  Fill(source, "odd", kLastBase + 1, -1, {});
   dialog_.LoadCategory(source);
   EXPECT_EQ(dialog_.base()->currentIndex(), -1);
   EXPECT_EQ(dialog_.othersButtons()->checkedId(), -1);

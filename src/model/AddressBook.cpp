@@ -1,0 +1,105 @@
+#include "AddressBook.h"
+
+#include <arpa/inet.h>
+extern "C" {  // the library's headers declare C functions without saying so
+#include <libloc/as.h>
+#include <libloc/database.h>
+#include <libloc/libloc.h>
+#include <libloc/network.h>
+}
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "Error.h"
+
+namespace vt {
+namespace {
+
+// The host as an IPv6 address (IPv4 ones mapped, as the database keeps them), if it is one.
+std::optional<in6_addr> AddressOf(std::string_view host) {
+  char text[INET6_ADDRSTRLEN + 1];
+  if (host.empty() || host.size() >= sizeof text) return std::nullopt;
+  std::memcpy(text, host.data(), host.size());
+  text[host.size()] = '\0';
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, text, &a6) == 1) return a6;
+  in_addr a4{};
+  if (inet_pton(AF_INET, text, &a4) != 1) return std::nullopt;
+  a6.s6_addr[10] = 0xff;
+  a6.s6_addr[11] = 0xff;
+  std::memcpy(&a6.s6_addr[12], &a4, 4);
+  return a6;
+}
+
+}  // namespace
+
+struct AddressBook::Impl {
+  loc_ctx* ctx = nullptr;
+  loc_database* db = nullptr;
+  std::mutex mutex;  // the library's look-ups are not documented as safe to share
+
+  ~Impl() {
+    if (db) loc_database_unref(db);
+    if (ctx) loc_unref(ctx);
+  }
+};
+
+AddressBook::AddressBook(const std::string& path) : impl_(std::make_unique<Impl>()) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    throw Error("The location database " + Quoted(path) + " is not installed (" +
+                std::strerror(errno) +
+                "); install the package libloc-database to break views down by country or "
+                "network.");
+  }
+  int r = loc_new(&impl_->ctx);
+  if (r == 0) r = loc_database_new(impl_->ctx, &impl_->db, f);
+  std::fclose(f);
+  if (r != 0 || !impl_->db) {
+    throw Error("The location database " + Quoted(path) + " cannot be read.");
+  }
+}
+
+AddressBook::~AddressBook() = default;
+
+const AddressBook& AddressBook::Installed() {
+  static std::mutex mutex;
+  static std::unique_ptr<AddressBook> book;
+  std::lock_guard lock(mutex);
+  if (!book) book = std::make_unique<AddressBook>(kAddressBookPath);
+  return *book;
+}
+
+std::optional<Place> AddressBook::Find(std::string_view host) const {
+  std::optional<in6_addr> address = AddressOf(host);
+  if (!address) return std::nullopt;
+  Place place;
+  std::lock_guard lock(impl_->mutex);
+  loc_network* network = nullptr;
+  if (loc_database_lookup(impl_->db, &*address, &network) != 0 || !network) return place;
+  if (const char* cc = loc_network_get_country_code(network)) place.country = cc;
+  place.asn = loc_network_get_asn(network);
+  loc_network_unref(network);
+  if (place.asn == 0) return place;
+  loc_as* as = nullptr;
+  if (loc_database_get_as(impl_->db, &as, place.asn) == 0 && as) {
+    if (const char* name = loc_as_get_name(as)) place.asName = name;
+    loc_as_unref(as);
+  }
+  return place;
+}
+
+std::string AddressBook::MadeOn() const {
+  std::time_t made = loc_database_created_at(impl_->db);
+  std::tm day{};
+  gmtime_r(&made, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+}  // namespace vt

@@ -1,0 +1,48 @@
+// AddressBook: the country and network (autonomous system) of a host's address, by the location
+// database installed with the system. Hosts that are names, not addresses, have no place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+inline constexpr const char* kAddressBookPath = "/usr/share/libloc-location/location.db";
+inline constexpr const char* kNameCaption = "(name)";
+inline constexpr const char* kUnknownCaption = "(unknown)";
+
+// Where an address is: its two-letter country code and its network's number and name, each empty
+// (0) where the database does not say.
+struct Place {
+  std::string country;
+  uint32_t asn = 0;
+  std::string asName;
+};
+
+class AddressBook {
+ public:
+  // Opens the database file; throws Error naming the file when it is missing or not a database.
+  explicit AddressBook(const std::string& path);
+  ~AddressBook();
+  AddressBook(const AddressBook&) = delete;
+  AddressBook& operator=(const AddressBook&) = delete;
+
+  // The database installed with the system (kAddressBookPath), opened at the first call; throws
+  // Error saying what to install when it is not there.
+  static const AddressBook& Installed();
+
+  // The place of the host when it is an IPv4 or IPv6 address; nullopt for a name. Safe to call
+  // from several threads.
+  std::optional<Place> Find(std::string_view host) const;
+  // The day the database was made, YYYY-MM-DD (UTC).
+  std::string MadeOn() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt

@@ -1,0 +1,65 @@
+#include "AddressBook.h"
+
+#include <gtest/gtest.h>
+
+#include "Error.h"
+
+namespace vt {
+namespace {
+
+// Addresses of long-standing public resolvers, whose country and network have not moved in the
+// installed database's life.
+TEST(AddressBook, PlacesAddressesOfBothFamilies) {
+  const AddressBook& book = AddressBook::Installed();
+  struct Case {
+    const char* host;
+    const char* country;
+    uint32_t asn;
+    const char* asName;
+  } cases[] = {
+      {"8.8.8.8", "US", 15169, "GOOGLE"},
+      {"2001:4860:4860::8888", "US", 15169, "GOOGLE"},
+      {"1.1.1.1", "AU", 13335, "CLOUDFLARENET"},
+      {"2606:4700:4700::1111", "US", 13335, "CLOUDFLARENET"},
+      {"9.9.9.9", "CH", 19281, "QUAD9-AS-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::optional<Place> p = book.Find(c.host);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->country, c.country);
+    EXPECT_EQ(p->asn, c.asn);
+    EXPECT_EQ(p->asName, c.asName);
+  }
+}
+
+TEST(AddressBook, NamesHaveNoPlaceAndPrivateAddressesAnEmptyOne) {
+  const AddressBook& book = AddressBook::Installed();
+  for (const char* name : {"www.example.com", "", "8.8.8", "8.8.8.8.8", "localhost", "::g"}) {
+    EXPECT_FALSE(book.Find(name).has_value()) << name;
+  }
+  for (const char* address : {"10.1.2.3", "192.0.2.1", "::1"}) {
+    std::optional<Place> p = book.Find(address);
+    ASSERT_TRUE(p.has_value()) << address;
+    EXPECT_EQ(p->country, "") << address;
+    EXPECT_EQ(p->asn, 0u) << address;
+  }
+  EXPECT_EQ(book.MadeOn().size(), 10u);
+}
+
+TEST(AddressBook, MissingDatabaseSaysWhatToInstall) {
+  try {
+    AddressBook book("/nonexistent/location.db");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("libloc-database"), std::string::npos) << e.what();
+  }
+  std::string path = ::testing::TempDir() + "/bad_location.db";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("not a database", f);
+  std::fclose(f);
+  EXPECT_THROW(AddressBook book(path), Error);
+}
+
+}  // namespace
+}  // namespace vt
