@@ -8,6 +8,7 @@
 // A visit that began before the span still adds the hits it has inside it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +79,36 @@ class MeasureCounter {
   const BucketLayout& layout_;
   const PageRule& pages_;
   TextMemo pageMemo_;
+};
+
+// Visits whose hits are to be read, held a few visits long: each visit's hit tree is asked for
+// when it comes in and its first level when it is half way, so that its reads have arrived when
+// it is its turn. The visits come out in the order they went in.
+class HitsAhead {
+ public:
+  static constexpr size_t kAhead = 8;
+  // Takes the visit in; the visit whose turn it is now, once kAhead were held.
+  const AVisits* Push(const AVisits& v) {
+    const AVisits* due = count_ == kAhead ? Pop() : nullptr;
+    v.Hits.PrefetchRoot();
+    held_[(first_ + count_) % kAhead] = &v;
+    ++count_;
+    if (count_ > kAhead / 2)
+      held_[(first_ + count_ - 1 - kAhead / 2) % kAhead]->Hits.PrefetchBelowRoot();
+    return due;
+  }
+  // The oldest visit held, or nullptr when none is.
+  const AVisits* Pop() {
+    if (count_ == 0) return nullptr;
+    const AVisits* v = held_[first_];
+    first_ = (first_ + 1) % kAhead;
+    --count_;
+    return v;
+  }
+
+ private:
+  std::array<const AVisits*, kAhead> held_{};
+  size_t first_ = 0, count_ = 0;
 };
 
 // Distinct visitors of a walk in tree order. The visit tree orders visits by their texts before

@@ -81,11 +81,21 @@ Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime n
     return series;
   }
   MeasureCounter counter(view.Count, layout, pages);
+  auto add = [&](int32_t k, int64_t amount) { series.At(0, k) += amount; };
+  if (!counter.ByHit()) {
+    filter.ForEachCounted(
+        tree, [&](const AVisits& v) { return counter.Wanted(v); },
+        [&](const AVisits& v) { counter.ForEach(v, add); });
+    return series;
+  }
+  // Hit trees are seldom in the cache: a visit's are asked for a few visits before they are read.
+  HitsAhead ahead;
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return counter.Wanted(v); },
       [&](const AVisits& v) {
-        counter.ForEach(v, [&](int32_t k, int64_t amount) { series.At(0, k) += amount; });
+        if (const AVisits* due = ahead.Push(v)) counter.ForEach(*due, add);
       });
+  while (const AVisits* due = ahead.Pop()) counter.ForEach(*due, add);
   return series;
 }
 
