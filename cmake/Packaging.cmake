@@ -20,7 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The user-agent rules and the location database are data files the browser and country bases read.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "uap-core, libloc-database")
 # The icon theme, the file type database and Wayland support are the desktop's, not the program's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, shared-mime-info, qt6-wayland")
+# vantrel-fleet fans out with GNU parallel over ssh.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "hicolor-icon-theme, shared-mime-info, qt6-wayland, parallel, openssh-client")
 # postinst makes the refresh timer's user and folder (sysusers.d, tmpfiles.d) on installation.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/src/report/postinst")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
