@@ -233,6 +233,9 @@ class TfrmVTMain : public QMainWindow {
   void BuildLoadBar();
   void ShowLoadProgress();
   void FinishRefresh();
+  void FinishFollowedRefresh();
+  void FinishShownRefresh(bool stopped);
+  void SayFollowProblem(const std::string& message);
   void StopRefreshNow();
   void EnableTreeCommands(bool on);
   void StartRefresh(bool quiet);

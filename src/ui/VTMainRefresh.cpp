@@ -147,13 +147,39 @@ void TfrmVTMain::FinishRefresh() {
     Unsay(Topic::Visits);
     EnableTreeCommands(true);
   }
-  Guarded([this, stopped, quiet] {
+  if (quiet) {
+    FinishFollowedRefresh();
+  } else {
+    FinishShownRefresh(stopped);
+  }
+  // A pattern of the set may match other files now.
+  if (project_.FollowLog) UpdateFollowing();
+  if (std::exchange(followPending_, false)) FollowRefresh();
+}
+
+// A Refresh of following is quiet about problems too: a log deleted or unreadable while it is
+// followed is said once, in the status bar, not in a box at every change of its folder, and the
+// folder is followed on.
+void TfrmVTMain::FinishFollowedRefresh() {
+  try {
     const RefreshOutcome outcome = refreshRun_->Finish(project_);
     if (outcome.lines.added > 0) MarkModified();
-    if (quiet) {
-      ShowFollowedRefresh(outcome);
-      return;
-    }
+    ShowFollowedRefresh(outcome);
+    if (!outcome.problems.empty()) SayFollowProblem(ProblemsError(outcome.problems).what());
+  } catch (const std::exception& error) {
+    SayFollowProblem(error.what());
+  }
+}
+
+void TfrmVTMain::SayFollowProblem(const std::string& message) {
+  followText_->setText(tr("Following the log: %1").arg(QString::fromStdString(message)));
+  followText_->setToolTip(followText_->text());
+}
+
+void TfrmVTMain::FinishShownRefresh(bool stopped) {
+  Guarded([this, stopped] {
+    const RefreshOutcome outcome = refreshRun_->Finish(project_);
+    if (outcome.lines.added > 0) MarkModified();
     ShowVisits(outcome.counts);
     QString text = RefreshSummary(outcome);
     // An old log shows zeros in every recent view: the dates say where its visits are.
@@ -164,9 +190,6 @@ void TfrmVTMain::FinishRefresh() {
     Say(stopped ? tr("Refresh stopped: %1").arg(text) : text, Topic::Visits);
     if (!outcome.problems.empty()) throw ProblemsError(outcome.problems);
   });
-  // A pattern of the set may match other files now.
-  if (project_.FollowLog) UpdateFollowing();
-  if (std::exchange(followPending_, false)) FollowRefresh();
 }
 
 void TfrmVTMain::TakeTreeBack() {

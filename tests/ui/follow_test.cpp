@@ -116,5 +116,21 @@ TEST_F(FollowTest, TheSelectedViewChangesInPlaceAndOffStopsFollowing) {
   EXPECT_FALSE(window_.followText()->isVisible());
 }
 
+// A followed log that is deleted is said in the status bar, never in a box, and following goes on:
+// the log begun again under its name is read.
+TEST_F(FollowTest, ADeletedLogIsSaidInTheStatusBarAndFollowedOn) {
+  TurnOn();
+  Append("10.0.0.2", "22/Dec/2026:09:01:00");
+  ASSERT_TRUE(TotalBecomes("2"));
+  std::filesystem::remove(log_);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window_.followText()->text().contains("No such file or directory"); }, 10000))
+      << window_.followText()->text().toStdString();
+  EXPECT_TRUE(platform_.errors.isEmpty()) << platform_.errors.join("\n").toStdString();
+  Append("10.0.0.3", "22/Dec/2026:09:02:00");
+  ASSERT_TRUE(TotalBecomes("3")) << window_.followText()->text().toStdString();
+  EXPECT_TRUE(platform_.errors.isEmpty());
+}
+
 }  // namespace
 }  // namespace vt::test
