@@ -128,10 +128,7 @@ void LogLoader::Feed(std::string_view block) {
   if (s.threads > 1) return FeedShards(block);
   s.textFed += block.size();
   s.cutter.Cut(block, [&](std::string_view line) {
-    if (line.empty()) {
-      ++s.tally.lines;
-      return;
-    }
+    if (line.empty()) return;
     s.scratch.Clear();
     const LineFields fields = ReadCutLine(s.reading, line, s.scratch);
     s.tally.Note(fields.fault);

@@ -214,10 +214,7 @@ void TextBlocks::CutAhead(Slot& slot, std::string_view bytes) {
   slot.lines.clear();
   slot.scratch.Clear();
   cutter_.Cut(bytes, [&](std::string_view line) {
-    if (line.empty()) {
-      ++tally_.lines;
-      return;
-    }
+    if (line.empty()) return;
     const std::less<const char*> before;
     if (before(line.data(), bytes.data()) || !before(line.data(), bytes.data() + bytes.size())) {
       slot.straddler.assign(line);

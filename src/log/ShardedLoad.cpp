@@ -346,11 +346,7 @@ void ShardedLoad::Split(Block& block, size_t segment) const {
   std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
   read.clear();
   for (int s = 0; s < shards; ++s) lists[s].clear();
-  size_t from = block.cuts[segment];
-  // The LF of a pair CR LF that the cut split ends no line of its own.
-  if (from > 0 && from < block.cuts[segment + 1] && block.text[from - 1] == '\r' &&
-      block.text[from] == '\n')
-    ++from;
+  const size_t from = block.cuts[segment];
   LineReading reading(block.starts[segment]);
   LineScratch& scratch = block.scratch[segment];
   scratch.Clear();
@@ -360,10 +356,7 @@ void ShardedLoad::Split(Block& block, size_t segment) const {
   cutter.Cut(
       std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
       [&](std::string_view line) {
-        if (line.empty()) {
-          ++tally.lines;
-          return;
-        }
+        if (line.empty()) return;
         LineFields fields = ReadCutLine(reading, line, scratch);
         tally.Note(fields.fault);
         if (fields.fault == LineFault::Directive) return;

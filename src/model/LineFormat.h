@@ -123,7 +123,8 @@ class LineReading {
 };
 
 // How many of a file's lines were skipped for each reason, and the number of the first of each
-// (lines count from 1, empty ones too, directives too).
+// (lines count from 1, directives too; empty lines, which the line rules ignore, do not count:
+// the LF of a pair CR LF that a block boundary splits ends one, which no editor shows).
 struct SkipTally {
   int64_t lines = 0;  // lines passed so far
   std::array<int64_t, kLineFaults> count{};

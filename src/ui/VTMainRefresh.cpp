@@ -38,18 +38,30 @@
 namespace vt {
 namespace {
 
+// The reason most of the Refresh's skipped lines were skipped for, over all its files.
+LineFault CommonestSkip(const RefreshOutcome& r) {
+  SkipTally all;
+  for (const FileSkips& file : r.files)
+    for (size_t f = 0; f < kLineFaults; ++f) all.count[f] += file.tally.count[f];
+  return all.Commonest();
+}
+
 // What a Refresh did, for the status bar: "F files read, U unchanged; " when the set has more
-// than one file, then "R lines read, A new, S skipped".
+// than one file, then "R lines read, A new, S skipped", and with skipped lines " (mostly REASON)".
 QString RefreshSummary(const RefreshOutcome& r) {
   auto tr = [](const char* text) { return QCoreApplication::translate("TfrmVTMain", text); };
   QString files;
   if (r.filesMatched > 1) {
     files = tr("%1 files read, %2 unchanged; ").arg(r.filesRead).arg(r.filesUnchanged);
   }
-  return files + tr("%1 lines read, %2 new, %3 skipped")
-                     .arg(r.lines.read)
-                     .arg(r.lines.added)
-                     .arg(r.lines.skipped);
+  QString summary = files + tr("%1 lines read, %2 new, %3 skipped")
+                                .arg(r.lines.read)
+                                .arg(r.lines.added)
+                                .arg(r.lines.skipped);
+  const LineFault commonest = CommonestSkip(r);
+  if (r.lines.skipped > 0 && commonest != LineFault::None)
+    summary += tr(" (mostly %1)").arg(QString::fromUtf8(FaultText(commonest)));
+  return summary;
 }
 
 }  // namespace

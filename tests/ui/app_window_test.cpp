@@ -71,7 +71,8 @@ TEST_F(AppWindowTest, RefreshReadsTheLogAndShowsTheCounters) {
   EXPECT_EQ(window_.visitsTotal()->text(), "3");
   EXPECT_EQ(window_.visitsToday()->text(), "1");
   EXPECT_EQ(window_.statusText(),
-            "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026");
+            "4 lines read, 3 new, 1 skipped (mostly too few fields); visits from 15 Dec 2026 to 22 "
+            "Dec 2026");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   RefreshAndWait();  // an unchanged log: nothing to read
@@ -91,7 +92,9 @@ TEST_F(AppWindowTest, ALongMessageEndsInAnEllipsisBeforeTheSpan) {
   QApplication::processEvents();  // lays out the bar
   auto* bar = qobject_cast<TvtStatusBar*>(window_.statusBar());
   ASSERT_NE(bar, nullptr);
-  const QString whole = "4 lines read, 3 new, 1 skipped; visits from 15 Dec 2026 to 22 Dec 2026";
+  const QString whole =
+      "4 lines read, 3 new, 1 skipped (mostly too few fields); visits from 15 Dec 2026 to 22 Dec "
+      "2026";
   EXPECT_EQ(window_.statusText(), whole);
   EXPECT_EQ(bar->toolTip(), whole);
   const QString shown = bar->ShownMessage();
