@@ -207,6 +207,11 @@ AgentFacts AgentRules::Facts(std::string_view agent, unsigned parts) const {
   return facts;
 }
 
+void AgentRules::Forget() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->remembered.clear();
+}
+
 void AgentRules::SetRemembering(bool on) const {
   std::lock_guard lock(impl_->mutex);
   impl_->remembering = on;

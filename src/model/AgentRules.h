@@ -45,6 +45,8 @@ class AgentRules {
   AgentFacts Facts(std::string_view agent, unsigned parts = kAllParts) const;
   // Whether Facts remembers; off, it matches every time (to measure what remembering gains).
   void SetRemembering(bool on) const;
+  // Drops what Facts remembered (to measure a first count).
+  void Forget() const;
 
  private:
   void ReadParts(std::string_view agent, unsigned parts, AgentFacts& facts) const;

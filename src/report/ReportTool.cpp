@@ -23,6 +23,7 @@
 #include "ReportJson.h"
 #include "Series.h"
 #include "SeriesText.h"
+#include "Summary.h"
 
 namespace vt {
 namespace {
@@ -233,6 +234,10 @@ std::string ReportTool::Usage() {
          "  --exclude-host PATTERN     leaves the hosts matching PATTERN out\n"
          "  --own-domain NAME          referrers from NAME and its subdomains count as none\n"
          "  --series                   prints the series of every view\n"
+         "  --summary                  prints the summary of every view's span: its totals\n"
+         "                             and top 10 pages, referrers, hosts, browsers,\n"
+         "                             systems, countries, networks, status codes and\n"
+         "                             missing pages, as CAPTION<TAB>COUNT<TAB>SHARE\n"
          "  --csv FILE                 writes the series of every view to FILE as CSV\n"
          "  --html FILE                writes a report of every view to FILE as one HTML page\n"
          "  --json FILE                writes the same report as JSON to FILE (- for standard\n"
@@ -318,6 +323,29 @@ void ReportTool::PrintSeries() {
     if (breakdown) out_ << ", " << series.Rows() << " rows";
     out_ << ViewOptionsText(view) << '\n'
          << SeriesTable(series, breakdown, previous ? &*previous : nullptr);
+  }
+}
+
+void ReportTool::PrintSummaries() {
+  for (int i = 0; i < project_.ViewCount; ++i) {
+    AViews& view = project_.Views[i];
+    RestoreEnteredSpan(view);
+    const SpanSummary s =
+        SummarizeSpan(view, project_.VisitTree, Compose(now_), project_.Exclude, project_.Pages);
+    const std::string head = "summary " + TerminalText(view.Name) + ": ";
+    out_ << head << "totals\n"
+         << "Visits\t" << s.visits << "\t-\nVisitors\t" << s.visitors << "\t-\nHits\t" << s.hits
+         << "\t-\nPages\t" << s.pages << "\t-\nBytes\t" << s.bytes << "\t-\nRobots left out\t"
+         << s.robotsLeftOut << "\t-\n";
+    for (const SummaryTable& t : s.tables) {
+      out_ << head << t.word << '\n';
+      if (!t.note.empty()) err_ << "vantrel-report: " << head << t.word << ": " << t.note << '\n';
+      for (const SummaryRow& r : t.rows) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f%%", r.share * 100);
+        out_ << TerminalText(r.caption) << '\t' << r.count << '\t' << share << '\n';
+      }
+    }
   }
 }
 
@@ -476,6 +504,8 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       project_.Exclude.OwnDomains.push_back(value());
     } else if (a == "--series") {
       PrintSeries();
+    } else if (a == "--summary") {
+      PrintSummaries();
     } else if (a == "--csv") {
       const std::string& file = value();
       WriteCsv(file);

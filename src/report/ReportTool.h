@@ -53,6 +53,7 @@ class ReportTool {
   // The previous span's series of view i, when it compares.
   std::optional<Series> EnteredPrevious(int i);
   void PrintSeries();
+  void PrintSummaries();
   void AddViewArg(std::string text);
   void SetFormatArg(const std::string& words);
   void SetHostArg(const std::string& word);

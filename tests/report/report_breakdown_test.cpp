@@ -162,5 +162,25 @@ TEST(ReportBreakdown, BrowserCountryAndStatusBasesByTheirWords) {
   EXPECT_NE(r.err.find("'colour' is not a base"), std::string::npos) << r.err;
 }
 
+TEST(ReportBreakdown, SummaryPrintsTotalsAndTopTablesWithShares) {
+  Dir dir;
+  std::string log = dir.Write("access.log", Log());
+  ToolResult r = RunTool(
+      {"--now", kNow, "--log", log, "--refresh", "--view", "Two;days;days;1;0", "--summary"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("summary Two: totals\nVisits\t5\t-\nVisitors\t5\t-\nHits\t5\t-\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("summary Two: pages\n/a.html\t3\t60.0%\n/b.zip\t1\t20.0%\n/robots.txt\t1\t20.0%\n"
+                 "summary Two: referrers\nblog.mysite.org\t1\t20.0%\n"
+                 "www.search.example\t1\t20.0%\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("summary Two: status\n200\t5\t100.0%\nsummary Two: missing\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace vt::testing

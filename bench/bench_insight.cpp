@@ -1,0 +1,106 @@
+// The figures of the agent, address and status bases on a 1M-line log of 20k distinct agents and
+// 200k hosts:
+//
+//   bench_insight LOG1M
+//
+// The first browser count runs with nothing remembered of the agents (once per round, after
+// Forget); the others are medians of alternating rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AgentRules.h"
+#include "Breakdown.h"
+#include "Error.h"
+#include "Project.h"
+#include "Summary.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int failures = 0;
+
+void Row(const std::string& figure, const std::string& target, double ms, double limitMs) {
+  bool pass = ms < limitMs;
+  std::printf("| %-52s | %-10s | %9.2f ms | %-4s |\n", figure.c_str(), target.c_str(), ms,
+              pass ? "pass" : "FAIL");
+  if (!pass) ++failures;
+}
+
+double Time(const std::function<void()>& f) {
+  auto start = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+vt::AViews TopView(int32_t category) {
+  vt::AViews view = vt::RelativeView("top", vt::Days, vt::Days, 29, 0);
+  view.UseCat = true;
+  view.Category = category;
+  view.WhichEles = vt::TopRows;
+  view.HowMany = 10;
+  return view;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_insight LOG1M\n");
+    return 2;
+  }
+  try {
+    vt::Project p;
+    p.LogFileName = argv[1];
+    const vt::CivilTime now{2026, 12, 20, 18, 0, 0};
+    double refresh = Time([&] { vt::RefreshLog(p, now, {}); });
+    for (int32_t base : {vt::BrowserBase, vt::CountryBase, vt::StatusBase}) {
+      vt::ACats cat;
+      cat.Name = std::to_string(base);
+      cat.Base = base;
+      cat.Others = vt::SeparateOthers;
+      vt::AddCategory(p, cat);
+    }
+    std::set<std::string> agents, hosts;
+    p.VisitTree.ForEach([&](const vt::AVisits& v) {
+      agents.insert(v.Agent.str());
+      hosts.insert(v.Host.str());
+    });
+    const vt::AgentRules& rules = vt::AgentRules::Installed();
+    vt::LogTime at = vt::Compose(now);
+    std::vector<double> first, cached, country, status, summary;
+    for (int round = 0; round < kRounds; ++round) {
+      rules.Forget();
+      first.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
+      cached.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
+      country.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
+      status.push_back(Time([&] { vt::ViewSeries(p, TopView(2), at); }));
+      summary.push_back(
+          Time([&] { vt::SummarizeSpan(TopView(0), p.VisitTree, at, p.Exclude, p.Pages); }));
+    }
+    std::printf("log: %zu distinct agents, %zu distinct hosts; refresh %.0f ms\n", agents.size(),
+                hosts.size(), refresh);
+    std::printf("| %-52s | %-10s | %12s | %-4s |\n", "figure (median of 5 rounds)", "target",
+                "measured", "");
+    Row("Browser Top 10, 30 days, first (nothing remembered)", "< 100 ms", Median(first), 100);
+    Row("Browser Top 10, 30 days, agents remembered", "< 30 ms", Median(cached), 30);
+    Row("Country Top 10, 30 days", "< 100 ms", Median(country), 100);
+    Row("Status Top 10, 30 days", "< 100 ms", Median(status), 100);
+    Row("Summary of 30 days (totals and nine tables)", "< 300 ms", Median(summary), 300);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_insight: %s\n", e.what());
+    return 1;
+  }
+  return failures == 0 ? 0 : 1;
+}
