@@ -5,6 +5,7 @@
 #include <new>
 
 #include "LineCutter.h"
+#include "Prefetch.h"
 #include "Text.h"
 #include "VisitIndex.h"
 
@@ -80,12 +81,12 @@ struct ShardedLoad::Shard {
       for (size_t i = 0; i < lines.size(); ++i) {
         // Another thread read the lines, so they are in its cache: the fields of the next one
         // and the texts they point to are asked for while this one is added.
-        if (i + 1 < lines.size()) {
+        if (b23switch::kAskLines && i + 1 < lines.size()) {
           const LineFields& next = read[lines[i + 1]];
-          __builtin_prefetch(&next);
-          __builtin_prefetch(next.host.data());
-          __builtin_prefetch(next.request.data());
-          __builtin_prefetch(next.agent.data());
+          Prefetch(&next);
+          Prefetch(next.host.data());
+          Prefetch(next.request.data());
+          Prefetch(next.agent.data());
         }
         Line(read[lines[i]]);
       }

@@ -114,6 +114,11 @@ inline constexpr bool kAskChain = false;  // a chain asks for the node after the
 #else
 inline constexpr bool kAskChain = true;
 #endif
+#ifdef VT_TREE_OFF_ASK_LINES
+inline constexpr bool kAskLines = false;  // the sharded load asks for the next line's texts
+#else
+inline constexpr bool kAskLines = true;
+#endif
 }  // namespace b23switch
 
 // The shortcuts a tree of T takes: its policy, less what the build switched off.
