@@ -408,9 +408,10 @@ void ShardedLoad::Finish(LoadStats& stats) {
 }
 
 // Merges the shards' runs by host into `tree`, which is empty; the shards are left empty. The
-// threads have ended: shards they did not list (none started) are listed here. The merged tree is
-// built of the shards' own nodes, with new ones only where those are too few, so the load ends
-// holding little more than the one tree.
+// threads have ended: shards they did not list (none started) are listed here. Every node of the
+// merged tree is at hand before the merge starts (the shards' spare ones and new ones), so that
+// running out of memory changes nothing; the nodes the runs give back as they go are freed at the
+// end, so the load ends holding little more than the one tree.
 void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   for (auto& shard : shards_) shard->List();
   texts_.clear();                      // the texts stay with the visits that use them
@@ -423,7 +424,7 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   }
   std::vector<size_t> heap;  // the shards with visits left, least first visit on top
   try {
-    stock.Reserve(B23Tree<AVisits>::StockFor(total, shards_.size()));
+    stock.Reserve(B23Tree<AVisits>::NodesFor(total));
     heap.reserve(shards_.size());
   } catch (const std::bad_alloc&) {
     // No room to build in one go: hand the visits over one at a time (an insertion of a visit

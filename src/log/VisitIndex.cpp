@@ -79,56 +79,12 @@ void Merge(AVisits& existing, LineVisit& c) {
   WidenSpan(existing, c.key.first, c.key.last);
 }
 
-// What the visits of a visitor's own texts on its path said of the time of its last line: the
-// line was after some (more than the session gap past their last hits) and before others. A line
-// whose time gets the same answers takes the same steps along the path; visits of other texts
-// answer by their texts alone.
-class TimeNotes {
- public:
-  void Clear() { after_ = before_ = false; }
-  bool Allow(LogTime time) const {
-    if (after_ && !(time > afterFirst_ && MoreThanApart(time, afterLast_, SessionGap)))
-      return false;
-    return !before_ || MoreThanApart(beforeFirst_, time, SessionGap);
-  }
-  void NoteAfter(const AVisits& v) {
-    if (!after_ || v.FirstTime > afterFirst_) afterFirst_ = v.FirstTime;
-    if (!after_ || v.LastTime > afterLast_) afterLast_ = v.LastTime;
-    after_ = true;
-  }
-  void NoteBefore(const AVisits& v) {
-    if (!before_ || v.FirstTime < beforeFirst_) beforeFirst_ = v.FirstTime;
-    before_ = true;
-  }
-
- private:
-  bool after_ = false, before_ = false;
-  LogTime afterFirst_, afterLast_;  // the latest first and last times of visits it was after
-  LogTime beforeFirst_;             // the earliest first time of visits it was before
-};
-
 // What the index keeps of a host while the host is in its cache: where the host's latest visitor
 // is in the tree.
 struct VisitorPlace {
   uint64_t hostHint = 0;  // HostHint of the host, 0 until worked out
   B23Finger<AVisits> finger;
-  Text agent;             // the finger is for this host with this agent
-  B23Path<AVisits> path;  // below the finger
-  TimeNotes notes;
-};
-
-// Hands what a descent passed to the notes: only keys of the line's own host can have its texts.
-struct NoteTaker {
-  TimeNotes& notes;
-  const LineVisit& line;
-  void Restarted() { notes.Clear(); }
-  void Passed(const AVisits* key, uint64_t hint, bool before) {
-    if (hint != line.hostHint || CompareVisitTexts(line.key, KeyOf(*key)) != 0) return;
-    if (before)
-      notes.NoteBefore(*key);
-    else
-      notes.NoteAfter(*key);
-  }
+  Text agent;  // the finger is for this host with this agent
 };
 
 }  // namespace
@@ -146,11 +102,9 @@ struct VisitIndex::Impl {
                     place.hostHint, {},
                     f.referrer,     {time, f.request, f.status, f.bytes, *pool}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
-    if (!place.finger.empty() && place.agent.SharesWith(visit.agent)) {
-      bool resume = place.notes.Allow(time);
-      if (tree.MergeFrom(visit, place.finger, place.path, resume, NoteTaker{place.notes, visit}))
-        return true;
-    }
+    if (!place.finger.empty() && place.agent.SharesWith(visit.agent) &&
+        tree.MergeFrom(visit, place.finger))
+      return true;
     tree.InsertWith(visit);
     PointFinger(place, visit);
     return true;
@@ -171,7 +125,6 @@ struct VisitIndex::Impl {
       return q != 0 ? q : CompareVisitTexts(visit.key, KeyOf(*v));
     });
     place.agent = visit.agent;
-    place.path.Drop();
   }
 
   B23Tree<AVisits>& tree;

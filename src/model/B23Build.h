@@ -200,33 +200,6 @@ inline size_t NodesInOrder(size_t n, int height, std::map<std::pair<size_t, int>
   return count;
 }
 
-// The walk of BuildInOrder's takes and records, counting the most nodes ever taken beyond those
-// that chains giving back a node for every two records have given.
-struct StockCount {
-  size_t chains;
-  size_t taken = 0, records = 0, most = 0;
-  void Take() {
-    ++taken;
-    size_t given = records > chains ? (records - chains + 1) / 2 : 0;
-    if (taken > given && taken - given > most) most = taken - given;
-  }
-};
-inline void CountInOrder(size_t n, int height, StockCount& count) {
-  count.Take();
-  if (height == 1) {
-    count.records += n;
-    return;
-  }
-  InOrderSplit split = SplitForBuild(n, height);
-  CountInOrder(split.left, height - 1, count);
-  ++count.records;
-  CountInOrder(split.middle, height - 1, count);
-  if (split.twoKeys) {
-    ++count.records;
-    CountInOrder(split.right, height - 1, count);
-  }
-}
-
 // Takes the subtree at n apart in the order of a walk without allocating: each node is read and
 // handed to `spare` as soon as it is reached, before any of its keys is placed, and every record
 // goes to the end of `chain`, which takes its nodes from `spare`. A node holds two records of the

@@ -57,33 +57,10 @@ class B23Finger {
   uint32_t epoch_ = 0;
 };
 
-// The way a descent went below a finger, so that a later descent that would take the same steps
-// can start where it ended. It holds while no node on it has changed; the tree checks that.
-template <class T>
-class B23Path {
- public:
-  void Drop() { steps_ = kUnusable; }
-
- private:
-  friend struct b23detail::FingerWalk<T>;
-  static constexpr uint8_t kMaxSteps = 16;  // two bits a step in sides_
-  static constexpr uint8_t kUnusable = 255;
-  uint32_t sides_ = 0;
-  uint8_t steps_ = kUnusable;
-  uint64_t versions_ = 0;  // the sum of the versions of the nodes it leaves
-};
-
-// Told nothing of a descent's steps.
-struct B23NoWatch {
-  void Restarted() {}
-  template <class T>
-  void Passed(const T*, uint64_t, bool) {}
-};
-
 namespace b23detail {
 
-// The descents that start or end at a finger, for B23Tree's FingerAt, Holds and MergeFrom (see
-// there). Without fingers no finger is handed out and none holds.
+// The descents that start at a finger, for B23Tree's FingerAt, Holds and MergeFrom (see there).
+// Without fingers no finger is handed out and none holds.
 template <class T>
 struct FingerWalk {
   static constexpr bool kOn = B23Uses<T>::kFingers;
@@ -123,24 +100,15 @@ struct FingerWalk {
 
   // The descent of MergeFrom from a finger that holds; `land(same)` merges the candidate into the
   // key it is Same with.
-  template <class C, class Watch, class Land>
-  static T* Merge(C& candidate, const B23Finger<T>& finger, B23Path<T>& path, bool resume,
-                  Watch& watch, Land&& land) {
+  template <class C, class Land>
+  static T* Merge(C& candidate, const B23Finger<T>& finger, Land&& land) {
     if constexpr (!kOn) {
-      (void)candidate, (void)finger, (void)path, (void)resume, (void)watch, (void)land;
+      (void)candidate, (void)finger, (void)land;
       return nullptr;
     } else {
-      B23Node<T>* n = resume && b23switch::kPathResume ? EndOf(finger, path) : nullptr;
-      if (!n) {
-        n = finger.node_;
-        path.sides_ = 0, path.steps_ = 0, path.versions_ = 0;
-        watch.Restarted();
-      }
-      while (n) {
+      for (B23Node<T>* n = finger.node_; n;) {
         Step<T> step = StepAt(candidate, n);
         if (step.same) return land(*step.same);
-        Note(path, n, step.side);
-        Tell(watch, n, step.side);
         n = ChildAt(n, step.side);
       }
       return nullptr;
@@ -148,38 +116,6 @@ struct FingerWalk {
   }
 
   static B23Node<T>* NodeOf(const B23Finger<T>& finger) { return finger.node_; }
-
- private:
-  // The node a path below the finger ends at, while no node on it has changed; else nullptr.
-  static B23Node<T>* EndOf(const B23Finger<T>& finger, const B23Path<T>& path) {
-    if (path.steps_ == 0 || path.steps_ == B23Path<T>::kUnusable) return nullptr;
-    B23Node<T>* n = finger.node_;
-    uint64_t versions = 0;
-    for (unsigned i = 0; i < path.steps_ && n; ++i) {
-      versions += n->Version;
-      n = ChildAt(n, static_cast<Side>((path.sides_ >> (2 * i)) & 3));
-    }
-    return n && versions == path.versions_ ? n : nullptr;
-  }
-  static void Note(B23Path<T>& path, const B23Node<T>* n, Side side) {
-    if (path.steps_ >= B23Path<T>::kMaxSteps) {
-      path.steps_ = B23Path<T>::kUnusable;
-      return;
-    }
-    path.sides_ |= static_cast<uint32_t>(side) << (2 * path.steps_);
-    ++path.steps_;
-    path.versions_ += n->Version;
-  }
-  // The keys a step tested, and on which side of each the candidate went.
-  template <class Watch>
-  static void Tell(Watch& watch, const B23Node<T>* n, Side side) {
-    if (side == Side::kLeft) {
-      watch.Passed(n->Key1, KeyHint(n, false), true);
-      return;
-    }
-    watch.Passed(n->Key1, KeyHint(n, false), false);
-    if (n->Key2) watch.Passed(n->Key2, KeyHint(n, true), side == Side::kMiddle);
-  }
 };
 
 }  // namespace b23detail

@@ -22,9 +22,9 @@ template <class T, bool = B23Uses<T>::kFingers>
 struct B23NodeVersion {};
 template <class T>
 struct B23NodeVersion<T, true> {
-  // How often its keys or children have changed: a finger or a path (see B23Finger.h) holds while
-  // the versions of its nodes stand. 32 bits a node: coming round takes over four billion changes
-  // of one node.
+  // How often its keys or children have changed: a finger (see B23Finger.h) holds while the
+  // version of its node stands. 32 bits a node: coming round takes over four billion changes of
+  // one node.
   uint32_t Version = 0;
 };
 

@@ -89,16 +89,6 @@ inline constexpr bool kWalkAhead = false;
 inline constexpr bool kWalkAhead = true;
 #endif
 // Shortcuts outside the policies, of the tree's callers and of its helpers.
-#ifdef VT_TREE_OFF_PATH_RESUME
-inline constexpr bool kPathResume = false;  // MergeFrom goes on from the end of a path
-#else
-inline constexpr bool kPathResume = true;
-#endif
-#ifdef VT_TREE_OFF_EXACT_STOCK
-inline constexpr bool kExactStock = false;  // StockFor counts a build's takes step for step
-#else
-inline constexpr bool kExactStock = true;
-#endif
 #ifdef VT_TREE_OFF_ASK_LEVELS
 inline constexpr bool kAskLevels = false;  // LevelAsk asks for several trees a level at a time
 #else

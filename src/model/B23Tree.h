@@ -121,7 +121,7 @@ class B23Tree {
   // The same tree as FromSorted's, of the n records that `next` gives in ascending order (each
   // call a pair of the next record and its hint), built of nodes from `stock`, which must hold
   // NodesFor(n) of them: nothing is allocated, so nothing fails halfway. `next` may give the stock
-  // nodes meanwhile.
+  // nodes meanwhile (a chain's spent ones, see B23Chain::Pop); they are left in it.
   template <class Next>
   static B23Tree FromInOrder(size_t n, Next&& next, B23NodeStock<T>& stock) noexcept {
     B23Tree tree;
@@ -140,18 +140,6 @@ class B23Tree {
     if (n == 0 || (kLoneForm && n == 1)) return 0;
     std::map<std::pair<size_t, int>, size_t> known;
     return b23detail::NodesInOrder(n, HeightFor(n), known);
-  }
-  // The nodes a stock must hold for FromInOrder of n records when `next` takes them from
-  // `chains` chains and gives each chain's spent nodes to the stock as it goes (see B23Chain::Pop):
-  // fewer than NodesFor(n), since the build takes most of its nodes after the chains have given
-  // them back. The build's order of takes and records depends on n alone, so it is counted here
-  // step for step, with every chain leaving a half-spent node.
-  static size_t StockFor(size_t n, size_t chains) {
-    if (n == 0 || (kLoneForm && n == 1)) return 0;
-    if constexpr (!b23switch::kExactStock) return NodesFor(n);
-    b23detail::StockCount count{chains};
-    b23detail::CountInOrder(n, HeightFor(n), count);
-    return count.most;
   }
   // Takes the tree apart without allocating: its records, in ascending order, go to the end of
   // `chain` in nodes of the tree's own, and the nodes not needed for that to `spare`. The tree is
@@ -335,21 +323,14 @@ class B23Tree {
 
   // Goes on with a candidate's descent from `finger`, a node on the path the candidate's own
   // descent from the root would take, where every node above has settled the candidate's
-  // direction without Same holding; or, when `resume` is true and `path` (a path below this
-  // finger) still holds, from the end of the path. Merges the candidate where the descent meets its
-  // equal and returns that record; returns nullptr, having changed nothing, when the finger no
-  // longer holds or the candidate would be placed as new: the caller then inserts it from the
-  // root.
-  //
-  // The steps taken are added to `path`; a descent from the finger itself starts it anew and
-  // first tells `watch.Restarted()`. `watch.Passed(key, hint, before)` hears of every key that
-  // settled a step of the descent and whether the candidate went before it (true) or after it.
-  template <class C, class Watch = B23NoWatch>
-  T* MergeFrom(C& candidate, const B23Finger<T>& finger, B23Path<T>& path, bool resume,
-               Watch&& watch = {}) requires B23Policy<T>::kFingers {
+  // direction without Same holding. Merges the candidate where the descent meets its equal and
+  // returns that record; returns nullptr, having changed nothing, when the finger no longer holds
+  // or the candidate would be placed as new: the caller then inserts it from the root.
+  template <class C>
+  T* MergeFrom(C& candidate, const B23Finger<T>& finger) requires B23Policy<T>::kFingers {
     using Walk = b23detail::FingerWalk<T>;
     if (!Walk::Holds(finger, epoch_)) return nullptr;
-    return Walk::Merge(candidate, finger, path, resume, watch, [&](T& same) -> T* {
+    return Walk::Merge(candidate, finger, [&](T& same) -> T* {
       if constexpr (JoinsSame<T>) {
         return Landing{*this, Walk::NodeOf(finger)}.Land(same, candidate);
       } else {

@@ -1,5 +1,4 @@
-// Fingers and paths: places in a visit tree that a search may resume from while the tree says
-// they hold.
+// Fingers: places in a visit tree that a search may go on from while the tree says they hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,49 +37,37 @@ TEST(B23Finger, HoldsUntilItsNodeChanges) {
   EXPECT_FALSE(B23Tree<AVisits>().Holds(B23Finger<AVisits>()));
 }
 
-// Counts the restarts of a descent.
-struct Restarts {
-  int& count;
-  void Restarted() { ++count; }
-  void Passed(const AVisits*, uint64_t, bool) {}
-};
-
 // One host with a visit every two hours, among visits of other hosts, so that its latest visit
-// lies levels below its finger: a merge from the finger records its path, and the next merge
-// resumes at the path's end while no node on it has changed.
-TEST(B23Path, ResumesAtItsEndWhileItsNodesStand) {
+// lies levels below its finger: a merge from the finger finds it there; a line that would be a new
+// visit, or a finger that no longer holds, leaves the tree as it was.
+TEST(B23Finger, MergesBelowItselfWhileItHolds) {
   B23Tree<AVisits> tree;
   constexpr int64_t kLast = 360 * 7200;
   for (int64_t t = 0; t <= kLast; t += 7200) {
     tree.Insert(VisitOf("m", t));
     for (char other : {'n', 'p', 'q'}) tree.Insert(VisitOf(std::string(1, other), t + 7));
   }
+  const size_t visits = tree.CountRecords();
   B23Finger<AVisits> finger = FingerFor(tree, "m");
   ASSERT_FALSE(finger.empty());
-  B23Path<AVisits> path;
-  int restarts = 0;
-  auto merge = [&](int64_t t, bool resume) {
+  auto merge = [&](int64_t t) {
     b23detail::Owned<AVisits> line{VisitOf("m", t)};
-    AVisits* merged = tree.MergeFrom(line, finger, path, resume, Restarts{restarts});
+    AVisits* merged = tree.MergeFrom(line, finger);
     if (!merged) delete line.record;
     return merged;
   };
-  AVisits* latest = merge(kLast + 10, false);
+  AVisits* latest = merge(kLast + 10);
   ASSERT_NE(latest, nullptr);
-  EXPECT_EQ(restarts, 1);
-  EXPECT_EQ(merge(kLast + 20, true), latest);
-  EXPECT_EQ(restarts, 1) << "resumed at the end of the path";
-  EXPECT_EQ(merge(kLast + 30, false), latest);
-  EXPECT_EQ(restarts, 2) << "told not to resume";
-  // A visit placed after the latest one changes the nodes at the end of the path.
+  EXPECT_EQ(latest->FirstTime, LogTime::FromSeconds(kLast));
+  EXPECT_EQ(latest->LastTime, LogTime::FromSeconds(kLast + 10));
+  EXPECT_EQ(merge(kLast + 20), latest);
+  EXPECT_EQ(merge(kLast + 7200), nullptr) << "a new visit is for a descent from the root";
+  EXPECT_EQ(tree.CountRecords(), visits);
   tree.Insert(VisitOf("m", kLast + 7200));
-  AVisits* fromRoot = tree.Insert(VisitOf("m", kLast + 40));
-  EXPECT_EQ(fromRoot, latest);
-  path.Drop();
-  if (tree.Holds(finger)) {
-    EXPECT_EQ(merge(kLast + 50, true), latest);
-    EXPECT_EQ(restarts, 3) << "a dropped path holds nowhere";
+  if (!tree.Holds(finger)) {
+    EXPECT_EQ(merge(kLast + 30), nullptr);
   }
+  EXPECT_EQ(tree.CountRecords(), visits + 1);
 }
 
 }  // namespace

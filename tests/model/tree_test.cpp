@@ -219,9 +219,9 @@ TEST(B23Tree, VisitTreesFilledInOrderKeepTheirNodesNearlyFull) {
   }
 }
 
-// A tree built from several chains at once, from a stock of only StockFor nodes: the chains give
-// their spent nodes back as the build goes on, and the build never runs dry.
-TEST(B23Tree, FromInOrderOfSeveralChainsNeedsOnlyStockForNodes) {
+// A tree built from several chains at once, from a stock of NodesFor nodes, while the chains give
+// their spent nodes back as the build goes on.
+TEST(B23Tree, FromInOrderOfSeveralChains) {
   for (size_t chains : {1u, 2u, 7u, 60u}) {
     for (size_t hosts : {2u, 3u, 8u, 81u, 700u, 2500u}) {
       SCOPED_TRACE(std::to_string(hosts) + " hosts in " + std::to_string(chains) + " chains");
@@ -232,8 +232,7 @@ TEST(B23Tree, FromInOrderOfSeveralChainsNeedsOnlyStockForNodes) {
       B23NodeStock<AVisits> stock;
       for (size_t c = 0; c < chains; ++c) shards[c].Unbuild(runs[c], stock);
 
-      const size_t want = B23Tree<AVisits>::StockFor(hosts, chains);
-      EXPECT_LE(want, B23Tree<AVisits>::NodesFor(hosts));
+      const size_t want = B23Tree<AVisits>::NodesFor(hosts);
       while (stock.size() > want) delete stock.Take();
       stock.Reserve(want);
       auto next = [&] {
