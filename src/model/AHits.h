@@ -29,7 +29,6 @@ struct B23Policy<AHits> {
   static constexpr bool kFingers = false;
   static constexpr bool kLending = false;
   static constexpr bool kLoneForm = true;
-  static constexpr bool kWalkAhead = false;
 };
 
 // Three-way hit order on (time, request, bytes, status); shared by the record and its candidates.

@@ -47,16 +47,14 @@ struct AVisits {
 };
 
 // The visit tree is the big one that a loader searches again and again, seldom in the cache: its
-// nodes keep their keys' host hints (OrderHint below) and versions for the loader's fingers, full
-// nodes lend to their siblings, and its walks ask ahead. It joins visits, so it keeps every visit
-// in a node.
+// nodes keep their keys' host hints (OrderHint below) and versions for the loader's fingers, and
+// full nodes lend to their siblings. It joins visits, so it keeps every visit in a node.
 template <>
 struct B23Policy<AVisits> {
   static constexpr bool kHints = true;
   static constexpr bool kFingers = true;
   static constexpr bool kLending = true;
   static constexpr bool kLoneForm = false;
-  static constexpr bool kWalkAhead = true;
 };
 
 // A log of one-hit visitors holds a visit and a hit per line: every byte of either counts.

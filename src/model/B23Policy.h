@@ -55,8 +55,6 @@ struct B23Policy {
   static constexpr bool kLending = false;
   // A tree of one record holds it without a node (never one with fingers or joins).
   static constexpr bool kLoneForm = true;
-  // ForEach asks for each node's keys and children as soon as the node is reached.
-  static constexpr bool kWalkAhead = false;
 };
 
 // The switches of a benchmark build: configuring with -DVANTREL_TREE_OFF=lending (a list; see
@@ -83,17 +81,7 @@ inline constexpr bool kLoneForm = false;
 #else
 inline constexpr bool kLoneForm = true;
 #endif
-#ifdef VT_TREE_OFF_WALK_AHEAD
-inline constexpr bool kWalkAhead = false;
-#else
-inline constexpr bool kWalkAhead = true;
-#endif
 // Shortcuts outside the policies, of the tree's callers and of its helpers.
-#ifdef VT_TREE_OFF_ASK_LEVELS
-inline constexpr bool kAskLevels = false;  // LevelAsk asks for several trees a level at a time
-#else
-inline constexpr bool kAskLevels = true;
-#endif
 #ifdef VT_TREE_OFF_ASK_ROOT
 inline constexpr bool kAskRoot = false;  // PrefetchRoot and PrefetchBelowRoot ask
 #else
@@ -120,7 +108,6 @@ struct B23Uses {
   // Fingers and joins point at nodes: their trees keep every record in one.
   static constexpr bool kLoneForm =
       B23Policy<T>::kLoneForm && b23switch::kLoneForm && !B23Policy<T>::kFingers && !JoinsSame<T>;
-  static constexpr bool kWalkAhead = B23Policy<T>::kWalkAhead && b23switch::kWalkAhead;
 
   static_assert(!B23Policy<T>::kHints || HasOrderHint<T>, "hints need OrderHint");
 };

@@ -152,33 +152,14 @@ class B23Tree {
     b23detail::UnbuildNodes(root, chain, spare);
   }
 
-  // Every record in ascending order. Trees that walk ahead (B23Policy::kWalkAhead) are the big
-  // ones, seldom in the cache: their walks are ForEachAhead's.
+  // Every record in ascending order.
   template <class F>
   void ForEach(F&& action) const {
     if (HoldsLone()) {
       action(*Lone());
       return;
     }
-    if constexpr (B23Uses<T>::kWalkAhead) {
-      b23detail::WalkInOrderAhead(static_cast<const B23Node<T>*>(root_), action);
-    } else {
-      b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
-    }
-  }
-  // The same as ForEach, quicker on a tree that is not in the cache: each node's keys and
-  // children are asked for before they are read.
-  template <class F>
-  void ForEachAhead(F&& action) const {
-    if (HoldsLone()) {
-      action(*Lone());
-      return;
-    }
-    if constexpr (b23switch::kWalkAhead) {
-      b23detail::WalkInOrderAhead(static_cast<const B23Node<T>*>(root_), action);
-    } else {
-      b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
-    }
+    b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
   }
   // Asks for the root (or the one record), for a walk or search that comes soon.
   void PrefetchRoot() const {
@@ -196,70 +177,6 @@ class B23Tree {
       Prefetch(root_->RightChild);
     }
   }
-  // Asks for the nodes and records of several small trees that are walked soon after, a level of
-  // all of them at a step: the reads of one level overlap across the trees, where a walk of one
-  // tree waits for each node in turn. A step reads the level asked for by the one before, so
-  // steps spread over other work find it come. Past kNodes nodes a level the rest is left to
-  // the walk. The trees must stay as they are until the last step.
-  class LevelAsk {
-   public:
-    static constexpr size_t kNodes = 256;
-    // Asks for the trees' roots (a lone record: the record).
-    void Start(const B23Tree* const* trees, size_t count) {
-      level_ = first_;
-      below_ = second_;
-      had_ = 0;
-      if constexpr (!b23switch::kAskLevels) return;
-      for (size_t i = 0; i < count; ++i) {
-        const B23Tree& tree = *trees[i];
-        if (tree.HoldsLone()) {
-          PrefetchRecord(tree.Lone());
-        } else if (tree.root_ && had_ < kNodes) {
-          Prefetch(tree.root_);
-          level_[had_++] = tree.root_;
-        }
-      }
-    }
-    // Asks for the records of the level asked for last and for the level below it; false once
-    // nothing is left to ask for.
-    bool Step() {
-      size_t next = 0;
-      for (size_t i = 0; i < had_; ++i) {
-        const B23Node<T>* n = level_[i];
-        PrefetchRecord(n->Key1);
-        next = Below(n->LeftChild, next);
-        next = Below(n->MiddleChild, next);
-        if (n->Key2) {
-          PrefetchRecord(n->Key2);
-          next = Below(n->RightChild, next);
-        }
-      }
-      std::swap(level_, below_);
-      had_ = next;
-      KeepAsks();
-      return had_ > 0;
-    }
-    // Start and every step.
-    void All(const B23Tree* const* trees, size_t count) {
-      Start(trees, count);
-      while (Step()) {
-      }
-    }
-
-   private:
-    size_t Below(const B23Node<T>* child, size_t next) {
-      if (!child || next == kNodes) return next;
-      Prefetch(child);
-      below_[next] = child;
-      return next + 1;
-    }
-
-    const B23Node<T>* first_[kNodes];
-    const B23Node<T>* second_[kNodes];
-    const B23Node<T>** level_ = first_;
-    const B23Node<T>** below_ = second_;
-    size_t had_ = 0;
-  };
   // Hands every record, in ascending order, to `take` (which owns it from then on) and releases
   // the nodes; the tree is empty afterwards.
   template <class F>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "B23Node.h"
-#include "Prefetch.h"
 
 namespace vt {
 namespace b23detail {
@@ -17,26 +16,6 @@ void WalkInOrder(const B23Node<T>* n, F& action) {
   if (n->Key2) {
     action(*n->Key2);
     WalkInOrder(n->RightChild, action);
-  }
-}
-
-// The same walk, asking for a node's keys and lower children as soon as the node is reached, so
-// that their reads overlap with the walk of its left subtree.
-template <class T, class F>
-void WalkInOrderAhead(const B23Node<T>* n, F& action) {
-  if (!n) return;
-  PrefetchRecord(n->Key1);
-  Prefetch(n->MiddleChild);
-  if (n->Key2) {
-    PrefetchRecord(n->Key2);
-    Prefetch(n->RightChild);
-  }
-  WalkInOrderAhead(n->LeftChild, action);
-  action(*n->Key1);
-  WalkInOrderAhead(n->MiddleChild, action);
-  if (n->Key2) {
-    action(*n->Key2);
-    WalkInOrderAhead(n->RightChild, action);
   }
 }
 

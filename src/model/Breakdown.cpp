@@ -1,7 +1,6 @@
 #include "Breakdown.h"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
@@ -205,7 +204,7 @@ class RowCounter {
   // Each hit counts in the row of its status code or class.
   void CountStatuses(const AVisits& v, int32_t bucket) {
     ++visit_;
-    v.Hits.ForEachAhead([&](const AHits& h) {
+    v.Hits.ForEach([&](const AHits& h) {
       auto [it, added] = statusRows_.try_emplace(h.Status, kNoRow);
       if (added) it->second = ClassifyFact(StatusFact(base_, h.Status));
       if (it->second != kNoRow) Mark(v, h, it->second, bucket);
@@ -266,7 +265,7 @@ class RowCounter {
       }
       if (!matched && m.othersRow != kNoRow) Mark(v, h, m.othersRow, bucket);
     };
-    v.Hits.ForEachAhead(each);
+    v.Hits.ForEach(each);
   }
 
   void Mark(const AVisits& v, const AHits& h, int32_t row, int32_t bucket) {
@@ -365,69 +364,15 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   return chosen;
 }
 
-// Visits to count from their hits, with their buckets; their hit trees are asked for before
-// they are counted.
-struct VisitBatch {
-  static constexpr size_t kSize = 8;
-  std::array<const AVisits*, kSize> visits;
-  std::array<int32_t, kSize> buckets;
-  std::array<const B23Tree<AHits>*, kSize> hits;
-  size_t n = 0;
-
-  bool Full() const { return n == kSize; }
-  void Add(const AVisits& v, int32_t bucket) {
-    visits[n] = &v;
-    buckets[n] = bucket;
-    hits[n] = &v.Hits;
-    ++n;
-  }
-};
-
-// Counts the batch, asking for the hit trees of the next batch (if any) a level at a time
-// between its visits, so that those reads arrive while this batch is counted.
-void CountBatch(RowCounter& counter, const VisitBatch& batch, const VisitBatch* next,
-                B23Tree<AHits>::LevelAsk& ask) {
-  constexpr size_t kVisitsAStep = 2;
-  bool asking = next != nullptr;
-  if (asking) ask.Start(next->hits.data(), next->n);
-  for (size_t i = 0; i < batch.n; ++i) {
-    if (asking && i % kVisitsAStep == kVisitsAStep - 1) asking = ask.Step();
-    counter.Count(*batch.visits[i], batch.buckets[i]);
-  }
-  while (asking) asking = ask.Step();
-}
-
 // Counts the visits of the tree in the layout's buckets into the counter.
-void CountRows(RowCounter& counter, const ACats& cat, const BucketLayout& layout,
-               const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter) {
+void CountRows(RowCounter& counter, const BucketLayout& layout, const MeasureCounter& measure,
+               const B23Tree<AVisits>& tree, VisitFilter& filter) {
   if (layout.Count() <= 0) return;
-  // Files are counted from the hits, which are seldom in the cache: while one batch of visits
-  // is counted, the hit trees of the next are asked for; a batch counted waits on few reads.
-  VisitBatch batches[2];
-  VisitBatch* filling = &batches[0];
-  VisitBatch* asked = nullptr;  // the batch whose hit trees have been asked for, to count next
-  B23Tree<AHits>::LevelAsk ask;
-  auto finish = [&](VisitBatch* b) {
-    if (asked) {
-      CountBatch(counter, *asked, b, ask);
-    } else if (b) {
-      ask.All(b->hits.data(), b->n);
-    }
-    asked = b;
-  };
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return measure.Wanted(v); },
       [&](const AVisits& v) {
-        const int32_t k = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
-        if (!ByHits(cat.Base)) return counter.Count(v, k);
-        filling->Add(v, k);
-        if (!filling->Full()) return;
-        finish(filling);
-        filling = filling == &batches[0] ? &batches[1] : &batches[0];
-        filling->n = 0;
+        counter.Count(v, layout.IndexOf(v.FirstTime.Seconds()).value_or(-1));
       });
-  if (filling->n > 0) finish(filling);
-  finish(nullptr);
   counter.Finish();
 }
 
@@ -465,7 +410,7 @@ Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisi
   VisitFilter filter(exclusions);
   MeasureCounter measure(view.Count, layout, pages);
   RowCounter counter(cat, exclusions.OwnDomains, measure, layout.Count());
-  CountRows(counter, cat, layout, measure, tree, filter);
+  CountRows(counter, layout, measure, tree, filter);
   RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));

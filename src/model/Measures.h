@@ -68,7 +68,7 @@ class MeasureCounter {
       if (auto k = layout_.IndexOf(v.FirstTime.Seconds())) add(*k, int64_t{1});
       return;
     }
-    v.Hits.ForEachAhead([&](const AHits& h) {
+    v.Hits.ForEach([&](const AHits& h) {
       const Amount a = OfHit(h);
       if (a.bucket >= 0 && a.amount != 0) add(a.bucket, a.amount);
     });

@@ -9,18 +9,4 @@ inline void Prefetch(const void* p) {
   __builtin_prefetch(p);
 }
 
-// A loop that only asks for lines has no effect the compiler must keep: a call of this in its
-// body keeps it.
-inline void KeepAsks() {
-  asm volatile("");
-}
-
-// Asks for a record. One whose size is not a whole number of cache lines (a visit's 56 bytes)
-// often spans two lines: both are asked for.
-template <class T>
-void PrefetchRecord(const T* record) {
-  Prefetch(record);
-  Prefetch(reinterpret_cast<const char*>(record) + sizeof(T) - 1);
-}
-
 }  // namespace vt

@@ -99,7 +99,7 @@ TEST(Exclusions, BatchedWalksCountAsVisitByVisit) {
   ex.LeaveOutRobots = true;
   ex.RobotAgents = {"crawl"};
   ex.ExcludedHosts = {"lan"};
-  std::string byVisit = Counted(v.Tree(), ex), batched, ahead, walked;
+  std::string byVisit = Counted(v.Tree(), ex), batched;
   VisitFilter filter(ex);
   filter.ForEachCounted(
       v.Tree(), [](const AVisits& x) { return x.Host.view() != "h1001.net"; },
@@ -107,9 +107,6 @@ TEST(Exclusions, BatchedWalksCountAsVisitByVisit) {
   std::string without = byVisit;
   without.erase(without.find("h1001.net "), 10);
   EXPECT_EQ(batched, without);
-  v.Tree().ForEach([&](const AVisits& x) { walked += x.Host.str(); });
-  v.Tree().ForEachAhead([&](const AVisits& x) { ahead += x.Host.str(); });
-  EXPECT_EQ(ahead, walked);
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ size_t NodesOf(const B23Node<AVisits>* n) {
 std::vector<std::pair<std::string, int64_t>> ShuffledVisits(size_t hosts, int each, unsigned seed) {
   std::vector<std::pair<std::string, int64_t>> visits;
   for (size_t h = 0; h < hosts; ++h) {
-    std::string host = h % 3 == 0 ? "host" + std::to_string(h) + ".example"
-                                  : "10.0." + std::to_string(h / 250) + "." + std::to_string(h % 250);
+    std::string host = h % 3 == 0
+                           ? "host" + std::to_string(h) + ".example"
+                           : "10.0." + std::to_string(h / 250) + "." + std::to_string(h % 250);
     for (int i = 0; i < each; ++i) visits.emplace_back(host, i * 3600);
   }
   std::shuffle(visits.begin(), visits.end(), std::mt19937(seed));
@@ -318,18 +319,12 @@ std::string Layout(const B23Tree<Num>& tree) {
 std::vector<int> Values(const B23Tree<Num>& tree) {
   std::vector<int> out;
   tree.ForEach([&](const Num& n) { out.push_back(n.value); });
-  std::vector<int> ahead;
-  tree.ForEachAhead([&](const Num& n) { ahead.push_back(n.value); });
-  EXPECT_EQ(out, ahead);
   return out;
 }
 // Everything a reader asks of a tree, against the records it should hold.
 void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
   tree.PrefetchRoot();
   tree.PrefetchBelowRoot();
-  B23Tree<Num> none;
-  const B23Tree<Num>* asked[] = {&tree, &none, &tree};
-  B23Tree<Num>::LevelAsk().All(asked, 3);
   EXPECT_EQ(Values(tree), values);
   EXPECT_EQ(tree.CountRecords(), values.size());
   EXPECT_EQ(tree.empty(), values.empty());
