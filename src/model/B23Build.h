@@ -11,7 +11,6 @@
 
 #include "B23Node.h"
 #include "B23Walk.h"
-#include "Prefetch.h"
 
 namespace vt {
 
@@ -90,10 +89,6 @@ class B23Chain {
       B23Node<T>* done = head_;
       head_ = done->LeftChild;
       if (!head_) tail_ = nullptr;
-      // The chain's nodes lie where the tree's were: the one after the next is asked for now.
-      if constexpr (b23switch::kAskChain) {
-        if (head_) Prefetch(head_->LeftChild);
-      }
       spent.Give(done);
       second_ = false;
     } else {

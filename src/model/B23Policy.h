@@ -87,11 +87,6 @@ inline constexpr bool kAskRoot = false;  // PrefetchRoot and PrefetchBelowRoot a
 #else
 inline constexpr bool kAskRoot = true;
 #endif
-#ifdef VT_TREE_OFF_ASK_CHAIN
-inline constexpr bool kAskChain = false;  // a chain asks for the node after the next
-#else
-inline constexpr bool kAskChain = true;
-#endif
 #ifdef VT_TREE_OFF_ASK_LINES
 inline constexpr bool kAskLines = false;  // the sharded load asks for the next line's texts
 #else
