@@ -84,16 +84,23 @@ ReportView ViewOf(const Project& project, AViews view, LogTime now) {
   out.wantedPeriods = layout.Wanted();
   out.periods = PeriodsOf(layout);
   for (int32_t r = 0; r < series.Rows(); ++r) out.rows.push_back(RowOf(series, r));
-  if (BreaksDown(project, view)) {
-    out.category = project.Cats[view.Category].Name;
-    AViews plain = view;
-    plain.UseCat = false;
-    out.periodTotals = RowOf(ViewSeries(project, plain, now), 0).counts;
-  } else {
-    out.periodTotals = out.rows.empty() ? std::vector<int64_t>() : out.rows.front().counts;
-  }
+  AViews plain = view;
+  plain.UseCat = false;
+  const Series whole = BreaksDown(project, view) ? ViewSeries(project, plain, now) : series;
+  if (BreaksDown(project, view)) out.category = project.Cats[view.Category].Name;
+  out.periodTotals = whole.Rows() > 0 ? RowOf(whole, 0).counts : std::vector<int64_t>();
   out.periodTotals.resize(out.periods.size());
-  for (int64_t n : out.periodTotals) out.total += n;
+  out.total = whole.Rows() > 0 ? whole.GrandTotal() : 0;
+  out.measure = MeasureWord(view.Count);
+  if (view.FoldBy == Fold::HoursOfDay) out.fold = "hours";
+  if (view.FoldBy == Fold::Weekdays) out.fold = "weekdays";
+  if (const std::optional<Series> before = PreviousViewSeries(project, plain, now)) {
+    std::vector<int64_t> counts(out.periods.size(), 0);
+    for (size_t k = 0; k < counts.size() && k < size_t(before->Buckets()); ++k)
+      counts[k] = before->Rows() > 0 ? before->At(0, int32_t(k)) : 0;
+    out.previous = std::move(counts);
+    out.previousTotal = before->Rows() > 0 ? before->GrandTotal() : 0;
+  }
   return out;
 }
 

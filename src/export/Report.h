@@ -62,10 +62,15 @@ struct ReportView {
   // of its rows (a visit may fall in several rows of a file category, or in none when the others
   // are ignored).
   std::vector<int64_t> periodTotals;
-  int64_t total = 0;
-  // A comparison with the previous span (the chart's outline, the list's previous and change)
-  // and the summary of the span (totals, top tables) become fields here when the core computes
-  // them; the writers then give each a section.
+  int64_t total = 0;               // of the span: visitors each once
+  std::string measure = "visits";  // what it counts: visits, visitors, hits, pages or bytes
+  std::string fold;                // "hours" or "weekdays" for a folded span; empty otherwise
+  // With the comparison on, the previous span's count in each period's place (all rows
+  // together) and its total; nothing otherwise.
+  std::optional<std::vector<int64_t>> previous;
+  int64_t previousTotal = 0;
+  // The summary of the span (totals, top tables) becomes a field here when the core computes
+  // it; the writers then give it a section.
 };
 
 struct Report {

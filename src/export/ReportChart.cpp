@@ -153,6 +153,21 @@ void AppendBars(std::string& out, const ReportView& view, const Scale& s) {
   }
 }
 
+// The previous span's value in each period's place, as an outline behind its bar.
+void AppendOutlines(std::string& out, const ReportView& view, const Scale& s) {
+  if (!view.previous) return;
+  const size_t n = view.periods.size();
+  const double slot = kPlotWidth / static_cast<double>(n);
+  const double width = std::max(slot * 0.9, 0.1);
+  for (size_t k = 0; k < n && k < view.previous->size(); ++k) {
+    const int64_t v = (*view.previous)[k];
+    if (v <= 0) continue;
+    const double x = kLeft + slot * static_cast<double>(k) + (slot - width) / 2;
+    const double y = s.Y(static_cast<double>(v));
+    AppendRect(out, x, y, width, kTop + kPlotHeight - y, " class=\"prev\"");
+  }
+}
+
 // One area per row, stacked in row order; the top row's outline is its area's edge.
 void AppendAreas(std::string& out, const ReportView& view, const Scale& s) {
   const size_t n = view.periods.size();
@@ -189,9 +204,14 @@ void AppendChart(std::string& out, const ReportView& view, const std::string& ta
          "\" data-periods=\"" + std::to_string(n) + "\" data-drawn=\"" +
          (areas ? "areas" : "bars") + "\" aria-label=\"Chart of " + HtmlText(view.name) + "\">";
   if (n > 0) {
-    const Scale scale = ScaleOf(StackHeights(view));
+    std::vector<int64_t> heights = StackHeights(view);
+    if (view.previous)
+      for (size_t k = 0; k < heights.size() && k < view.previous->size(); ++k)
+        heights[k] = std::max(heights[k], (*view.previous)[k]);
+    const Scale scale = ScaleOf(heights);
     AppendGrid(out, scale);
     out += "<g class=\"plot\">";
+    if (!areas) AppendOutlines(out, view, scale);
     areas ? AppendAreas(out, view, scale) : AppendBars(out, view, scale);
     out += "</g>";
     AppendCaptions(out, view);

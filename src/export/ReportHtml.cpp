@@ -61,6 +61,7 @@ nav ul{margin:0 0 12px;padding-left:20px}
 svg.chart{display:block;width:100%;height:auto;background:var(--panel);border-radius:4px}
 .grid line{stroke:var(--line);stroke-width:1}.grid text{fill:var(--muted);font-size:11px;text-anchor:end}
 .captions text{fill:var(--muted);font-size:11px;text-anchor:middle}
+rect.prev{fill:none;stroke:var(--fg);stroke-width:1.5;stroke-dasharray:4 3}
 rect.bar,.s0{fill:var(--s0)}.s1{fill:var(--s1)}.s2{fill:var(--s2)}.s3{fill:var(--s3)}
 .s4{fill:var(--s4)}.s5{fill:var(--s5)}.s6{fill:var(--s6)}.s7{fill:var(--s7)}
 path.area{fill-opacity:.85}
@@ -148,17 +149,20 @@ void AppendLinesByPeriod(std::string& out, const ReportView& view, const std::st
   const bool breakdown = !view.category.empty();
   out += "<table id=\"" + id + "\"><thead><tr><th>Period";
   for (const ReportRow& row : view.rows) out += "<th>" + HtmlText(row.caption);
-  if (breakdown) out += "<th>All visits";
+  if (breakdown) out += "<th>All " + view.measure;
+  if (view.previous) out += "<th>Previous span";
   out += "</thead><tbody>\n";
   for (size_t k = 0; k < view.periods.size(); ++k) {
     out += "<tr><td>" + HtmlText(view.periods[k].name);
     for (const ReportRow& row : view.rows) out += "<td>" + std::to_string(row.counts[k]);
     if (breakdown) out += "<td>" + std::to_string(view.periodTotals[k]);
+    if (view.previous) out += "<td>" + std::to_string((*view.previous)[k]);
     out += '\n';
   }
   out += "</tbody><tfoot><tr><th>Total";
   for (const ReportRow& row : view.rows) out += "<td>" + std::to_string(row.total);
   if (breakdown) out += "<td>" + std::to_string(view.total);
+  if (view.previous) out += "<td>" + std::to_string(view.previousTotal);
   out += "</tfoot></table>";
 }
 
@@ -195,7 +199,14 @@ void AppendView(std::string& out, const ReportView& view, size_t number) {
          "</h2><p class=\"span\">" + HtmlText(view.span) + " \u00b7 " + HtmlText(view.entered) +
          ", by " + view.grouping;
   if (!view.category.empty()) out += " \u00b7 by category " + HtmlText(view.category);
-  out += " \u00b7 " + std::to_string(view.total) + " visits</p>";
+  out += " \u00b7 " + std::to_string(view.total) + " " + view.measure;
+  if (view.fold == "hours") out += " \u00b7 by hour of the day";
+  if (view.fold == "weekdays") out += " \u00b7 by day of the week";
+  if (view.previous) {
+    out += " \u00b7 previous span " + std::to_string(view.previousTotal) + " " + view.measure +
+           " (outlined)";
+  }
+  out += "</p>";
   AppendChart(out, view, id + "-table");
   AppendLegend(out, view);
   // The comparison with the previous span and the summary of the span get their parts here.

@@ -42,6 +42,10 @@ Json ViewJson(const ReportView& v) {
   view["periods"] = std::move(periods);
   view["rows"] = std::move(rows);
   view["totals"] = {{"periods", v.periodTotals}, {"total", v.total}};
+  view["measure"] = v.measure;
+  view["fold"] = v.fold.empty() ? Json(nullptr) : Json(v.fold);
+  view["previous"] =
+      v.previous ? Json{{"periods", *v.previous}, {"total", v.previousTotal}} : Json(nullptr);
   return view;
 }
 

@@ -161,7 +161,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     page = os.path.abspath(os.path.join(work, "report.html"))
     subprocess.run([tool, "--now", "2015-05-21T00:00:00", "--log", log, "--refresh",
-                    "--view", "Days;days;dates;2015-05-17;2015-05-20",
+                    "--view", "Days;days;dates;2015-05-19;2015-05-20;count=hits;compare",
                     "--view", "Hours;hours;dates;2015-05-17;2015-05-20",
                     "--cat", "Browsers;agent;group;<script>alert(1)</script>=Firefox;Chrome;bot",
                     "--view", "Browsers by hour;hours;dates;2015-05-17;2015-05-20;cat=Browsers:all",

@@ -40,7 +40,9 @@ def main():
             "--cat", "Pages;file;group;/presentations/*;/blog/*",
             "--view", "Pages;days;dates;2015-05-20;2015-05-17;cat=Pages:all",
             "--cat", "Agents;agent;separate",
-            "--view", "Top agents;weeks;weeks;1;0;cat=Agents:top:5"],
+            "--view", "Top agents;weeks;weeks;1;0;cat=Agents:top:5",
+            "--view", "Hits compared;days;dates;2015-05-18;2015-05-20;count=hits;compare",
+            "--view", "Visitors by hour;hours;dates;2015-05-17;2015-05-20;count=visitors;fold=hours"],
         "saved": read + ["--view", "Days;days;days;3;0", "--save", saved, "--open", saved],
     }
     failures = 0
@@ -65,16 +67,23 @@ def main():
 
 
 def check_counts(name, report):
-    """What the schema cannot say: rows and totals fit the periods."""
+    """What the schema cannot say: rows and totals fit the periods (a visitor counts once in a
+    total, so a total of visitors may be less than its periods' sum)."""
     problems = 0
     for view in report["views"]:
         n = len(view["periods"])
+        fits = (lambda s, t: t <= s) if view["measure"] == "visitors" else (lambda s, t: s == t)
+        previous = view["previous"]
+        if previous is not None and (len(previous["periods"]) != n
+                                     or not fits(sum(previous["periods"]), previous["total"])):
+            print("%s: view %s: the previous span does not fit its periods" % (name, view["name"]))
+            problems += 1
         for row in view["rows"]:
-            if len(row["counts"]) != n or sum(row["counts"]) != row["total"]:
+            if len(row["counts"]) != n or not fits(sum(row["counts"]), row["total"]):
                 print("%s: view %s: row %s does not fit its periods" % (name, view["name"], row["caption"]))
                 problems += 1
         totals = view["totals"]
-        if len(totals["periods"]) != n or sum(totals["periods"]) != totals["total"]:
+        if len(totals["periods"]) != n or not fits(sum(totals["periods"]), totals["total"]):
             print("%s: view %s: totals do not fit its periods" % (name, view["name"]))
             problems += 1
         if view["category"] is None and view["rows"][0]["counts"] != totals["periods"]:
