@@ -2,7 +2,9 @@
 
 #include "Pattern.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +17,7 @@
 
 #include "AppSettings.h"
 #include "FormKit.h"
+#include "LineFormat.h"
 #include "LoadTypes.h"
 #include "Platform.h"
 
@@ -52,12 +55,12 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   setWindowTitle(tr("Options"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumSize(417, 271);
-  resize(417, 271);
+  setMinimumSize(417, 301);
+  resize(417, 301);
   setFont(FormFont(11));
 
   optionPages_ = new QTabWidget(this);
-  optionPages_->setGeometry(0, 0, 417, 233);
+  optionPages_->setGeometry(0, 0, 417, 263);
   optionPages_->setFont(FormFont(13));
   logFilePage_ = new QWidget;
   domainPage_ = new QWidget;
@@ -86,14 +89,15 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   followLog_->setToolTip(
       tr("Read what the log gains as the server writes it, without pressing Refresh"));
 
+  BuildFormatRow();
   BuildDomainPage();
   BuildLoadingPage();
 
   ok_ = new QPushButton(tr("&OK"), this);
-  ok_->setGeometry(240, 240, 81, 25);
+  ok_->setGeometry(240, 270, 81, 25);
   ok_->setDefault(true);
   cancel_ = new QPushButton(tr("&Cancel"), this);
-  cancel_->setGeometry(328, 240, 81, 25);
+  cancel_->setGeometry(328, 270, 81, 25);
   cancel_->setAutoDefault(false);
 
   connect(button1_, &QPushButton::clicked, this, &TfrmOptions::Button1Click);
@@ -115,10 +119,10 @@ void TfrmOptions::resizeEvent(QResizeEvent* event) {
 void TfrmOptions::LayOut() {
   if (!ok_) return;
   const int wider = width() - 417;
-  const int taller = height() - 271;
-  optionPages_->setGeometry(0, 0, 417 + wider, 233 + taller);
-  ok_->move(240 + wider, 240 + taller);
-  cancel_->move(328 + wider, 240 + taller);
+  const int taller = height() - 301;
+  optionPages_->setGeometry(0, 0, 417 + wider, 263 + taller);
+  ok_->move(240 + wider, 270 + taller);
+  cancel_->move(328 + wider, 270 + taller);
   const int share = wider / 3;
   ownHeading_->resize(128 + share, 17);
   ownDomains_->setGeometry(8, 22, 128 + share, 138 + taller);
@@ -213,6 +217,14 @@ void TfrmOptions::LoadExclusions(const Exclusions& exclusions) {
 }
 
 void TfrmOptions::OkClick() {
+  KeepFormat();
+  for (const LogEntryFormat& f : EntryFormats()) {
+    if (std::string fault = FormatProblem(f.format); !fault.empty()) {
+      optionPages_->setCurrentWidget(logFilePage_);
+      platform_.ShowError(this, QString::fromStdString(fault));
+      return;
+    }
+  }
   for (const std::string& host : StoreExclusions().ExcludedHosts) {
     if (std::string fault = HostPatternFault(host); !fault.empty()) {
       optionPages_->setCurrentWidget(domainPage_);
@@ -332,6 +344,94 @@ void TfrmOptions::BrowseLogClick() {
   if (!chosen) return;
   auto* item = NewEntryItem(*chosen, false, moreLogs_);
   moreLogs_->setCurrentItem(item);
+}
+
+namespace {
+
+constexpr int kFormatRole = Qt::UserRole + 7;
+constexpr int kForwardedRole = Qt::UserRole + 8;
+
+LogEntryFormat FormatOfItem(const QListWidgetItem* item) {
+  const QVariant words = item->data(kFormatRole);
+  if (!words.isValid()) return LogEntryFormat();  // a new entry: auto
+  return {words.toString().toStdString(),
+          item->data(kForwardedRole).toBool() ? HostChoice::Forwarded : HostChoice::Client};
+}
+
+void SetItemFormat(QListWidgetItem* item, const LogEntryFormat& f) {
+  item->setData(kFormatRole, QString::fromStdString(f.format));
+  item->setData(kForwardedRole, f.host == HostChoice::Forwarded);
+}
+
+}  // namespace
+
+// Below the log file: the format of the entry chosen last, typed or picked from the presets, and
+// whether its visitor is the forwarded address.
+void TfrmOptions::BuildFormatRow() {
+  formatLabel_ = MakeHeading(logFilePage_, {8, 192, 57, 19}, tr("Fo&rmat"), FormFont(16));
+  entryFormat_ = new QComboBox(logFilePage_);
+  entryFormat_->setGeometry(72, 192, 140, 23);
+  entryFormat_->setEditable(true);
+  entryFormat_->setInsertPolicy(QComboBox::NoInsert);
+  entryFormat_->addItem(QString::fromUtf8(kAutoFormat.data(), int(kAutoFormat.size())));
+  for (std::string_view name : PresetNames())
+    entryFormat_->addItem(QString::fromUtf8(name.data(), int(name.size())));
+  entryFormat_->setToolTip(
+      tr("The format of the log chosen last (the log file, or the further log selected): auto, a "
+         "preset, or apache:STRING, nginx:STRING, json:MAPPING"));
+  formatLabel_->setBuddy(entryFormat_);
+  forwardedHost_ = new QCheckBox(tr("Visitor is X-Forwarded-For"), logFilePage_);
+  forwardedHost_->setGeometry(220, 192, 192, 22);
+  forwardedHost_->setToolTip(
+      tr("Behind a proxy: count the first address of X-Forwarded-For as the visitor"));
+  connect(entryFormat_, &QComboBox::editTextChanged, this, [this] { KeepFormat(); });
+  connect(forwardedHost_, &QCheckBox::toggled, this, [this] { KeepFormat(); });
+  connect(moreLogs_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) ShowFormatOf(row);
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == logFile_ || now == button1_) ShowFormatOf(-1);
+  });
+  ShowFormatOf(-1);
+}
+
+void TfrmOptions::ShowFormatOf(int target) {
+  formatTarget_ = target;
+  const QListWidgetItem* item = target >= 0 ? moreLogs_->item(target) : nullptr;
+  const LogEntryFormat f = item ? FormatOfItem(item) : logFileFormat_;
+  showingFormat_ = true;
+  entryFormat_->setEditText(QString::fromStdString(f.format));
+  forwardedHost_->setChecked(f.host == HostChoice::Forwarded);
+  showingFormat_ = false;
+}
+
+void TfrmOptions::KeepFormat() {
+  if (showingFormat_) return;
+  const LogEntryFormat f{entryFormat_->currentText().trimmed().toStdString(),
+                         forwardedHost_->isChecked() ? HostChoice::Forwarded : HostChoice::Client};
+  if (formatTarget_ < 0) {
+    logFileFormat_ = f;
+  } else if (QListWidgetItem* item = moreLogs_->item(formatTarget_)) {
+    SetItemFormat(item, f);
+  }
+}
+
+void TfrmOptions::SetEntryFormats(const std::vector<LogEntryFormat>& formats) {
+  logFileFormat_ = formats.empty() ? CombinedEntry() : formats[0];
+  for (int i = 0; i < moreLogs_->count(); ++i) {
+    const size_t at = static_cast<size_t>(i) + 1;
+    SetItemFormat(moreLogs_->item(i), at < formats.size() ? formats[at] : CombinedEntry());
+  }
+  ShowFormatOf(-1);
+}
+
+std::vector<LogEntryFormat> TfrmOptions::EntryFormats() const {
+  std::vector<LogEntryFormat> formats{logFileFormat_};
+  for (int i = 0; i < moreLogs_->count(); ++i) {
+    const QListWidgetItem* item = moreLogs_->item(i);
+    if (!item->text().trimmed().isEmpty()) formats.push_back(FormatOfItem(item));
+  }
+  return formats;
 }
 
 }  // namespace vt

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "Exclusions.h"
+#include "LogSet.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
@@ -57,6 +59,15 @@ class TfrmOptions : public QDialog {
   QPushButton* addLog() const { return addLog_; }
   QPushButton* removeLog() const { return removeLog_; }
   QPushButton* browseLog() const { return browseLog_; }
+  // The format of the entry chosen last (the log file, or the further entry selected), and
+  // whether its visitor is X-Forwarded-For's first address.
+  QComboBox* entryFormat() const { return entryFormat_; }
+  QCheckBox* forwardedHost() const { return forwardedHost_; }
+  // The formats of the log file and of the further entries, in the order of SetMoreLogTexts
+  // (call it first); an entry without one reads as combined. EntryFormats gives the log file's,
+  // then those of the entries MoreLogTexts lists.
+  void SetEntryFormats(const std::vector<LogEntryFormat>& formats);
+  std::vector<LogEntryFormat> EntryFormats() const;
 
   // The further entries of the log set, in order; MoreLogTexts leaves out empty ones.
   void SetMoreLogTexts(const QStringList& entries);
@@ -93,7 +104,8 @@ class TfrmOptions : public QDialog {
   void RemoveLogClick();
   // Browses for a log file and adds it as a further entry; a cancel adds nothing.
   void BrowseLogClick();
-  // Accepts, unless an excluded host is an address block that can never match: that is shown.
+  // Accepts, unless an excluded host is an address block that can never match, or an entry's
+  // format is wrong: that is shown.
   void OkClick();
 
  protected:
@@ -108,6 +120,10 @@ class TfrmOptions : public QDialog {
   // Runs the file dialog for a log; the chosen file's full name.
   std::optional<QString> ChooseLogFile(const QString& near);
   QPushButton* MakePageButton(const QString& text, int top);
+  void BuildFormatRow();
+  // The format row shows the format of entry `target` (-1: the log file, else a further row).
+  void ShowFormatOf(int target);
+  void KeepFormat();
 
   Platform& platform_;
   QString lastChosen_;
@@ -136,6 +152,12 @@ class TfrmOptions : public QDialog {
   QPushButton* addLog_ = nullptr;
   QPushButton* removeLog_ = nullptr;
   QPushButton* browseLog_ = nullptr;
+  QLabel* formatLabel_ = nullptr;
+  QComboBox* entryFormat_ = nullptr;
+  QCheckBox* forwardedHost_ = nullptr;
+  LogEntryFormat logFileFormat_;
+  int formatTarget_ = -1;
+  bool showingFormat_ = false;  // the row is being filled: its change signals keep nothing
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

@@ -551,6 +551,10 @@ void TfrmVTMain::GeneralClick() {
       more << QFile::decodeName(QByteArray::fromStdString(entry));
     }
     dialog.SetMoreLogTexts(more);
+    std::vector<LogEntryFormat> formats;
+    for (size_t i = 0; i <= project_.MoreLogFiles.size(); ++i)
+      formats.push_back(EntryFormatOf(project_, i));
+    dialog.SetEntryFormats(formats);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     AppSettings().SetLoadThreads(dialog.loadThreads()->value());
     const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
@@ -566,6 +570,8 @@ void TfrmVTMain::GeneralClick() {
         literalPaths != project_.LiteralLogPaths)
       MarkModified();
     SetLogSet(project_, logFile, std::move(moreLogs));
+    if (dialog.EntryFormats() != project_.LogFormats) MarkModified();
+    project_.LogFormats = dialog.EntryFormats();
     project_.LiteralLogPaths = std::move(literalPaths);
     RememberLogFolder(dialog.logFile()->text());
     if (dialog.followLog()->isChecked() != project_.FollowLog) MarkModified();

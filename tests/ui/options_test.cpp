@@ -3,6 +3,7 @@
 #include "Options.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -202,6 +203,11 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-domain.png"))));
   dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-loading.png"))));
+  dialog.logFile()->setText("/var/log/apache2/access.log*");
+  dialog.SetMoreLogTexts({"/var/log/apache2/other_vhosts_access.log*", "/srv/caddy/*.json"});
+  dialog.SetEntryFormats({{"auto", HostChoice::Client}, {"vhost_combined", HostChoice::Client}});
+  dialog.optionPages()->setCurrentWidget(dialog.logFilePage());
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-logfile.png"))));
 }
 
 std::vector<std::string> Texts(const QListWidget* list) {
@@ -280,6 +286,38 @@ TEST_F(OptionsTest, AnAddressBlockThatCanNeverMatchIsRefusedOnOk) {
     return dialog.result();
   });
   EXPECT_EQ(window_.project().Exclude.ExcludedHosts, std::vector<std::string>{"10.0.0.0/8"});
+}
+
+// Each entry keeps its format: the row below the log file shows and edits the format of the entry
+// chosen last; an entry of an older project reads as combined, a new one as auto; a wrong format
+// is refused on OK.
+TEST_F(OptionsTest, EachEntryHasItsFormatAndAWrongOneIsRefused) {
+  window_.project().LogFileName = "/var/log/a.log";
+  window_.project().MoreLogFiles = {"/var/log/b.log"};
+  General([this](TfrmOptions& dialog) {
+    EXPECT_EQ(dialog.entryFormat()->currentText(), "combined");  // no format record
+    dialog.entryFormat()->setEditText("vhost_combined");
+    dialog.moreLogs()->setCurrentRow(0);
+    EXPECT_EQ(dialog.entryFormat()->currentText(), "combined");
+    dialog.entryFormat()->setEditText("nginx:$remote_addr [$time_local]");
+    dialog.forwardedHost()->setChecked(true);
+    dialog.addLog()->click();
+    dialog.moreLogs()->currentItem()->setText("/var/log/c.log");
+    EXPECT_EQ(dialog.entryFormat()->currentText(), "auto");
+    dialog.entryFormat()->setEditText("apache:%h %{x");
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(platform_.errors.size(), 1);
+    dialog.entryFormat()->setEditText("caddy");
+    dialog.okButton()->click();
+    return dialog.result();
+  });
+  const std::vector<LogEntryFormat> want = {
+      {"vhost_combined", HostChoice::Client},
+      {"nginx:$remote_addr [$time_local]", HostChoice::Forwarded},
+      {"caddy", HostChoice::Client}};
+  EXPECT_EQ(window_.project().LogFormats, want);
+  EXPECT_TRUE(window_.isWindowModified());
 }
 
 }  // namespace
