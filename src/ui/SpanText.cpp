@@ -47,15 +47,16 @@ QString CountText(int64_t n, int32_t unit) {
       QT_TRANSLATE_NOOP("vt::SpanText", "hour"),
       QT_TRANSLATE_NOOP("vt::SpanText", "day"),
       QT_TRANSLATE_NOOP("vt::SpanText", "week"),
-      QT_TRANSLATE_NOOP("vt::SpanText", "month"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "period of 28 days"),
       QT_TRANSLATE_NOOP("vt::SpanText", "calendar month"),
       QT_TRANSLATE_NOOP("vt::SpanText", "year")};
-  const char* const plural[kLastPeriodUnit] = {QT_TRANSLATE_NOOP("vt::SpanText", "hours"),
-                                               QT_TRANSLATE_NOOP("vt::SpanText", "days"),
-                                               QT_TRANSLATE_NOOP("vt::SpanText", "weeks"),
-                                               QT_TRANSLATE_NOOP("vt::SpanText", "months"),
-                                               QT_TRANSLATE_NOOP("vt::SpanText", "calendar months"),
-                                               QT_TRANSLATE_NOOP("vt::SpanText", "years")};
+  const char* const plural[kLastPeriodUnit] = {
+      QT_TRANSLATE_NOOP("vt::SpanText", "hours"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "days"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "weeks"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "periods of 28 days"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "calendar months"),
+      QT_TRANSLATE_NOOP("vt::SpanText", "years")};
   if (unit < 1 || unit > kLastPeriodUnit) return QString::number(n);
   return QString("%1 %2").arg(n).arg(Tr(n == 1 ? singular[unit - 1] : plural[unit - 1]));
 }
