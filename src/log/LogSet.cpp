@@ -169,6 +169,7 @@ struct SetFile {
 struct EntryFormats {
   const std::vector<LogEntryFormat>& formats;
   std::vector<std::string>& problems;
+  const AddressRule& addresses;
   std::map<size_t, LineFormatPtr> made;
   std::set<size_t> told;
 
@@ -205,7 +206,7 @@ constexpr size_t kDetectBytes = 64 << 10;
 // Chooses the format of a planned file, still open: its entry's, or with "auto" the one its state
 // says it was read in, or else the one its first lines are in. A file that no format reads, or
 // whose entry names a wrong format, is refused: it is not read and keeps its state.
-void ChooseFormat(SetFile& f, EntryFormats& entries) {
+void ChooseLineFormat(SetFile& f, EntryFormats& entries) {
   f.refused = false;
   f.chosen.clear();
   f.directive = f.before ? f.before->directive : std::string();
@@ -243,6 +244,12 @@ void ChooseFormat(SetFile& f, EntryFormats& entries) {
     entries.problems.push_back(UndetectedMessage(f.path, d));
     f.refused = true;
   }
+}
+
+// The format chosen, reading the addresses as the project keeps them (see Addresses.h).
+void ChooseFormat(SetFile& f, EntryFormats& entries) {
+  ChooseLineFormat(f, entries);
+  if (!f.refused && f.format) f.format = WithAddressRule(f.format, entries.addresses);
 }
 
 // Decides where a plain file's read starts: after the text of a state that it still holds, its
@@ -478,7 +485,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   RefreshStats stats;
   LogReadState next;
   const StateIndex states(state);
-  EntryFormats formats{options.formats, stats.problems, {}, {}};
+  EntryFormats formats{options.formats, stats.problems, options.addresses, {}, {}};
   std::vector<SetFile> files =
       PlanAll(entries, stats.problems, states, next, options.stop, formats);
   SortOldestFirst(files);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AVisits.h"
+#include "Addresses.h"
 #include "B23Tree.h"
 #include "Decoder.h"
 #include "LineFormat.h"
@@ -77,6 +78,8 @@ struct RefreshOptions {
   // The format of each entry, in the entries' order; an entry past the end is read as
   // CombinedEntry().
   std::vector<LogEntryFormat> formats;
+  // How the lines' addresses enter the tree (see Addresses.h).
+  AddressRule addresses;
 };
 
 // The lines of one file that a Refresh read, and why those it skipped were.

@@ -49,6 +49,11 @@ RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshO
   RefreshOutcome outcome;
   RefreshOptions withFormats = options;
   withFormats.formats = project.LogFormats;
+  // The secret is the caller's (it is never in the project); the handling is the project's.
+  withFormats.addresses.mode = project.Addresses;
+  if (project.Addresses == AddressMode::Hashed && options.addresses.secret.empty()) {
+    throw Error("The project hashes addresses: it needs the address secret (--address-secret FILE)");
+  }
   static_cast<RefreshStats&>(outcome) =
       RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, withFormats);
   if (outcome.filesMatched == 0 && !outcome.problems.empty()) {

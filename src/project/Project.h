@@ -51,7 +51,9 @@ struct RefreshOutcome : RefreshStats {
 };
 
 // Reads what is new in the project's log set into its visit tree (see RefreshLogSet) and counts
-// the visits (today: the day of `now`), loading on options.threads threads (the same visits for
+// the visits (today: the day of `now`), with the addresses as the project keeps them (the secret
+// of hashing from options.addresses; without one a hashing project's Refresh throws and reads
+// nothing), loading on options.threads threads (the same visits for
 // any number, see LogLoader). Throws vt::Error when no log is set, or when no file of
 // the set could be read at all (the message lists each problem; the tree is then unchanged).
 // Otherwise the problems are in the outcome, for the caller to show after the counts. A set

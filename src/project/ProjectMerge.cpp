@@ -46,11 +46,17 @@ void CheckStop(const MergeOptions& options) {
 // A file's visits as an ordered run. A file written by this program holds them so already; one
 // that does not (written by hand, or by a program with another order) is put in order the plain
 // way, by inserting each into a tree.
-VisitRun RunOfFile(const std::string& file, const MergeOptions& options) {
+VisitRun RunOfFile(const std::string& file, AddressMode addresses, const MergeOptions& options) {
   ProjectFileContents contents;
   {
     ProjectLock reading(file, options.lockWait);
-    ReadProjectFile(file, true, contents);
+    ReadProjectFile(file, false, contents);
+  }
+  if (contents.Settings.Addresses != addresses) {
+    throw Error(Quoted(file) + " keeps addresses " +
+                std::string(AddressModeName(contents.Settings.Addresses)) + ", the project " +
+                std::string(AddressModeName(addresses)) + ": its visits would not join, so it is " +
+                "not merged");
   }
   VisitRun run = std::move(contents.Visits);
   if (IsOrderedRun(run)) return run;
@@ -77,7 +83,7 @@ MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& fil
   outcome.files = files.size();
   std::vector<VisitRun> runs(files.size());
   RunSideBySide(files.size(), options.threads, options.stop,
-                [&](size_t i) { runs[i] = RunOfFile(files[i], options); });
+                [&](size_t i) { runs[i] = RunOfFile(files[i], project.Addresses, options); });
   CheckStop(options);
   for (const VisitRun& run : runs) outcome.visitsRead += run.size();
   // Rounds of pairwise merges: the runs of a round pair up as neighbours, so every visit takes

@@ -34,7 +34,11 @@ std::vector<std::string> ProjectsOf(const std::string& pattern);
 // Adds the visits of every file to the project's, as AppendProject of each in any order would:
 // the project keeps its own views, categories and settings, and takes nothing of the files' logs
 // or read states. Each file is read and checked before the project changes: a file that cannot
-// be read or is damaged throws its vt::Error and leaves the project as it was.
+// be read or is damaged throws its vt::Error and leaves the project as it was; so does a file
+// whose addresses are kept otherwise than the project's (masked visits do not join kept ones).
+//
+// Visits of a log counted in another time zone would be converted as Append converts them; no
+// input has a zone yet, so there is nothing to convert: this is where it goes.
 MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& files,
                            const MergeOptions& options);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ACats.h"
+#include "Addresses.h"
 #include "AViews.h"
 #include "Exclusions.h"
 #include "LogSet.h"
@@ -44,6 +45,8 @@ struct ProjectSettings {
   Exclusions Exclude;
   // The window reads what the log gains as it grows (Options: "Follow the log").
   bool FollowLog = false;
+  // How the visitors' addresses enter the tree: kept, masked or hashed (see Addresses.h).
+  AddressMode Addresses = AddressMode::Kept;
   // Which requests count as pages.
   PageRule Pages;
   // The absolute path of the file the project was opened from or last saved as; empty when none.

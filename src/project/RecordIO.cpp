@@ -304,6 +304,20 @@ bool UnpackFlag(const Record& r) {
   RequireFixed(r, kFlagFixed);
   return (Get32(r.payload, 0) & 1) != 0;
 }
+size_t PackAddresses(AddressMode mode, std::string& payload) {
+  StartPayload(payload, kFlagFixed);
+  Put32(payload, 0, static_cast<int32_t>(mode));
+  return payload.size();
+}
+AddressMode UnpackAddresses(const Record& r) {
+  RequireFixed(r, kFlagFixed);
+  const int32_t mode = Get32(r.payload, 0);
+  if (mode < 0 || mode > kLastAddressMode) {
+    throw RecordDamage(r.offset, "an address handling " + std::to_string(mode) +
+                                     " this program does not know");
+  }
+  return static_cast<AddressMode>(mode);
+}
 bool UnpackRobots(const Record& r) {
   return UnpackFlag(r);
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "ACats.h"
+#include "Addresses.h"
 #include "AViews.h"
 #include "AVisits.h"
 #include "Error.h"
@@ -53,7 +54,8 @@ namespace vt {
 //   18    the format auto chose for the file of the read state before it   31
 //   19    the file's first record: it ends with an end record              30
 //   20    the end record, the file's last                                  30
-//   next free: 21
+//   21    how the visitors' addresses are kept: masked or hashed          36
+//   next free: 22
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -92,6 +94,10 @@ enum RecordType : uint8_t {
   // A file without the first (every older file) is read to its last record as before.
   kEndsMarkedRecord = 19,
   kEndRecord = 20,
+  // How addresses enter the tree (AddressMode: 1 masked, 2 hashed) in an int32. Written only
+  // when not kept; a value this program does not know is damage, as reading on would mix
+  // addresses handled two ways.
+  kAddressesRecord = 21,
 };
 
 inline constexpr size_t kRecordHeader = 5;
@@ -194,6 +200,8 @@ std::string UnpackText(const Record& record);
 // Whether robots are left out.
 bool UnpackRobots(const Record& record);
 bool UnpackFlag(const Record& record);
+size_t PackAddresses(AddressMode mode, std::string& payload);
+AddressMode UnpackAddresses(const Record& record);
 void UnpackView(const Record& record, AViews& view);  // sets Start, Finish, Length too
 void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr);  // not Hits
 void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);

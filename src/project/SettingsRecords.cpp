@@ -86,6 +86,14 @@ void WriteFollow(bool follow, const RecordSink& out) {
   out(kFollowRecord, payload);
 }
 
+// Written only when not kept.
+void WriteAddresses(AddressMode mode, const RecordSink& out) {
+  if (mode == AddressMode::Kept) return;
+  std::string payload;
+  PackAddresses(mode, payload);
+  out(kAddressesRecord, payload);
+}
+
 // Nothing for the list a new project has.
 void WritePages(const PageRule& pages, const RecordSink& out) {
   if (pages == PageRule()) return;
@@ -121,6 +129,7 @@ void WriteSettings(const ProjectSettings& settings, const RecordSink& out) {
   WriteExclusions(settings.Exclude, out);
   WriteFollow(settings.FollowLog, out);
   WritePages(settings.Pages, out);
+  WriteAddresses(settings.Addresses, out);
 }
 
 bool SettingsReader::Read(const Record& r) {
@@ -172,6 +181,9 @@ bool SettingsReader::Read(const Record& r) {
     case kViewOptionsRecord:
       if (s_.ViewCount == 0) Damaged(r.offset, "a view's options record before any view record");
       UnpackViewOptions(r, s_.Views[s_.ViewCount - 1]);
+      return true;
+    case kAddressesRecord:
+      s_.Addresses = UnpackAddresses(r);
       return true;
     case kStaticKindsRecord:
       s_.Pages.StaticKinds = Words(UnpackText(r));

@@ -244,6 +244,10 @@ std::string ReportTool::Usage() {
          "                             output); its schema is vantrel-report.schema.json\n"
          "  --open FILE                opens a project file in place of the current project\n"
          "  --append FILE              adds the visits of a project file to the project\n"
+         "  --addresses kept|masked|hashed\n"
+         "                             how later refreshes keep the visitors' addresses: as they\n"
+         "                             are, masked to their network, or hashed with the secret\n"
+         "  --address-secret FILE      the secret of hashed addresses (never saved in a project)\n"
          "  --merge PATTERN            adds the visits of the projects PATTERN names (a path or\n"
          "                             a shell pattern), merged on all cores\n"
          "  --save FILE                saves the project to FILE (Save As)\n"
@@ -259,6 +263,7 @@ void ReportTool::Refresh() {
     RefreshOptions options;
     options.progress = [&meter](uint64_t done, uint64_t total, int) { meter.Show(done, total); };
     options.threads = threads_;
+    options.addresses.secret = addressSecret_;
     r = RefreshLog(project_, now_, options);
   }
   if (r.filesMatched > 1) {
@@ -522,6 +527,19 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       Append(value());
     } else if (a == "--save") {
       Save(value());
+    } else if (a == "--addresses") {
+      const std::string& text = value();
+      std::optional<AddressMode> mode = ParseAddressMode(text);
+      if (!mode) throw Error("'" + text + "' is not an address handling (kept, masked or hashed)");
+      // Visits read one way would not join those read the other.
+      if (*mode != project_.Addresses && !project_.VisitTree.empty()) {
+        throw Error("the project holds visits with addresses " +
+                    std::string(AddressModeName(project_.Addresses)) +
+                    "; --addresses changes only a project without visits");
+      }
+      project_.Addresses = *mode;
+    } else if (a == "--address-secret") {
+      addressSecret_ = ReadAddressSecret(value());
     } else if (a == "--merge") {
       Merge(value());
     } else if (a == "--lock-wait") {

@@ -84,6 +84,7 @@ class ReportTool {
   // The lock of the project file opened last, held until it is saved (see ProjectLock).
   std::unique_ptr<ProjectLock> lock_;
   std::chrono::milliseconds lockWait_ = kToolLockWait;
+  std::string addressSecret_;  // of --address-secret; never kept in the project
 };
 
 }  // namespace vt
