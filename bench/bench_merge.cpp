@@ -87,11 +87,11 @@ int main(int argc, char** argv) {
       vt::MergeOutcome outcome = vt::MergeProjects(merged, files, options);
       double seconds = Seconds(start);
       vt::VisitTally tally = vt::TallyVisits(merged.VisitTree);
-      std::printf("merge on %2d threads:         %8.3f s  = %.2fx open  (%zu visits read, %lld "
-                  "merged, %lld hits; peak %.0f MiB)\n",
-                  n, seconds, seconds / open, outcome.visitsRead,
-                  static_cast<long long>(tally.visits), static_cast<long long>(tally.hits),
-                  PeakMiB());
+      std::printf(
+          "merge on %2d threads:         %8.3f s  = %.2fx open  (%zu visits read, %lld "
+          "merged, %lld hits; peak %.0f MiB)\n",
+          n, seconds, seconds / open, outcome.visitsRead, static_cast<long long>(tally.visits),
+          static_cast<long long>(tally.hits), PeakMiB());
       if (n == threads) mergedDigest = Digest(merged);
       if (threads == 1) break;
     }

@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -59,7 +59,7 @@ RunResult RunTool(const std::string& tool, const std::vector<std::string>& args)
 }
 
 std::vector<std::string> Load(const std::string& log, int threads) {
-  return {"--now", "2026-12-20T12:00:00", "--threads", std::to_string(threads), "--log", log,
+  return {"--now",    "2026-12-20T12:00:00", "--threads", std::to_string(threads), "--log", log,
           "--refresh"};
 }
 // A load by a build that may not know --threads.
@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
     for (int threads : counts) {
       double base = RunTool(tool, Load(empty, threads)).peakBytes;
       double peak = RunTool(tool, Load(distinct, threads)).peakBytes;
-      std::printf("%ld one-hit visits of distinct hosts, threads %d: peak %.0f MiB, %.0f MiB over "
-                  "an empty load, %.0f bytes a visit (at most 200 MiB and 200 bytes)\n",
-                  visits, threads, peak / 1048576, (peak - base) / 1048576,
-                  (peak - base) / visits);
+      std::printf(
+          "%ld one-hit visits of distinct hosts, threads %d: peak %.0f MiB, %.0f MiB over "
+          "an empty load, %.0f bytes a visit (at most 200 MiB and 200 bytes)\n",
+          visits, threads, peak / 1048576, (peak - base) / 1048576, (peak - base) / visits);
     }
     unlink(empty);
   }
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
       newCpu.push_back(b.cpuSeconds);
     }
     const double o = Median(oldSeconds), n = Median(newSeconds);
-    std::printf("one thread against the baseline, %ld lines, median of %d alternating pairs:\n"
-                "  baseline %.3f s (cpu %.3f s), this build %.3f s (cpu %.3f s): %+.1f%%\n"
-                "load average after %.1f\n",
-                Lines(on), pairs, o, Median(oldCpu), n, Median(newCpu), (n / o - 1) * 100,
-                LoadAverage());
+    std::printf(
+        "one thread against the baseline, %ld lines, median of %d alternating pairs:\n"
+        "  baseline %.3f s (cpu %.3f s), this build %.3f s (cpu %.3f s): %+.1f%%\n"
+        "load average after %.1f\n",
+        Lines(on), pairs, o, Median(oldCpu), n, Median(newCpu), (n / o - 1) * 100, LoadAverage());
   }
   return 0;
 }

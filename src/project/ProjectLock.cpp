@@ -28,7 +28,8 @@ std::string HolderText() {
 }
 
 bool SameFile(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open = {};
+  struct stat named = {};
   if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -53,7 +54,8 @@ std::optional<LockHolder> ProjectLock::HolderOf(const std::string& projectPath) 
   if (n <= 0) return std::nullopt;
   const char* space = std::strchr(text, ' ');
   if (space == nullptr || space == text) return std::nullopt;
-  LockHolder holder{std::string(text, static_cast<size_t>(space - text)), std::strtol(space + 1, nullptr, 10)};
+  LockHolder holder{std::string(text, static_cast<size_t>(space - text)),
+                    std::strtol(space + 1, nullptr, 10)};
   if (holder.pid <= 0) return std::nullopt;
   return holder;
 }

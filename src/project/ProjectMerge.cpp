@@ -92,7 +92,7 @@ MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& fil
     std::vector<VisitRun> merged((runs.size() + 1) / 2);
     RunSideBySide(merged.size(), options.threads, options.stop, [&](size_t i) {
       merged[i] = 2 * i + 1 < runs.size() ? MergeRuns(runs[2 * i], runs[2 * i + 1])
-                                           : std::move(runs[2 * i]);
+                                          : std::move(runs[2 * i]);
     });
     CheckStop(options);
     runs = std::move(merged);

@@ -116,7 +116,6 @@ bool TfrmVTMain::SaveForClose() {
   return false;
 }
 
-
 bool TfrmVTMain::SaveAsForClose() {
   const std::optional<QString> chosen = platform_.SaveFileName(this, ProjectFileDialog(project_));
   if (!chosen) return false;

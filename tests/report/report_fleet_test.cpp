@@ -38,8 +38,9 @@ std::vector<std::string> SiteLines() {
     char time[64];
     const int day = 20 + static_cast<int>(second / 86400);
     const int64_t s = second % 86400;
-    std::snprintf(time, sizeof time, "%02d/Dec/2026:%02d:%02d:%02d", day, static_cast<int>(s / 3600),
-                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    std::snprintf(time, sizeof time, "%02d/Dec/2026:%02d:%02d:%02d", day,
+                  static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                  static_cast<int>(s % 60));
     lines.push_back("10.0." + std::to_string(random() % 3) + "." + std::to_string(random() % 20) +
                     " - - [" + time + " +0000] \"GET /p" + std::to_string(random() % 9) +
                     " HTTP/1.1\" 200 99 \"-\" \"Agent" + std::to_string(random() % 2) + "\"");
@@ -63,7 +64,8 @@ TEST(Fleet, AFanOutOverThisComputerMergesAsOneRefreshOfAllLogs) {
   const std::vector<std::string> lines = SiteLines();
   constexpr int kServers = 4;
   auto logOf = [&](int server, int part) {
-    return (dir / ("server" + std::to_string(server) + "-" + std::to_string(part) + ".log")).string();
+    return (dir / ("server" + std::to_string(server) + "-" + std::to_string(part) + ".log"))
+        .string();
   };
   auto write = [&](int part) {
     std::vector<std::ofstream> logs;
@@ -74,9 +76,9 @@ TEST(Fleet, AFanOutOverThisComputerMergesAsOneRefreshOfAllLogs) {
   };
   write(1);
   for (int s = 0; s < kServers; ++s) {
-    ToolResult r = RunTool({"--log", (dir / ("server" + std::to_string(s) + "-*.log")).string(),
-                            "--refresh", "--save",
-                            (dir / ("server" + std::to_string(s) + ".vtq")).string()});
+    ToolResult r =
+        RunTool({"--log", (dir / ("server" + std::to_string(s) + "-*.log")).string(), "--refresh",
+                 "--save", (dir / ("server" + std::to_string(s) + ".vtq")).string()});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   write(2);  // the later half, in new files of each server's log set
@@ -90,8 +92,8 @@ TEST(Fleet, AFanOutOverThisComputerMergesAsOneRefreshOfAllLogs) {
                             ShellQuote((dir / "hosts").string()) + " " + ShellQuote(out);
   EXPECT_NE(RunShell(fleet).find("merged 4 projects: "), std::string::npos);
   ToolResult merged = RunTool({"--now", kNow, "--open", out, "--series"});
-  ToolResult one = RunTool({"--now", kNow, "--log", (dir / "*.log").string(), "--refresh",
-                            "--view", kView, "--series"});
+  ToolResult one = RunTool(
+      {"--now", kNow, "--log", (dir / "*.log").string(), "--refresh", "--view", kView, "--series"});
   ASSERT_EQ(merged.status, 0) << merged.err;
   ASSERT_EQ(one.status, 0) << one.err;
   const std::string series = one.out.substr(one.out.find("view "));

@@ -155,8 +155,9 @@ TEST_F(ReportProject, MergeOfAPatternEqualsAppendOfEach) {
       "10.0.0.9 - - [20/Dec/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 100 \"-\" \"D\"\n");
   ASSERT_EQ(RunTool({"--log", other, "--refresh", "--save", dir_.Path("host-b.vtq")}).status, 0);
   ASSERT_EQ(RunTool({"--log", log_, "--refresh", "--save", dir_.Path("host-a.vtq")}).status, 0);
-  ToolResult appended = RunTool({"--now", kNow, "--open", saved_, "--append", dir_.Path("host-a.vtq"),
-                                 "--append", dir_.Path("host-b.vtq"), "--series"});
+  ToolResult appended =
+      RunTool({"--now", kNow, "--open", saved_, "--append", dir_.Path("host-a.vtq"), "--append",
+               dir_.Path("host-b.vtq"), "--series"});
   ASSERT_EQ(appended.status, 0) << appended.err;
   ToolResult merged = RunTool({"--now", kNow, "--open", saved_, "--merge", dir_.Path("*.vtq"),
                                "--series", "--save", saved_});
@@ -169,8 +170,9 @@ TEST_F(ReportProject, MergeOfAPatternEqualsAppendOfEach) {
   EXPECT_EQ(none.status, 1);
 }
 
-// Another process (here the test) holds the project's lock: the tool waits --lock-wait seconds, then
-// says who holds it and leaves the file as it was; once the lock is gone its save goes through.
+// Another process (here the test) holds the project's lock: the tool waits --lock-wait seconds,
+// then says who holds it and leaves the file as it was; once the lock is gone its save goes
+// through.
 TEST_F(ReportProject, ALockedProjectIsNotSavedOver) {
   const std::string before = dir_.Read("first.vtq");
   const std::string held = "\"" + saved_ + "\" is in use by process " + std::to_string(getpid());

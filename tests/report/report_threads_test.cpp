@@ -27,16 +27,16 @@ TEST(ReportThreads, AnyThreadCountPrintsAndSavesTheSame) {
   fs::path dir = fs::temp_directory_path() / ("vantrel-threads-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::string log = (dir / "access.log").string();
-  std::string command = std::string(VANTREL_GENLOG) +
-                        " --lines 8000 --seed 4 --end 2026-12-22 --days 7 --out " + log;
+  std::string command =
+      std::string(VANTREL_GENLOG) + " --lines 8000 --seed 4 --end 2026-12-22 --days 7 --out " + log;
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string first, firstSaved;
   for (const char* threads : {"1", "3", "8"}) {
     SCOPED_TRACE(std::string("threads ") + threads);
     std::string saved = (dir / (std::string("p") + threads + ".vtq")).string();
-    ToolResult r = RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--threads", threads,
-                            "--refresh", "--view", "Week;hours;days;6;0", "--series", "--save",
-                            saved});
+    ToolResult r =
+        RunTool({"--now", "2026-12-22T12:00:00", "--log", log, "--threads", threads, "--refresh",
+                 "--view", "Week;hours;days;6;0", "--series", "--save", saved});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string out = r.out.substr(0, r.out.rfind("saved "));
     if (first.empty()) {

@@ -478,8 +478,7 @@ TEST_F(GraphTest, CaptionsOnBoundariesThatMeanSomethingNeverOverlapping) {
     EXPECT_GT(stride, 1);
     EXPECT_EQ(24 % stride, 0);
     for (int column : bars) {
-      EXPECT_EQ(hours.Layout().PeriodOf(column).start.hour % stride, 0)
-          << column;
+      EXPECT_EQ(hours.Layout().PeriodOf(column).start.hour % stride, 0) << column;
     }
     for (size_t i = 1; i < bars.size(); ++i) EXPECT_EQ(bars[i] - bars[i - 1], stride) << i;
     // The captions fill the chart: no stretch of two strides without one.
@@ -500,12 +499,12 @@ TEST_F(GraphTest, TheNewestAndLargestBarsKeepTheirNumbers) {
   for (int column : {20, 59}) {
     SCOPED_TRACE(column);
     const BarBox bar = g.Bar(column, values[column], graph_.GetMax());
-    EXPECT_TRUE(Inked(graph_.Image(), QRect(bar.x1 - 10, 0, g.barWidth + 20, bar.top - 10),
-                      kInk.rgb()));
+    EXPECT_TRUE(
+        Inked(graph_.Image(), QRect(bar.x1 - 10, 0, g.barWidth + 20, bar.top - 10), kInk.rgb()));
   }
   const BarBox other = g.Bar(40, 300, graph_.GetMax());
-  EXPECT_FALSE(Inked(graph_.Image(), QRect(other.x1 - 4, 0, g.barWidth + 8, other.top - 10),
-                     kInk.rgb()));
+  EXPECT_FALSE(
+      Inked(graph_.Image(), QRect(other.x1 - 4, 0, g.barWidth + 8, other.top - 10), kInk.rgb()));
 }
 
 // A breakdown whose captions are long (agents' whole texts) shows several of them, each cut in
@@ -514,12 +513,13 @@ TEST_F(GraphTest, ALegendOfLongCaptionsShowsSeveral) {
   Show({}, 100);
   std::vector<std::string> captions;
   for (int r = 0; r < 4; ++r) {
-    captions.push_back("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like "
-                       "Gecko) Chrome/32.0.1700.107 Safari/537.36 number " +
-                       std::to_string(r));
+    captions.push_back(
+        "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like "
+        "Gecko) Chrome/32.0.1700.107 Safari/537.36 number " +
+        std::to_string(r));
   }
-  BucketLayout layout = LayBuckets(RelativeView("", vt::Days, vt::Days, 3, 0),
-                                   Compose(2026, 12, 22, 12, 0, 0));
+  BucketLayout layout =
+      LayBuckets(RelativeView("", vt::Days, vt::Days, 3, 0), Compose(2026, 12, 22, 12, 0, 0));
   Series s(layout, captions);
   for (int r = 0; r < 4; ++r) s.At(r, 0) = r + 1;
   graph_.SetSeries(s);
