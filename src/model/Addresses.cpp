@@ -123,7 +123,8 @@ std::string ReadAddressSecret(const std::string& path) {
 LineFormatPtr WithAddressRule(LineFormatPtr format, const AddressRule& rule) {
   if (rule.mode == AddressMode::Kept) return format;
   if (rule.mode == AddressMode::Hashed && rule.secret.empty()) {
-    throw Error("The project hashes addresses: it needs the address secret (--address-secret FILE)");
+    throw Error(
+        "The project hashes addresses: it needs the address secret (--address-secret FILE)");
   }
   return std::make_shared<AddressedFormat>(std::move(format), rule);
 }

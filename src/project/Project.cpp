@@ -52,7 +52,8 @@ RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshO
   // The secret is the caller's (it is never in the project); the handling is the project's.
   withFormats.addresses.mode = project.Addresses;
   if (project.Addresses == AddressMode::Hashed && options.addresses.secret.empty()) {
-    throw Error("The project hashes addresses: it needs the address secret (--address-secret FILE)");
+    throw Error(
+        "The project hashes addresses: it needs the address secret (--address-secret FILE)");
   }
   static_cast<RefreshStats&>(outcome) =
       RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, withFormats);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ACats.h"
-#include "Addresses.h"
 #include "AViews.h"
+#include "Addresses.h"
 #include "Exclusions.h"
 #include "LogSet.h"
 #include "Measures.h"

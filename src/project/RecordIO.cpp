@@ -313,8 +313,8 @@ AddressMode UnpackAddresses(const Record& r) {
   RequireFixed(r, kFlagFixed);
   const int32_t mode = Get32(r.payload, 0);
   if (mode < 0 || mode > kLastAddressMode) {
-    throw RecordDamage(r.offset, "an address handling " + std::to_string(mode) +
-                                     " this program does not know");
+    throw RecordDamage(
+        r.offset, "an address handling " + std::to_string(mode) + " this program does not know");
   }
   return static_cast<AddressMode>(mode);
 }

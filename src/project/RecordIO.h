@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "ACats.h"
-#include "Addresses.h"
 #include "AViews.h"
 #include "AVisits.h"
+#include "Addresses.h"
 #include "Error.h"
 #include "LogSet.h"
 #include "Text.h"

@@ -86,8 +86,8 @@ TEST_F(Addresses, TheSameSecretJoinsVisitsAcrossServersAnotherDoesNot) {
   ASSERT_EQ(Make("b-same.vtq", "b.log", "hashed", "one.key").status, 0);
   ASSERT_EQ(Make("b-other.vtq", "b.log", "hashed", "two.key").status, 0);
   // 10.0.0.1's two hits, 10 minutes apart on two servers, are one visit with one secret.
-  EXPECT_EQ(MergedVisits({"--addresses", "hashed", "--merge", Path("a.vtq"), "--merge",
-                          Path("b-same.vtq")}),
+  EXPECT_EQ(MergedVisits(
+                {"--addresses", "hashed", "--merge", Path("a.vtq"), "--merge", Path("b-same.vtq")}),
             "merged 1 projects: 2 visits, 3 hits");
   EXPECT_EQ(MergedVisits({"--addresses", "hashed", "--merge", Path("a.vtq"), "--merge",
                           Path("b-other.vtq")}),
@@ -111,8 +111,8 @@ TEST_F(Addresses, HashingWithoutTheSecretAndMixedHandlingAreRefused) {
   EXPECT_EQ(badWord.err,
             "vantrel-report: 'hidden' is not an address handling (kept, masked or hashed)\n");
   ToolResult noFile = RunTool({"--address-secret", Path("none.key")});
-  EXPECT_EQ(noFile.err, "vantrel-report: Cannot read the address secret \"" + Path("none.key") +
-                            "\"\n");
+  EXPECT_EQ(noFile.err,
+            "vantrel-report: Cannot read the address secret \"" + Path("none.key") + "\"\n");
 }
 
 }  // namespace
