@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kMatchLimit = 100000;
 constexpr uint32_t kDepthLimit = 1000;
 constexpr size_t kMaxAgentBytes = 2048;  // the rules look at an agent's start; the rest is noise
+constexpr const char* kSpider = "Spider";
 
 struct CodeDeleter {
   void operator()(pcre2_code* c) const { pcre2_code_free(c); }
@@ -66,6 +67,7 @@ std::string Scalar(const YAML::Node& node, const char* key) {
 
 struct AgentRules::Impl {
   std::vector<Parser> browsers, systems, devices;
+  std::vector<const Parser*> spiders;  // the device rules that give "Spider", in order
   pcre2_match_context* context = nullptr;
   mutable std::mutex mutex;
   struct Remembered {
@@ -140,6 +142,9 @@ AgentRules::AgentRules(const std::string& path) : impl_(std::make_unique<Impl>()
   impl_->ReadParsers(root, "os_parsers", "os_replacement", "os_v1_replacement", impl_->systems,
                      path);
   impl_->ReadParsers(root, "device_parsers", "device_replacement", nullptr, impl_->devices, path);
+  for (const Parser& p : impl_->devices) {
+    if (p.family == kSpider) impl_->spiders.push_back(&p);
+  }
   impl_->context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(impl_->context, kMatchLimit);
   pcre2_set_depth_limit(impl_->context, kDepthLimit);
@@ -179,11 +184,22 @@ void AgentRules::ReadParts(std::string_view agent, unsigned parts, AgentFacts& f
     }
     if (facts.os.empty()) facts.os = "Other";
   }
+  // An agent no "Spider" rule takes has another device family whatever the rules before say: a
+  // robot test matches those few rules, and all of them only for agents one of those takes.
+  if ((parts & kRobotPart) && !(parts & kDevicePart)) {
+    bool spider = false;
+    for (const Parser* p : impl_->spiders) {
+      spider = spider || pcre2_match(p->code.get(), reinterpret_cast<PCRE2_SPTR>(agent.data()),
+                                     agent.size(), 0, 0, data, impl_->context) > 0;
+    }
+    if (spider) parts |= kDevicePart;
+  }
   if (parts & kDevicePart) {
     if (const Parser* p = impl_->FirstMatch(impl_->devices, agent, data, groups)) {
       facts.device = FieldOf(p->family, groups, 1);
     }
     if (facts.device.empty()) facts.device = "Other";
+    facts.robot = facts.device == kSpider;
   }
   pcre2_match_data_free(data);
 }
@@ -203,7 +219,7 @@ AgentFacts AgentRules::Facts(std::string_view agent, unsigned parts) const {
   ReadParts(agent, missing, facts);
   lock.lock();
   r.facts = facts;
-  r.parts |= missing;
+  r.parts |= missing | (missing & kDevicePart ? kRobotPart : 0);
   return facts;
 }
 

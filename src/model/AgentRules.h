@@ -17,9 +17,9 @@ struct AgentFacts {
   std::string browser = "Other", browserMajor;
   std::string os = "Other", osMajor;
   std::string device = "Other";
+  bool robot = false;  // the rules put robots in the device family "Spider"
 
-  // The rules put robots in the device family "Spider".
-  bool Robot() const { return device == "Spider"; }
+  bool Robot() const { return robot; }
   bool operator==(const AgentFacts&) const = default;
 };
 
@@ -39,7 +39,10 @@ class AgentRules {
   // The facts of the agent, matched now.
   AgentFacts Read(std::string_view agent) const;
   // The parts of the facts a caller wants; each costs its own list of rules.
-  static constexpr unsigned kBrowserPart = 1, kOSPart = 2, kDevicePart = 4, kAllParts = 7;
+  // kRobotPart says only whether the device family is "Spider", without matching all the device
+  // rules for agents no robot rule takes.
+  static constexpr unsigned kBrowserPart = 1, kOSPart = 2, kDevicePart = 4, kRobotPart = 8,
+                            kAllParts = 15;
   // The same for the parts asked for (the others may be left "Other"), each part matched once per
   // distinct agent text and remembered. Safe to call from several threads.
   AgentFacts Facts(std::string_view agent, unsigned parts = kAllParts) const;

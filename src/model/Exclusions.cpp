@@ -1,5 +1,8 @@
 #include "Exclusions.h"
 
+#include "AgentRules.h"
+#include "Error.h"
+
 namespace vt {
 
 const std::vector<std::string>& DefaultRobotAgents() {
@@ -25,6 +28,13 @@ VisitFilter::VisitFilter(const Exclusions& exclusions) : robots_(exclusions.Leav
     for (const std::string& p : exclusions.RobotAgents) {
       agents_.emplace_back(p, MatchRule::TextNoCase);
     }
+    if (exclusions.RobotsByRules) {
+      try {
+        rules_ = &AgentRules::Installed();
+      } catch (const Error&) {
+        rules_ = nullptr;  // the rules are not installed: the list and robots.txt still apply
+      }
+    }
   }
 }
 
@@ -44,7 +54,7 @@ bool VisitFilter::CountsByHostAndAgent(const AVisits& visit) {
     for (const Pattern& p : agents_) {
       if (p.Matches(t.view())) return 1;
     }
-    return 0;
+    return rules_ && rules_->Facts(t.view(), AgentRules::kRobotPart).Robot() ? 1 : 0;
   }) == 0;
 }
 

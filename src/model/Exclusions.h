@@ -13,6 +13,8 @@
 
 namespace vt {
 
+class AgentRules;
+
 // The agent markers a new project starts with: texts that crawlers put in their agents.
 const std::vector<std::string>& DefaultRobotAgents();
 
@@ -21,6 +23,9 @@ struct Exclusions {
   std::vector<std::string> ExcludedHosts;  // host patterns
   bool LeaveOutRobots = false;
   std::vector<std::string> RobotAgents = DefaultRobotAgents();  // agent patterns
+  // With robots left out, also the agents the user-agent rules (AgentRules.h) call robots. On in
+  // a new project; a project saved before the choice existed reads it off, so its counts stay.
+  bool RobotsByRules = true;
 
   bool operator==(const Exclusions&) const = default;
 };
@@ -29,9 +34,10 @@ struct Exclusions {
 bool FromOwnDomain(std::string_view referrer, const std::vector<std::string>& ownDomains);
 
 // Decides, visit by visit, whether a visit counts: not when its host matches an excluded host
-// pattern, nor, with robots left out, when its agent matches a robot pattern or every request
-// of the visit is for /robots.txt. Hosts, agents and requests are matched once per distinct text
-// of one walk; make a filter per count.
+// pattern, nor, with robots left out, when its agent matches a robot pattern or (RobotsByRules)
+// the user-agent rules call it a robot, or every request of the visit is for /robots.txt; without
+// the rules installed, that rule leaves nothing out. Hosts, agents and requests are matched once
+// per distinct text of one walk; make a filter per count.
 class VisitFilter {
  public:
   VisitFilter() = default;
@@ -78,6 +84,7 @@ class VisitFilter {
   std::vector<Pattern> hosts_;
   bool robots_ = false;
   std::vector<Pattern> agents_;
+  const AgentRules* rules_ = nullptr;
   TextMemo hostMemo_, agentMemo_, requestMemo_;
   std::array<const AVisits*, kBatch> batch_{};
   std::array<bool, kBatch> batchRobots_{};

@@ -55,7 +55,8 @@ namespace vt {
 //   19    the file's first record: it ends with an end record              30
 //   20    the end record, the file's last                                  30
 //   21    how the visitors' addresses are kept: masked or hashed          36
-//   next free: 22
+//   22    whether robots are also told by the user-agent rules             34
+//   next free: 23
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -98,6 +99,9 @@ enum RecordType : uint8_t {
   // when not kept; a value this program does not know is damage, as reading on would mix
   // addresses handled two ways.
   kAddressesRecord = 21,
+  // A flag: with robots left out, the user-agent rules' robots are left out too. Written only
+  // when on; a file without it (every file from before the choice) has it off.
+  kRobotsByRulesRecord = 22,
 };
 
 inline constexpr size_t kRecordHeader = 5;

@@ -71,6 +71,11 @@ void WriteCategories(const ProjectSettings& s, const RecordSink& out) {
 void WriteExclusions(const Exclusions& ex, const RecordSink& out) {
   WriteTexts(ex.OwnDomains, kOwnDomainRecord, out);
   WriteTexts(ex.ExcludedHosts, kExcludedHostRecord, out);
+  if (ex.RobotsByRules) {
+    std::string flag;
+    PackFlag(true, flag);
+    out(kRobotsByRulesRecord, flag);
+  }
   if (!ex.LeaveOutRobots && ex.RobotAgents == DefaultRobotAgents()) return;
   std::string payload;
   PackRobots(ex.LeaveOutRobots, payload);
@@ -174,6 +179,9 @@ bool SettingsReader::Read(const Record& r) {
       return true;
     case kRobotAgentRecord:
       s_.Exclude.RobotAgents.push_back(UnpackText(r));
+      return true;
+    case kRobotsByRulesRecord:
+      s_.Exclude.RobotsByRules = UnpackFlag(r);
       return true;
     case kFollowRecord:
       s_.FollowLog = UnpackFlag(r);

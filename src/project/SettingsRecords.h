@@ -35,7 +35,10 @@ void WriteSettings(const ProjectSettings& settings, const RecordSink& out);
 // project's settings.
 class SettingsReader {
  public:
-  explicit SettingsReader(ProjectSettings& settings) : s_(settings) {}
+  // The settings read start with the robot rule off: a file without its record is older than it.
+  explicit SettingsReader(ProjectSettings& settings) : s_(settings) {
+    s_.Exclude.RobotsByRules = false;
+  }
 
   // Takes the record into the settings when its type is a setting's and returns true; returns
   // false for any other type, leaving the settings as they were. Throws RecordDamage when the

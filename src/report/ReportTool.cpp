@@ -501,6 +501,7 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       AddCategoryArg(value());
     } else if (a == "--exclude-robots") {
       project_.Exclude.LeaveOutRobots = true;
+      project_.Exclude.RobotsByRules = true;
     } else if (a == "--exclude-host") {
       const std::string& host = value();
       if (std::string fault = HostPatternFault(host); !fault.empty()) throw Error(fault);

@@ -15,7 +15,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "AddressBook.h"
+#include "AgentRules.h"
 #include "AppSettings.h"
+#include "Error.h"
 #include "FormKit.h"
 #include "LineFormat.h"
 #include "LoadTypes.h"
@@ -131,6 +134,7 @@ void TfrmOptions::LayOut() {
   leaveOutRobots_->move(276 + 2 * share, 2);
   robotAgents_->setGeometry(276 + 2 * share, 22, 128 + wider - 2 * share, 138 + taller);
   defaultAgents_->move(276 + 2 * share, 166 + taller);
+  robotsByRules_->move(342 + 2 * share, 166 + taller);
   domainNote_->move(8, 164 + taller);
 }
 
@@ -159,6 +163,31 @@ void TfrmOptions::BuildLoadingPage() {
       tr("Extensions of requests that count as hits but not as pages "
          "(images, scripts, styles, fonts, media), apart by spaces"));
   kindsLabel->setBuddy(staticKinds_);
+
+  dataNote_ = new QLabel(DataNote(), loadingPage_);
+  dataNote_->setObjectName("DataNote");
+  dataNote_->setGeometry(8, 156, 396, 48);
+  dataNote_->setWordWrap(true);
+  dataNote_->setFont(FormFont(11));
+}
+
+// Which user-agent rules and location database the Browser and Country bases read, and the
+// database's date; or why they cannot be read.
+QString TfrmOptions::DataNote() {
+  QString rules, places;
+  try {
+    AgentRules::Installed();
+    rules = tr("User-agent rules: %1.").arg(QString::fromUtf8(kAgentRulesPath));
+  } catch (const Error& e) {
+    rules = QString::fromStdString(e.what());
+  }
+  try {
+    places = tr("Location database of %1.")
+                 .arg(QString::fromStdString(AddressBook::Installed().MadeOn()));
+  } catch (const Error& e) {
+    places = QString::fromStdString(e.what());
+  }
+  return rules + " " + places;
 }
 
 void TfrmOptions::LoadStaticKinds(const std::vector<std::string>& kinds) {
@@ -195,8 +224,14 @@ void TfrmOptions::BuildDomainPage() {
                              "case); visits that ask for nothing but /robots.txt are left out "
                              "too."));
   defaultAgents_ = new QPushButton(tr("De&faults"), domainPage_);
-  defaultAgents_->setGeometry(276, 166, 128, 25);
+  defaultAgents_->setGeometry(276, 166, 62, 25);
   defaultAgents_->setAutoDefault(false);
+  robotsByRules_ = new QCheckBox(tr("R&ules"), domainPage_);
+  robotsByRules_->setObjectName("RobotsByRules");
+  robotsByRules_->setGeometry(342, 166, 62, 25);
+  robotsByRules_->setToolTip(
+      tr("Also leave out the agents the user-agent rules call robots (their device family "
+         "Spider)."));
   domainNote_ = new QLabel(tr("One entry a line. Left-out visits stay in the project and count "
                               "again when the entry goes."),
                            domainPage_);
@@ -212,6 +247,7 @@ void TfrmOptions::LoadExclusions(const Exclusions& exclusions) {
   ownDomains_->setPlainText(Lines(exclusions.OwnDomains));
   excludedHosts_->setPlainText(Lines(exclusions.ExcludedHosts));
   leaveOutRobots_->setChecked(exclusions.LeaveOutRobots);
+  robotsByRules_->setChecked(exclusions.RobotsByRules);
   robotAgents_->setPlainText(Lines(exclusions.RobotAgents));
   LeaveOutRobotsClick();
 }
@@ -240,6 +276,7 @@ Exclusions TfrmOptions::StoreExclusions() const {
   ex.OwnDomains = Entries(ownDomains_);
   ex.ExcludedHosts = Entries(excludedHosts_);
   ex.LeaveOutRobots = leaveOutRobots_->isChecked();
+  ex.RobotsByRules = robotsByRules_->isChecked();
   ex.RobotAgents = Entries(robotAgents_);
   return ex;
 }
@@ -247,6 +284,7 @@ Exclusions TfrmOptions::StoreExclusions() const {
 void TfrmOptions::LeaveOutRobotsClick() {
   robotAgents_->setEnabled(leaveOutRobots_->isChecked());
   defaultAgents_->setEnabled(leaveOutRobots_->isChecked());
+  robotsByRules_->setEnabled(leaveOutRobots_->isChecked());
 }
 
 void TfrmOptions::DefaultAgentsClick() {

@@ -54,6 +54,8 @@ class TfrmOptions : public QDialog {
   QPlainTextEdit* excludedHosts() const { return excludedHosts_; }
   QCheckBox* leaveOutRobots() const { return leaveOutRobots_; }
   QPlainTextEdit* robotAgents() const { return robotAgents_; }
+  QCheckBox* robotsByRules() const { return robotsByRules_; }
+  QLabel* dataNote() const { return dataNote_; }
   QPushButton* defaultAgents() const { return defaultAgents_; }
   QListWidget* moreLogs() const { return moreLogs_; }
   QPushButton* addLog() const { return addLog_; }
@@ -96,6 +98,7 @@ class TfrmOptions : public QDialog {
   void Button1Click();
   // Leave out robots enables the robot list and its Defaults button.
   void LeaveOutRobotsClick();
+  static QString DataNote();
   // The robot list goes back to the markers a new project has.
   void DefaultAgentsClick();
   // Adds an empty further entry and opens it for typing.
@@ -142,6 +145,8 @@ class TfrmOptions : public QDialog {
   QPlainTextEdit* ownDomains_ = nullptr;
   QPlainTextEdit* excludedHosts_ = nullptr;
   QCheckBox* leaveOutRobots_ = nullptr;
+  QCheckBox* robotsByRules_ = nullptr;
+  QLabel* dataNote_ = nullptr;
   QPlainTextEdit* robotAgents_ = nullptr;
   QLabel* ownHeading_ = nullptr;
   QLabel* hostsHeading_ = nullptr;

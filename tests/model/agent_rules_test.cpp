@@ -49,9 +49,9 @@ TEST(AgentRules, InstalledRulesGiveFamilyVersionSystemAndDevice) {
   const AgentRules& rules = AgentRules::Installed();
   for (const AgentCase& c : kAgents) {
     SCOPED_TRACE(c.agent);
-    AgentFacts got = rules.Read(c.agent);
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(got.Robot(), c.want.device == "Spider");
+    AgentFacts want = c.want;
+    want.robot = want.device == "Spider";
+    EXPECT_EQ(rules.Read(c.agent), want);
   }
 }
 
@@ -62,6 +62,7 @@ TEST(AgentRules, RememberedFactsAreTheMatchedOnes) {
   for (const AgentCase& c : kAgents) {
     SCOPED_TRACE(c.agent);
     AgentFacts plain = rules.Read(c.agent);
+    EXPECT_EQ(rules.Facts(c.agent, AgentRules::kRobotPart).Robot(), plain.Robot());
     EXPECT_EQ(rules.Facts(c.agent, AgentRules::kBrowserPart).browser, plain.browser);
     EXPECT_EQ(rules.Facts(c.agent, AgentRules::kDevicePart).device, plain.device);
     EXPECT_EQ(rules.Facts(c.agent, AgentRules::kOSPart).os, plain.os);

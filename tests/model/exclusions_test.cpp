@@ -31,6 +31,10 @@ TEST(Exclusions, LeaveOutHostsAndRobotsOnlyWhileAsked) {
       .Add("f.example.com", t, "Feedly SPIDER");
   Exclusions robots;
   robots.LeaveOutRobots = true;
+  robots.RobotsByRules = false;  // the list and robots.txt alone; the rules are the case below
+  Exclusions byRules = robots;
+  byRules.RobotAgents = {"Feedly"};
+  byRules.RobotsByRules = true;
   Exclusions custom = robots;
   custom.RobotAgents = {"yandex*"};  // a wildcard: the whole agent must match
   Exclusions hosts;
@@ -49,6 +53,8 @@ TEST(Exclusions, LeaveOutHostsAndRobotsOnlyWhileAsked) {
       {"robots.txt visits even without markers", noAgents,
        "a.crawler.net b.example.com e.office.lan f.example.com "},
       {"hosts", hosts, "b.example.com c.example.com d.example.com f.example.com "},
+      // YandexBot is a robot by the user-agent rules, on any list.
+      {"robots by the rules too", byRules, "b.example.com e.office.lan "},
   };
   for (const Case& c : cases) EXPECT_EQ(Counted(v.Tree(), c.ex), c.want) << c.name;
 }

@@ -25,6 +25,8 @@ TEST(ExclusionRecords, ComeBackAsSavedAndOldFilesGetTheDefaults) {
   emptiedList.RobotAgents.clear();
   Exclusions hostsOnly;
   hostsOnly.ExcludedHosts = {"192.168."};
+  Exclusions noRules = robotsOnly;
+  noRules.RobotsByRules = false;
   struct Case {
     const char* name;
     Exclusions ex;
@@ -33,6 +35,7 @@ TEST(ExclusionRecords, ComeBackAsSavedAndOldFilesGetTheDefaults) {
       {"robots with the default list", robotsOnly},
       {"an emptied robot list, robots off", emptiedList},
       {"hosts only", hostsOnly},
+      {"robots without the rules", noRules},
       {"everything", Everything()},
   };
   TempDir dir;
@@ -47,8 +50,15 @@ TEST(ExclusionRecords, ComeBackAsSavedAndOldFilesGetTheDefaults) {
     EXPECT_EQ(opened.Exclude, c.ex) << c.name;
     EXPECT_EQ(ProjectBytes(opened), ReadBytes(path)) << c.name;
   }
-  // A project with the defaults writes no record of them: its file is that of an older version.
-  EXPECT_EQ(ProjectBytes(Project{}), Marked(std::string("\x01\0\0\0\0", 5)));
+  // A project with the defaults writes only the robot rule's flag; a file without it, as every
+  // file from before the choice, opens with the rule off, so its counts stay as they were.
+  const std::string logPath("\x01\0\0\0\0", 5);
+  EXPECT_EQ(ProjectBytes(Project{}),
+            Marked(logPath + Rec(kRobotsByRulesRecord, std::string("\1\0\0\0", 4))));
+  Project old;
+  OpenProject(old, dir.Write("old.vtq", logPath + Rec(kRobotsRecord, std::string("\1\0\0\0", 4))));
+  EXPECT_TRUE(old.Exclude.LeaveOutRobots);
+  EXPECT_FALSE(old.Exclude.RobotsByRules);
 }
 
 TEST(ExclusionRecords, AppendKeepsTheProjectsOwnAndABrokenFlagIsRefused) {

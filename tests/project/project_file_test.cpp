@@ -482,7 +482,7 @@ TEST(SaveProject, ReplacesTheFileAndLeavesNoTemporaryFile) {
   Project empty;
   SaveProject(empty, dir.Path("link.vtq"));
   EXPECT_TRUE(fs::is_symlink(dir.Path("link.vtq")));
-  EXPECT_EQ(ReadBytes(path), Marked(std::string("\x01\0\0\0\0", 5)));
+  EXPECT_EQ(ReadBytes(path), Marked(std::string("\x01\0\0\0\0\x16\x04\0\0\0\x01\0\0\0", 14)));
 }
 
 TEST(SaveProject, FailureLeavesTheOldFile) {

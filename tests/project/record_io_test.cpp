@@ -18,10 +18,11 @@ Record Of(uint8_t type, const std::string& payload, uint64_t offset = 0) {
   return r;
 }
 
-// An empty log path between the first record and the end record, each of no payload.
-TEST(RecordLayout, EmptyProjectIsThreeEmptyRecords) {
+// An empty log path and the robot rule's flag between the first record and the end record.
+TEST(RecordLayout, EmptyProjectIsThreeEmptyRecordsAndTheRobotRule) {
   Project empty;
-  EXPECT_EQ(ProjectBytes(empty), std::string("\x13\0\0\0\0\x01\0\0\0\0\x14\0\0\0\0", 15));
+  EXPECT_EQ(ProjectBytes(empty),
+            std::string("\x13\0\0\0\0\x01\0\0\0\0\x16\x04\0\0\0\x01\0\0\0\x14\0\0\0\0", 24));
 }
 
 TEST(RecordLayout, ViewFieldsSitAtTheirOffsets) {
