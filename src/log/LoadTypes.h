@@ -28,6 +28,9 @@ struct LoadStats {
   int64_t read = 0;     // terminated, non-empty lines
   int64_t added = 0;    // lines handed to the tree
   int64_t skipped = 0;  // read - added
+  // Of those added onto a zone's clock, the lines whose time said nothing of its zone: they
+  // are taken as written.
+  int64_t unzoned = 0;
 };
 
 // The number of threads a load uses by default: one a core (at most kMaxLoadThreads).

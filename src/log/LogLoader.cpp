@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct LogLoader::Impl {
     uint64_t blocksAfter, textEnd;
   };
   std::vector<Run> runs;
+  std::optional<ZoneClock> zone;  // for the shards, made later
 };
 
 LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
@@ -56,7 +58,8 @@ LoadStats LogLoader::Counts() {
   if (!impl_->sharded) return stats_;
   LoadStats shards;
   impl_->sharded->Settle(shards);
-  return {stats_.read + shards.read, stats_.added + shards.added, stats_.skipped + shards.skipped};
+  return {stats_.read + shards.read, stats_.added + shards.added, stats_.skipped + shards.skipped,
+          stats_.unzoned + shards.unzoned};
 }
 
 void LogLoader::EndText() {
@@ -83,6 +86,11 @@ void LogLoader::BeginText(LineFormatPtr format, const std::string& directive) {
   if (!directive.empty()) impl_->reading.Directive(directive);
   impl_->format = impl_->reading.Format();
   impl_->tally = SkipTally();
+}
+
+void LogLoader::UseZone(const ZoneClock& zone) {
+  impl_->zone = zone;
+  if (impl_->index) impl_->index->UseZone(zone);
 }
 
 const std::string& LogLoader::LastDirective() const {
@@ -116,7 +124,8 @@ void LogLoader::FeedPiece(std::string_view piece) {
   // noted.
   if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
   s.cutter.CutRun(piece, [&](std::string_view head, std::string_view lines) {
-    if (!s.sharded) s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads);
+    if (!s.sharded)
+      s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads, s.zone ? &*s.zone : nullptr);
     s.sharded->Take(head, lines, s.reading, s.tally);
     s.runs.push_back({s.sharded->Handed(), start + lines.size()});
   });

@@ -16,6 +16,7 @@
 #include "LineCutter.h"
 #include "LoadTypes.h"
 #include "LogText.h"
+#include "ZoneClock.h"
 
 namespace vt {
 
@@ -69,6 +70,9 @@ class LogLoader {
   // directive line `directive` (that of an earlier read of the file, see LastDirective); its
   // tally starts.
   void BeginText(LineFormatPtr format, const std::string& directive = {});
+  // The lines fed from now on are put on the zone's wall clock (VisitIndex::UseZone); call
+  // before the first Feed. Without it the times are taken as written.
+  void UseZone(const ZoneClock& zone);
   // The last directive that changed the format of the text so far.
   const std::string& LastDirective() const;
   // The format the text is read in as it starts.

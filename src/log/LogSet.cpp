@@ -375,7 +375,8 @@ LoadStats LinesSince(LogLoader& loader, const LoadStats& before, TextRead& read)
       read.unterminated = 0;
     }
   }
-  return {now.read - before.read, now.added - before.added, now.skipped - before.skipped};
+  return {now.read - before.read, now.added - before.added, now.skipped - before.skipped,
+          now.unzoned - before.unzoned};
 }
 
 // A file's text, ready to be read. The text of the next compressed file is made while the file
@@ -445,6 +446,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   stats.lines.read += lines.read;
   stats.lines.added += lines.added;
   stats.lines.skipped += lines.skipped;
+  stats.lines.unzoned += lines.unzoned;
   stats.files.push_back({f.path, std::string(f.format->Name()), loader.TextTally()});
   if (!read.problem.empty()) stats.problems.push_back(read.problem);
   if (read.outOfMemory) {
@@ -494,6 +496,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   stats.filesMatched = static_cast<int>(files.size());
   const int threads = RefreshThreads(files, total, options);
   LogLoader loader(tree, threads);
+  if (!options.timeZone.empty()) loader.UseZone(ZoneClock(options.timeZone));
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
   uint64_t done = 0;

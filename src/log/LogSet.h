@@ -80,6 +80,8 @@ struct RefreshOptions {
   std::vector<LogEntryFormat> formats;
   // How the lines' addresses enter the tree (see Addresses.h).
   AddressRule addresses;
+  // The zone whose wall clock the lines are put on (see ZoneClock); empty: as written.
+  std::string timeZone;
 };
 
 // The lines of one file that a Refresh read, and why those it skipped were.

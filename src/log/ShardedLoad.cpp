@@ -47,8 +47,9 @@ std::vector<std::vector<AVisits*>> Share(const std::vector<AVisits*>& all, size_
 }  // namespace
 
 struct ShardedLoad::Shard {
-  explicit Shard(int n, int count) : number(n), shards(count) {}
+  Shard(int n, int count, const ZoneClock* z) : number(n), shards(count), zone(z) {}
   int number, shards;
+  const ZoneClock* zone;  // the load's, copied into the index
   B23Tree<AVisits> tree;
   std::unique_ptr<VisitIndex> index;  // over `tree`, made by the first thread to read for it
   uint64_t next = 0;                  // the next block to read
@@ -70,6 +71,7 @@ struct ShardedLoad::Shard {
         // index (a cache's size is a power of two: the share is rounded down to one, not up).
         const size_t share = std::bit_floor(VisitIndex::kPlacesKept / size_t(shards));
         index = std::make_unique<VisitIndex>(tree, share);
+        if (zone) index->UseZone(*zone);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -121,10 +123,12 @@ int ShardedLoad::ShardOf(std::string_view host, int shards) {
   return static_cast<int>((mixed * static_cast<uint64_t>(shards)) >> 32);
 }
 
-ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads)
+ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const ZoneClock* zone)
     : tree_(tree), segments_(static_cast<size_t>(threads)), blocks_(kBlocksInFlight) {
+  if (zone) zone_ = *zone;
   const int shards = ShardsFor(threads);
-  for (int s = 0; s < shards; ++s) shards_.push_back(std::make_unique<Shard>(s, shards));
+  for (int s = 0; s < shards; ++s)
+    shards_.push_back(std::make_unique<Shard>(s, shards, zone_ ? &*zone_ : nullptr));
   ready_.resize(static_cast<size_t>(shards));
   for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<TextPool>());
   DealOut(tree);
@@ -384,6 +388,7 @@ std::exception_ptr ShardedLoad::CountInto(LoadStats& stats) const {
     stats.read += shard->stats.read;
     stats.added += shard->stats.added;
     stats.skipped += shard->stats.skipped;
+    stats.unzoned += shard->stats.unzoned;
     if (!failure) failure = shard->failure;
   }
   return failure ? failure : splitFailure_;

@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,13 +36,15 @@
 #include "B23Tree.h"
 #include "LineFormat.h"
 #include "LoadTypes.h"
+#include "ZoneClock.h"
 
 namespace vt {
 
 class ShardedLoad {
  public:
-  // Takes over the tree's visits and starts `threads` threads (2 or more).
-  ShardedLoad(B23Tree<AVisits>& tree, int threads);
+  // Takes over the tree's visits and starts `threads` threads (2 or more). With a zone, each
+  // shard puts its lines on that zone's clock (VisitIndex::UseZone).
+  ShardedLoad(B23Tree<AVisits>& tree, int threads, const ZoneClock* zone = nullptr);
   // Waits for the threads; the visits stay with the shards unless Finish was called.
   ~ShardedLoad();
   ShardedLoad(const ShardedLoad&) = delete;
@@ -105,6 +108,7 @@ class ShardedLoad {
   void GatherInto(B23Tree<AVisits>& tree);
 
   B23Tree<AVisits>& tree_;
+  std::optional<ZoneClock> zone_;
   const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
   // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines

@@ -5,6 +5,8 @@
 #include "DirectCache.h"
 #include "HostInterner.h"
 
+#include <optional>
+
 namespace vt {
 namespace {
 
@@ -94,7 +96,7 @@ struct VisitIndex::Impl {
 
   bool Add(const LineFields& f) {
     if (!f.IsRequest()) return false;
-    const LogTime time = f.time.clock;
+    const LogTime time = zone ? zone->Wall(f.time) : f.time.clock;
     HostInterner::Id id = hosts.Find(f.host);
     VisitorPlace& place = places[id];
     if (place.hostHint == 0) place.hostHint = HostHint(f.host);
@@ -133,6 +135,7 @@ struct VisitIndex::Impl {
   HostInterner hosts;
   DirectCache<VisitorPlace> places;  // by host number
   Text lastAgent;
+  std::optional<ZoneClock> zone;  // the clock lines are put on, when not as written
 };
 
 VisitIndex::VisitIndex(B23Tree<AVisits>& tree, size_t placesKept)
@@ -141,6 +144,11 @@ VisitIndex::~VisitIndex() = default;
 
 void VisitIndex::InternTextsIn(TextPool& pool) {
   impl_->pool = &pool;
+}
+
+void VisitIndex::UseZone(const ZoneClock& zone) {
+  impl_->zone = zone;
+  zoned_ = true;
 }
 
 bool VisitIndex::Add(const LineFields& line) {

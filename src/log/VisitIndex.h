@@ -30,6 +30,7 @@
 #include "B23Tree.h"
 #include "LineFormat.h"
 #include "LoadTypes.h"
+#include "ZoneClock.h"
 
 namespace vt {
 
@@ -47,6 +48,10 @@ class VisitIndex {
   // a text then, one copy. Texts compare by their bytes, so where they were interned changes
   // nothing in the tree.
   void InternTextsIn(TextPool& pool);
+  // The lines added from now on are put on the zone's wall clock (see ZoneClock) before they
+  // become visits: the tree is then the one plain inserts of AVisits(line) would leave with each
+  // line's time so converted. Without this call the times are taken as written.
+  void UseZone(const ZoneClock& zone);
 
   // Inserts a line's fields as Insert(new AVisits(line)) would; false, leaving the tree alone,
   // when the line is not a request.
@@ -62,9 +67,11 @@ class VisitIndex {
     const bool added = Add(line);
     ++stats.read;
     ++(added ? stats.added : stats.skipped);
+    if (zoned_ && added && line.time.basis == TimeBasis::Unsaid) ++stats.unzoned;
   }
 
  private:
+  bool zoned_ = false;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -55,6 +55,7 @@ RefreshOutcome RefreshLog(Project& project, const CivilTime& now, const RefreshO
     throw Error(
         "The project hashes addresses: it needs the address secret (--address-secret FILE)");
   }
+  withFormats.timeZone = project.TimeZone;
   static_cast<RefreshStats&>(outcome) =
       RefreshLogSet(LogSetOf(project), project.ReadState, project.VisitTree, withFormats);
   if (outcome.filesMatched == 0 && !outcome.problems.empty()) {

@@ -49,6 +49,9 @@ struct ProjectSettings {
   AddressMode Addresses = AddressMode::Kept;
   // Which requests count as pages.
   PageRule Pages;
+  // The zone whose wall clock the project's times are on (Options: "Times"), a name of the
+  // system's time-zone database; empty: the times as the logs write them (every older project).
+  std::string TimeZone;
   // The absolute path of the file the project was opened from or last saved as; empty when none.
   // Not kept in the file; relative log-set entries name files from its folder (see LogSetOf).
   std::string ProjectFileName;

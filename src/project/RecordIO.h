@@ -56,7 +56,8 @@ namespace vt {
 //   20    the end record, the file's last                                  30
 //   21    how the visitors' addresses are kept: masked or hashed          36
 //   22    whether robots are also told by the user-agent rules             34
-//   next free: 23
+//   23    the project's time zone ("Times"), when not as written           32
+//   next free: 24
 enum RecordType : uint8_t {
   kLogPathRecord = 1,
   kViewRecord = 2,
@@ -102,6 +103,9 @@ enum RecordType : uint8_t {
   // A flag: with robots left out, the user-agent rules' robots are left out too. Written only
   // when on; a file without it (every file from before the choice) has it off.
   kRobotsByRulesRecord = 22,
+  // The name of the zone the project's times are on, as one text. Written only when the
+  // project has one; without it the times are as the logs write them.
+  kTimeZoneRecord = 23,
 };
 
 inline constexpr size_t kRecordHeader = 5;

@@ -135,6 +135,7 @@ void WriteSettings(const ProjectSettings& settings, const RecordSink& out) {
   WriteFollow(settings.FollowLog, out);
   WritePages(settings.Pages, out);
   WriteAddresses(settings.Addresses, out);
+  if (!settings.TimeZone.empty()) out(kTimeZoneRecord, UpToZero(settings.TimeZone));
 }
 
 bool SettingsReader::Read(const Record& r) {
@@ -192,6 +193,9 @@ bool SettingsReader::Read(const Record& r) {
       return true;
     case kAddressesRecord:
       s_.Addresses = UnpackAddresses(r);
+      return true;
+    case kTimeZoneRecord:
+      s_.TimeZone = UnpackText(r);
       return true;
     case kStaticKindsRecord:
       s_.Pages.StaticKinds = Words(UnpackText(r));
