@@ -61,7 +61,7 @@ void EveryPrefix(const std::string& bytes, bool marked);
 
 // A file the program writes ends with its end record: a prefix of it is refused, cut at a record
 // boundary or inside a record. An older file (no first record saying so) is read to its last
-// whole record, as it always was.
+// whole record, as older programs read it.
 TEST(CutProjectFile, EveryPrefixReadsWholeRecordsOrIsRefused) {
   Project original;
   Build(original);
