@@ -96,7 +96,9 @@ struct AgentRules::Impl {
       pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(),
                                        options, &error, &offset, nullptr);
       if (!code) continue;  // an expression this library cannot read matches nothing
+#ifndef VT_MEMCHECK  // memcheck cannot follow the code the JIT writes; the interpreter is exact
       pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it matches all the same
+#endif
       into.push_back({std::unique_ptr<pcre2_code, CodeDeleter>(code), Scalar(p, familyKey),
                       majorKey ? Scalar(p, majorKey) : std::string()});
     }
