@@ -41,37 +41,22 @@ std::vector<std::string> Glob(const std::string& pattern) {
   return paths;
 }
 
-// Bytes [from, from + length) of an opened file, read without moving its position.
-std::string ReadAt(const RegularFile& file, uint64_t from, uint64_t length) {
-  std::string bytes(length, '\0');
-  size_t got = 0;
-  while (got < length) {
-    ssize_t n =
-        ::pread(file.fd(), bytes.data() + got, length - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 uint64_t Hash(std::string_view bytes, uint64_t seed = 0) {
   return XXH3_64bits_withSeed(bytes.data(), bytes.size(), seed);
 }
 
 uint64_t HeadHash(const RegularFile& file, uint64_t textRead) {
-  return Hash(ReadAt(file, 0, std::min(kStateHashBytes, textRead)));
+  return Hash(file.ReadAt(0, std::min(kStateHashBytes, textRead)));
 }
 uint64_t TailHash(const RegularFile& file, uint64_t textRead) {
   uint64_t length = std::min(kStateHashBytes, textRead);
-  return Hash(ReadAt(file, textRead - length, length));
+  return Hash(file.ReadAt(textRead - length, length));
 }
 // The first and the last 64 KiB of a compressed file (the whole file when it is smaller).
 uint64_t PackedHash(const RegularFile& file) {
   uint64_t size = file.Size(), head = std::min(kStateHashBytes, size);
   uint64_t tail = std::min(kStateHashBytes, size - head);
-  return Hash(ReadAt(file, size - tail, tail), Hash(ReadAt(file, 0, head)));
+  return Hash(file.ReadAt(size - tail, tail), Hash(file.ReadAt(0, head)));
 }
 
 // Whether the plain file still holds, unchanged, the text that `state` says was read.

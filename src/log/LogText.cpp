@@ -32,27 +32,9 @@ Compression CompressionOfFile(const RegularFile& file) {
   return CompressionOf(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
 }
 
-namespace {
-
-std::string ReadAt(const RegularFile& file, uint64_t from, size_t length) {
-  std::string bytes(length, '\0');
-  size_t got = 0;
-  while (got < length) {
-    ssize_t n =
-        ::pread(file.fd(), bytes.data() + got, length - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
-}  // namespace
-
 std::string TextHead(const RegularFile& file, Compression compression, size_t most) {
   if (compression == Compression::Plain)
-    return ReadAt(file, 0, static_cast<size_t>(std::min<uint64_t>(most, file.Size())));
+    return file.ReadAt(0, static_cast<size_t>(std::min<uint64_t>(most, file.Size())));
   std::string text(most, '\0');
   size_t made = 0;
   try {
@@ -62,7 +44,7 @@ std::string TextHead(const RegularFile& file, Compression compression, size_t mo
     size_t used = 0;
     while (made < most) {
       if (used == in.size()) {
-        in = ReadAt(file, at, 64 << 10);
+        in = file.ReadAt(at, 64 << 10);
         at += in.size();
         used = 0;
         if (in.empty()) break;

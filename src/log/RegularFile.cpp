@@ -69,4 +69,17 @@ size_t RegularFile::Read(char* buffer, size_t capacity) {
   }
 }
 
+std::string RegularFile::ReadAt(uint64_t from, size_t length) const {
+  std::string bytes(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd_, bytes.data() + got, length - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 }  // namespace vt

@@ -37,6 +37,9 @@ class RegularFile {
   // Reads up to `capacity` bytes, never past Size(); 0 at that bound or at the file's end (it
   // may have shrunk). Throws vt::Error ("Cannot read \"PATH\": REASON").
   size_t Read(char* buffer, size_t capacity);
+  // Bytes [from, from + length) without moving the read position; fewer where the file ends
+  // first or a read fails.
+  std::string ReadAt(uint64_t from, size_t length) const;
 
  private:
   std::string path_;
