@@ -51,6 +51,7 @@ void BackgroundRefresh::Run(CivilTime now, int threads) {
       bytesDone_ = done;
       bytesTotal_ = total;
       filesDone_ = files;
+      if (watchProgress_) watchProgress_();
     };
     outcome_ = RefreshLog(staging_, now, options);
   } catch (...) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "Project.h"
@@ -47,6 +48,9 @@ class BackgroundRefresh : public QObject {
   uint64_t BytesDone() const { return bytesDone_; }
   uint64_t BytesTotal() const { return bytesTotal_; }
   int FilesDone() const { return filesDone_; }
+  // Called on the worker after each progress report, before it reads on; set before Start(). A
+  // test holds the worker here to act while a Refresh is surely under way.
+  void WatchProgress(std::function<void()> watch) { watchProgress_ = std::move(watch); }
 
  signals:
   // Emitted from the worker when it has ended; connected as usual, it arrives queued on the
@@ -63,6 +67,7 @@ class BackgroundRefresh : public QObject {
   std::atomic<int> filesDone_{0};
   RefreshOutcome outcome_;
   std::exception_ptr error_;
+  std::function<void()> watchProgress_;
 };
 
 }  // namespace vt

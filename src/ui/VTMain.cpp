@@ -220,9 +220,12 @@ void TfrmVTMain::WireCommands() {
     ViewListClick();
   });
   connect(viewList_, &QListWidget::itemDoubleClicked, this, &TfrmVTMain::EditClick);
-  // Keyboard moves in the list choose a view as a click does.
+  // Keyboard moves in the list choose a view as a click does. A move selects its line before
+  // the current row changes; the focus coming to the list makes the first line current without
+  // selecting it, and that chooses nothing.
   connect(viewList_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!fillingList_ && !mouseOnList_ && row >= 0) ViewListClick();
+    if (fillingList_ || mouseOnList_ || row < 0 || !viewList_->item(row)->isSelected()) return;
+    ViewListClick();
   });
 }
 

@@ -20,7 +20,13 @@ namespace vt::test {
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest() { window_.show(); }
+  // Shortcuts and the focus work in an active window only; on a busy machine the activation may
+  // come late.
+  AppTest() {
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
 
   static AViews MakeView(const std::string& name, int32_t grouping, int32_t period, int32_t startR,
                          int32_t finishR) {

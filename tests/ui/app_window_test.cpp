@@ -280,6 +280,21 @@ TEST_F(AppWindowTest, KeyboardMovesChooseAView) {
   EXPECT_EQ(window_.graph()->GetSeries().Buckets(), 24);
 }
 
+// Tabbing into the list makes its first line current but chooses no view: no beep, and what the
+// last command said stays.
+TEST_F(AppWindowTest, FocusComingToTheListChoosesNothing) {
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  window_.project().LogFileName = SampleLog();
+  RefreshAndWait();
+  const QString said = window_.statusText();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(List(), &focusIn);
+  EXPECT_EQ(List()->currentRow(), 0);
+  EXPECT_EQ(SelectedRow(List()), -1);
+  EXPECT_EQ(platform_.beeps, 0);
+  EXPECT_EQ(window_.statusText(), said);
+}
+
 TEST_F(AppWindowTest, NewOkAddsAViewLine) {
   AddViews({MakeView("Week", Days, Days, 6, 0)});
   ClickLine(0);

@@ -9,7 +9,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../log/ReadLogFile.h"
@@ -93,10 +95,20 @@ TEST_F(RefreshWorkerTest, TheWindowKeepsDrawingWhileA200kLineLogIsRead) {
 TEST_F(RefreshWorkerTest, ACancelledRefreshKeepsWhatItReadAndTheNextOneCompletesIt) {
   const std::string log = BigLog(200000);
   window_.project().LogFileName = log;
+  // The worker waits at its first report of progress until Escape has asked it to stop, so that
+  // the stop surely comes in the middle of the log.
+  BackgroundRefresh* run = window_.refreshRun();
+  run->WatchProgress([run] {
+    if (run->BytesDone() == 0) return;
+    for (int waited = 0; !run->Stopping() && waited < 60000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   window_.RefreshClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.refreshRun()->BytesDone() > 0; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run->BytesDone() > 0; }, 60000));
   QTest::keyClick(&window_, Qt::Key_Escape);
   ASSERT_TRUE(WaitForLoad());
+  run->WatchProgress(nullptr);
   EXPECT_TRUE(window_.statusText().startsWith("Refresh stopped: "))
       << window_.statusText().toStdString();
   const int readFirst = window_.statusText().mid(17).section(' ', 0, 0).toInt();
