@@ -155,9 +155,18 @@ void OpenProject(Project& project, const std::string& path) {
   project.VisitTree = std::move(visits);
 }
 
+void RefuseOtherAddresses(const std::string& file, AddressMode its, AddressMode ours,
+                          std::string_view action) {
+  if (its == ours) return;
+  throw Error(Quoted(file) + " keeps addresses " + std::string(AddressModeName(its)) +
+              ", the project " + std::string(AddressModeName(ours)) +
+              ": its visits would not join, so it is not " + std::string(action));
+}
+
 void AppendProject(Project& project, const std::string& path) {
   ProjectFileContents c;
-  ReadProjectFile(path, true, c);
+  ReadProjectFile(path, false, c);
+  RefuseOtherAddresses(path, c.Settings.Addresses, project.Addresses, "appended");
   for (auto& v : c.Visits) Insert(v.release(), project.VisitTree);
 }
 

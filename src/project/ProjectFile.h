@@ -59,8 +59,14 @@ void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileConten
 // has none, as its visits say nothing of what was read). ProjectFileName becomes the file's
 // absolute path.
 void OpenProject(Project& project, const std::string& path);
-// Adds the file's visits and hits, a visit of the same session merging into the one there.
+// Adds the file's visits and hits, a visit of the same session merging into the one there. A
+// file whose addresses are kept otherwise than the project's is refused (RefuseOtherAddresses).
 void AppendProject(Project& project, const std::string& path);
+// Throws vt::Error naming the file and both handlings when the file's addresses (`its`) are kept
+// otherwise than the project's (`ours`): a visitor's visits read one way would not join those
+// read the other. `action` ends the message: "appended", "merged".
+void RefuseOtherAddresses(const std::string& file, AddressMode its, AddressMode ours,
+                          std::string_view action);
 // Does not touch ProjectFileName. A failure leaves an existing file at `path` as it was.
 void SaveProject(const Project& project, const std::string& path);
 // Save As: saves to `path`, which becomes ProjectFileName (absolute). Relative log-set entries are

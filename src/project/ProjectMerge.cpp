@@ -52,12 +52,7 @@ VisitRun RunOfFile(const std::string& file, AddressMode addresses, const MergeOp
     ProjectLock reading(file, options.lockWait);
     ReadProjectFile(file, false, contents);
   }
-  if (contents.Settings.Addresses != addresses) {
-    throw Error(Quoted(file) + " keeps addresses " +
-                std::string(AddressModeName(contents.Settings.Addresses)) + ", the project " +
-                std::string(AddressModeName(addresses)) + ": its visits would not join, so it is " +
-                "not merged");
-  }
+  RefuseOtherAddresses(file, contents.Settings.Addresses, addresses, "merged");
   VisitRun run = std::move(contents.Visits);
   if (IsOrderedRun(run)) return run;
   B23Tree<AVisits> tree;

@@ -165,6 +165,41 @@ TEST(Merge, ADamagedOrMissingFileLeavesTheProjectAsItWas) {
   }
 }
 
+// A visitor's visits kept one way would not join those kept another: Append and merge refuse
+// such a file, naming it and both handlings, and leave the project as it was.
+TEST(Merge, AppendAndMergeRefuseAFileOfOtherAddressHandling) {
+  TempDir dir;
+  std::mt19937 random(11);
+  Fleet fleet = MakeFleet(dir, random, 2, 40);
+  Project hashed;
+  hashed.Addresses = AddressMode::Hashed;
+  InsertLines(hashed, Lines(random, 10));
+  const std::string hashedFile = dir.Path("hashed.vtq");
+  SaveProject(hashed, hashedFile);
+  Project project;
+  InsertLines(project, Lines(random, 20));
+  const std::string before = ProjectBytes(project);
+  const std::string said = "\"" + hashedFile + "\" keeps addresses hashed, the project kept: its " +
+                           "visits would not join, so it is not ";
+  try {
+    AppendProject(project, hashedFile);
+    ADD_FAILURE() << "appended";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), said + "appended");
+  }
+  EXPECT_EQ(ProjectBytes(project), before);
+  try {
+    MergeProjects(project, {fleet.files[0], hashedFile, fleet.files[1]}, MergeOptions{2});
+    ADD_FAILURE() << "merged";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), said + "merged");
+  }
+  EXPECT_EQ(ProjectBytes(project), before);
+  project.Addresses = AddressMode::Hashed;
+  AppendProject(project, hashedFile);
+  EXPECT_NE(ProjectBytes(project), before);
+}
+
 TEST(Merge, APatternNamesItsFilesInNameOrder) {
   TempDir dir;
   std::mt19937 random(2);

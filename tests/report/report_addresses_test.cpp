@@ -1,6 +1,7 @@
 // --addresses and --address-secret: a masked or hashed project holds no address of its logs;
 // servers with the same secret join a visitor's visits in a merge, with different secrets they
-// do not; hashing without the secret and merging projects of other handling are refused.
+// do not; hashing without the secret and appending or merging projects of other handling are
+// refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,6 +106,11 @@ TEST_F(Addresses, HashingWithoutTheSecretAndMixedHandlingAreRefused) {
   EXPECT_EQ(mixed.err, "vantrel-report: \"" + Path("kept.vtq") +
                            "\" keeps addresses kept, the project hashed: its visits would not "
                            "join, so it is not merged\n");
+  ToolResult append = RunTool({"--open", Path("a.vtq"), "--append", Path("kept.vtq")});
+  EXPECT_EQ(append.status, 1);
+  EXPECT_EQ(append.err, "vantrel-report: \"" + Path("kept.vtq") +
+                            "\" keeps addresses kept, the project hashed: its visits would not "
+                            "join, so it is not appended\n");
   ToolResult change = RunTool({"--open", Path("kept.vtq"), "--addresses", "masked"});
   EXPECT_EQ(change.status, 1);
   ToolResult badWord = RunTool({"--addresses", "hidden"});

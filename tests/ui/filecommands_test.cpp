@@ -179,7 +179,7 @@ TEST_F(FileCommandsTest, AppendAddsOnlyVisits) {
   EXPECT_TRUE(after == before) << "views, categories, log path, name and caption must stay";
 }
 
-TEST_F(FileCommandsTest, ADamagedOrMissingFileChangesNothing) {
+TEST_F(FileCommandsTest, ADamagedMissingOrOtherwiseAddressedFileChangesNothing) {
   OpenFirst();
   std::string bytes;
   {
@@ -189,16 +189,26 @@ TEST_F(FileCommandsTest, ADamagedOrMissingFileChangesNothing) {
   }
   const std::string damaged = Path("damaged.vtq");
   std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() - 3);
+  // Visits of masked addresses would not join this project's kept ones.
+  Project masked;
+  Build(masked, {"M"}, {}, "10.0.0.0");
+  masked.Addresses = AddressMode::Masked;
+  const std::string maskedFile = Path("masked.vtq");
+  SaveProject(masked, maskedFile);
   struct Case {
     const char* name;
     QAction* item;
     std::string file;
-    const char* messageStart;
+    std::string messageStart;
   } cases[] = {
       {"open damaged", main_.openAction(), damaged, "\""},
       {"append damaged", main_.appendAction(), damaged, "\""},
       {"open missing", main_.openAction(), Path("missing.vtq"), "Cannot open"},
       {"append missing", main_.appendAction(), Path("missing.vtq"), "Cannot open"},
+      {"append masked", main_.appendAction(), maskedFile,
+       "\"" + maskedFile +
+           "\" keeps addresses masked, the project kept: its visits would not "
+           "join, so it is not appended"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +216,7 @@ TEST_F(FileCommandsTest, ADamagedOrMissingFileChangesNothing) {
     platform_.errors.clear();
     Choose(c.item, c.file);
     ASSERT_EQ(platform_.errors.size(), 1);
-    EXPECT_TRUE(platform_.errors[0].startsWith(c.messageStart))
+    EXPECT_TRUE(platform_.errors[0].startsWith(QString::fromStdString(c.messageStart)))
         << platform_.errors[0].toStdString();
     EXPECT_TRUE(Take() == before);
   }
