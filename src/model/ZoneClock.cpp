@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 
 #include "Error.h"
@@ -88,6 +89,11 @@ std::vector<std::string> ZoneNames() {
 }
 
 std::string LocalZoneName() {
+  // TZ, when it names a zone, is the computer's zone for this process as for the C library.
+  if (const char* tz = std::getenv("TZ"); tz && *tz) {
+    const std::string name = tz[0] == ':' ? tz + 1 : tz;
+    if (KnownZone(name)) return name;
+  }
   try {
     return std::string(date::current_zone()->name());
   } catch (const std::exception&) {

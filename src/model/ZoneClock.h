@@ -77,7 +77,8 @@ inline constexpr const char* kAsWritten = "as written";
 
 // The names of the zones the system's database holds, in alphabetical order.
 std::vector<std::string> ZoneNames();
-// The name of this computer's zone ("UTC" when the system names none).
+// The name of this computer's zone: TZ's when it names one, else the system's ("UTC" when the
+// system names none).
 std::string LocalZoneName();
 // Whether the database holds a zone of that name.
 bool KnownZone(const std::string& name);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ProjectZone.h"
 #include "RegularFile.h"
 #include "ReplacingFile.h"
 #include "SettingsRecords.h"
@@ -163,11 +164,15 @@ void RefuseOtherAddresses(const std::string& file, AddressMode its, AddressMode 
               ": its visits would not join, so it is not " + std::string(action));
 }
 
-void AppendProject(Project& project, const std::string& path) {
+AppendOutcome AppendProject(Project& project, const std::string& path) {
   ProjectFileContents c;
-  ReadProjectFile(path, false, c);
+  ReadProjectFile(path, false, c);  // its settings say how its visits were counted
   RefuseOtherAddresses(path, c.Settings.Addresses, project.Addresses, "appended");
+  AppendOutcome outcome;
+  outcome.zoneNote =
+      BringIntoZone(c.Visits, path, c.Settings.TimeZone, project.TimeZone, "appended");
   for (auto& v : c.Visits) Insert(v.release(), project.VisitTree);
+  return outcome;
 }
 
 void SaveProject(const Project& project, const std::string& path) {

@@ -59,9 +59,17 @@ void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileConten
 // has none, as its visits say nothing of what was read). ProjectFileName becomes the file's
 // absolute path.
 void OpenProject(Project& project, const std::string& path);
+struct AppendOutcome {
+  // What the user is told of the file's time zone against the project's (see BringIntoZone in
+  // ProjectZone.h); empty when both are on one clock.
+  std::string zoneNote;
+};
 // Adds the file's visits and hits, a visit of the same session merging into the one there. A
 // file whose addresses are kept otherwise than the project's is refused (RefuseOtherAddresses).
-void AppendProject(Project& project, const std::string& path);
+// A file counted in another zone has its visits moved onto the project's zone's clock first;
+// one counted as written where the project has a zone, or the other way round, is added
+// unconverted (the outcome says so).
+AppendOutcome AppendProject(Project& project, const std::string& path);
 // Throws vt::Error naming the file and both handlings when the file's addresses (`its`) are kept
 // otherwise than the project's (`ours`): a visitor's visits read one way would not join those
 // read the other. `action` ends the message: "appended", "merged".

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ProjectFile.h"
+#include "ProjectZone.h"
 #include "VisitMerge.h"
 
 namespace vt {
@@ -43,10 +44,12 @@ void CheckStop(const MergeOptions& options) {
   if (options.stop && options.stop->load()) throw Error("the merge was stopped");
 }
 
-// A file's visits as an ordered run. A file written by this program holds them so already; one
-// that does not (written by hand, or by a program with another order) is put in order the plain
-// way, by inserting each into a tree.
-VisitRun RunOfFile(const std::string& file, AddressMode addresses, const MergeOptions& options) {
+// A file's visits as an ordered run, on the project's clock. A file written by this program holds
+// them so already, unless they were moved from another zone; one that does not (written by hand, or
+// by a program with another order) is put in order the plain way, by inserting each into a tree.
+VisitRun RunOfFile(const std::string& file, const Project& project, const MergeOptions& options,
+                   std::string& zoneNote) {
+  const AddressMode addresses = project.Addresses;
   ProjectFileContents contents;
   {
     ProjectLock reading(file, options.lockWait);
@@ -54,6 +57,7 @@ VisitRun RunOfFile(const std::string& file, AddressMode addresses, const MergeOp
   }
   RefuseOtherAddresses(file, contents.Settings.Addresses, addresses, "merged");
   VisitRun run = std::move(contents.Visits);
+  zoneNote = BringIntoZone(run, file, contents.Settings.TimeZone, project.TimeZone, "merged");
   if (IsOrderedRun(run)) return run;
   B23Tree<AVisits> tree;
   for (auto& v : run) Insert(v.release(), tree);
@@ -77,8 +81,11 @@ MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& fil
   MergeOutcome outcome;
   outcome.files = files.size();
   std::vector<VisitRun> runs(files.size());
+  std::vector<std::string> notes(files.size());
   RunSideBySide(files.size(), options.threads, options.stop,
-                [&](size_t i) { runs[i] = RunOfFile(files[i], project.Addresses, options); });
+                [&](size_t i) { runs[i] = RunOfFile(files[i], project, options, notes[i]); });
+  for (std::string& note : notes)
+    if (!note.empty()) outcome.zoneNotes.push_back(std::move(note));
   CheckStop(options);
   for (const VisitRun& run : runs) outcome.visitsRead += run.size();
   // Rounds of pairwise merges: the runs of a round pair up as neighbours, so every visit takes

@@ -25,6 +25,9 @@ struct MergeOptions {
 struct MergeOutcome {
   size_t files = 0;
   size_t visitsRead = 0;  // in all the files, before any joined
+  // What the user is told of files counted on another clock than the project (see AppendProject),
+  // in the files' order.
+  std::vector<std::string> zoneNotes;
 };
 
 // The files named by `pattern` (a path or a shell pattern), in name order. Throws vt::Error when
@@ -36,9 +39,8 @@ std::vector<std::string> ProjectsOf(const std::string& pattern);
 // or read states. Each file is read and checked before the project changes: a file that cannot
 // be read or is damaged throws its vt::Error and leaves the project as it was; so does a file
 // whose addresses are kept otherwise than the project's (masked visits do not join kept ones).
-//
-// Visits of a log counted in another time zone would be converted as Append converts them; no
-// input has a zone yet, so there is nothing to convert: this is where it goes.
+// Visits of a file counted in another time zone are moved onto the project's zone's clock as
+// Append moves them.
 MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& files,
                            const MergeOptions& options);
 

@@ -394,14 +394,17 @@ void ReportTool::Open(const std::string& file) {
 }
 
 void ReportTool::Append(const std::string& file) {
+  AppendOutcome appended;
   {
     std::unique_ptr<ProjectLock> reading;
     if (!Holds(file)) reading = std::make_unique<ProjectLock>(file, lockWait_);
-    AppendProject(project_, file);
+    appended = AppendProject(project_, file);
   }
   VisitTally t = TallyVisits(project_.VisitTree);
   out_ << "appended " << TerminalText(file) << ": " << t.visits << " visits, " << t.hits
        << " hits\n";
+  if (!appended.zoneNote.empty())
+    err_ << "vantrel-report: " << TerminalText(appended.zoneNote) << '\n';
 }
 
 // The lock held since --open covers a save to the same file and ends with it; a save elsewhere
@@ -429,6 +432,8 @@ void ReportTool::Merge(const std::string& pattern) {
   VisitTally t = TallyVisits(project_.VisitTree);
   out_ << "merged " << merged.files << " projects: " << t.visits << " visits, " << t.hits
        << " hits\n";
+  for (const std::string& note : merged.zoneNotes)
+    err_ << "vantrel-report: " << TerminalText(note) << '\n';
 }
 
 void ReportTool::AddViewArg(std::string text) {

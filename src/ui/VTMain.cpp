@@ -33,6 +33,7 @@
 #include "Platform.h"
 #include "ProjectFile.h"
 #include "ProjectLock.h"
+#include "ProjectZone.h"
 #include "Series.h"
 #include "SpanText.h"
 #include "StatusBar.h"
@@ -266,6 +267,15 @@ void TfrmVTMain::LayOutPanels() {
   scrollBox_->setGeometry(0, 0, panel7_->width(), std::max(0, panel7_->height() - 25));
 }
 
+CivilTime TfrmVTMain::Now() const {
+  const CivilTime local = platform_.Now();
+  try {
+    return NowInZone(local, project_.TimeZone);
+  } catch (const std::exception&) {
+    return local;  // a zone this computer's database lacks: its Refresh says so
+  }
+}
+
 void TfrmVTMain::Guarded(const std::function<void()>& command) {
   TakeTreeBack();
   try {
@@ -383,7 +393,7 @@ void TfrmVTMain::ShowVisits(const VisitCounts& counts) {
   ShowCounts(counts);
   const int i = SelectedView();
   if (i < 0) return;
-  const LogTime now = Compose(platform_.Now());
+  const LogTime now = Compose(Now());
   view_->SetSeries(ViewSeries(project_, project_.Views[i], now),
                    PreviousViewSeries(project_, project_.Views[i], now));
   view_->Redraw();
@@ -391,7 +401,7 @@ void TfrmVTMain::ShowVisits(const VisitCounts& counts) {
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
-  const LogTime now = Compose(platform_.Now());
+  const LogTime now = Compose(Now());
   view_->SetSeries(ViewSeries(project_, project_.Views[index], now),
                    PreviousViewSeries(project_, project_.Views[index], now));
   ScrollToOpening(now);
@@ -529,7 +539,7 @@ void TfrmVTMain::GraphTextClick() {
   } else {
     return;
   }
-  ScrollToOpening(Compose(platform_.Now()));
+  ScrollToOpening(Compose(Now()));
 }
 
 void TfrmVTMain::AnimateTimer() {
@@ -587,7 +597,7 @@ void TfrmVTMain::GeneralClick() {
     project_.Pages = std::move(pages);
     MarkModified();
     // Every count follows at once: the visits left out, or back in, are all still there.
-    ShowVisits(CountProjectVisits(project_, platform_.Now()));
+    ShowVisits(CountProjectVisits(project_, Now()));
   });
 }
 

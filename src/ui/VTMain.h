@@ -54,6 +54,9 @@ class TfrmVTMain : public QMainWindow {
   Project& project() { return project_; }
   Platform& platform() { return platform_; }
 
+  // The moment "today" and the views' spans are counted from: the computer's clock, on the wall
+  // clock of the project's zone when it has one.
+  CivilTime Now() const;
   // Runs one command; a vt::Error or other exception it throws is shown in a message box.
   void Guarded(const std::function<void()>& command);
   // ViewList gets one line per view in use, the view's name, in table order; nothing selected.

@@ -27,7 +27,7 @@ void TfrmVTMain::Refuse(const QString& why) {
 }
 
 void TfrmVTMain::ShowProject() {
-  ShowCounts(CountProjectVisits(project_, platform_.Now()));
+  ShowCounts(CountProjectVisits(project_, Now()));
   FillViewList();
   ChooseView(-1);
   UpdateFollowing();

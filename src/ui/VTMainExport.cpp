@@ -94,7 +94,7 @@ void TfrmVTMain::HtmlReportClick() {
 }
 
 void TfrmVTMain::HtmlReportTo(const QString& path) {
-  const std::string html = ReportHtml(BuildReport(project_, platform_.Now()));
+  const std::string html = ReportHtml(BuildReport(project_, Now()));
   WriteWhole(path, QByteArray::fromStdString(html));
 }
 

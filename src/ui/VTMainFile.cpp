@@ -60,15 +60,19 @@ void TfrmVTMain::OpenClick() {
 void TfrmVTMain::AppendClick() {
   const std::optional<QString> chosen = platform_.OpenFileName(this, ProjectFileDialog(project_));
   if (!chosen) return;
+  AppendOutcome appended;
   {
     ProjectLock reading(LocalPath(*chosen), kWindowLockWait);
-    AppendProject(project_, LocalPath(*chosen));
+    appended = AppendProject(project_, LocalPath(*chosen));
   }
   RememberProjectFolder(*chosen);
   MarkModified();
-  ShowVisits(CountProjectVisits(project_, platform_.Now()));
-  Say(tr("Appended the visits of %1: %2 visits in all").arg(*chosen, visitsTotal_->text()),
-      Topic::Visits);
+  ShowVisits(CountProjectVisits(project_, Now()));
+  QString said =
+      tr("Appended the visits of %1: %2 visits in all").arg(*chosen, visitsTotal_->text());
+  // A file on another clock is moved onto the project's, or said to be left as it was.
+  if (!appended.zoneNote.empty()) said += "; " + QString::fromStdString(appended.zoneNote);
+  Say(said, Topic::Visits);
 }
 
 void TfrmVTMain::SaveClick() {
@@ -102,7 +106,7 @@ bool TfrmVTMain::SaveForClose() {
         break;
       case DiskChoice::Append:
         AppendProject(project_, path);
-        ShowVisits(CountProjectVisits(project_, platform_.Now()));
+        ShowVisits(CountProjectVisits(project_, Now()));
         [[fallthrough]];
       case DiskChoice::Overwrite:
         SaveProject(project_, path);

@@ -129,7 +129,7 @@ void TfrmVTMain::StartRefresh(bool quiet) {
     Say(tr("Reading the log..."), Topic::Visits);
     loadTimer_->start();
   }
-  refreshRun_->Start(project_, platform_.Now(), AppSettings().LoadThreads());
+  refreshRun_->Start(project_, Now(), AppSettings().LoadThreads());
 }
 
 void TfrmVTMain::CancelRefresh() {

@@ -89,7 +89,8 @@ void EveryPrefix(const std::string& bytes, bool marked) {
     const bool ended = !marked || cut == 0 || cut == bytes.size();
     bool whole = atBoundary && ended;
     using Command = void (*)(Project&, const std::string&);
-    for (Command command : {Command{&OpenProject}, Command{&AppendProject}}) {
+    const Command append = [](Project& p, const std::string& path) { AppendProject(p, path); };
+    for (Command command : {Command{&OpenProject}, append}) {
       Project p;
       Fill(p);
       std::string before = Snapshot(p);

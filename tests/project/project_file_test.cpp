@@ -305,7 +305,8 @@ TEST(DamagedFile, IsRefusedWholeWithItsOffsetAndReason) {
     std::string want =
         Quoted(path) + " is damaged at byte " + std::to_string(c.before.size()) + ": " + c.reason;
     using Command = void (*)(Project&, const std::string&);
-    for (Command command : {Command{&OpenProject}, Command{&AppendProject}}) {
+    const Command append = [](Project& p, const std::string& path) { AppendProject(p, path); };
+    for (Command command : {Command{&OpenProject}, append}) {
       Project p;
       FillProject(p);
       std::string before = Snapshot(p);
@@ -446,7 +447,10 @@ TEST(OpenProject, RefusesWhatIsNotARegularFileAndMissingFiles) {
       FillProject(p);
       std::string before = Snapshot(p);
       try {
-        append ? AppendProject(p, c.path) : OpenProject(p, c.path);
+        if (append)
+          AppendProject(p, c.path);
+        else
+          OpenProject(p, c.path);
         ADD_FAILURE() << "accepted";
       } catch (const Error& e) {
         EXPECT_EQ(e.what(), c.message);
