@@ -61,10 +61,11 @@ struct ShardedLoad::Shard {
   // nodes left over.
   B23Chain<AVisits> run;
   B23NodeStock<AVisits> spare;
+  LineScratch scratch;  // for the line being read, with dealt lines
 
   // The shard's own lines of the block, segment by segment: in the order of the text. Their
   // texts are interned in `texts`, the reading thread's.
-  void Read(const Block& block, size_t segments, TextPool& texts) {
+  void Read(Block& block, size_t segments, TextPool& texts) {
     if (!index && !failure) {
       try {
         // A shard meets its share of the hosts: together the shards keep the places of one
@@ -78,6 +79,10 @@ struct ShardedLoad::Shard {
     }
     if (index) index->InternTextsIn(texts);
     for (size_t segment = 0; segment < segments; ++segment) {
+      if (block.byHost) {
+        ReadDealt(block, segment);
+        continue;
+      }
       const std::vector<LineFields>& read = block.read[segment];
       const std::vector<uint32_t>& lines = block.lines[segment * shards + number];
       for (size_t i = 0; i < lines.size(); ++i) {
@@ -92,6 +97,24 @@ struct ShardedLoad::Shard {
         }
         Line(read[lines[i]]);
       }
+    }
+  }
+
+  // The lines dealt to the shard unread: read here, on the thread that adds them, so that
+  // their text is read from memory once; their faults are noted by their numbers.
+  void ReadDealt(Block& block, size_t segment) {
+    const std::vector<DealtLine>& lines = block.dealt[segment * size_t(shards) + size_t(number)];
+    SkipTally& notes = block.notes[segment * size_t(shards) + size_t(number)];
+    notes = SkipTally();
+    LineReading reading(block.starts[segment]);
+    const char* text = block.text.data();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (b23switch::kAskLines && i + 1 < lines.size()) Prefetch(text + lines[i + 1].at);
+      const DealtLine& dealt = lines[i];
+      scratch.Clear();
+      const LineFields fields = ReadCutLine(reading, {text + dealt.at, dealt.size}, scratch);
+      notes.NoteAt(dealt.number, fields.fault);
+      Line(fields);
     }
   }
 
@@ -199,7 +222,10 @@ void ShardedLoad::Work(TextPool& texts) {
         shard.lossNoted = true;
         firstLost_ = std::min(firstLost_, shard.next);
       }
-      if (--block.readers == 0) emptied_.notify_one();
+      if (--block.readers == 0) {
+        AddUpTallies();
+        emptied_.notify_one();
+      }
       if (++shard.next < handed_ && blocks_[shard.next % ring].unsplit == 0) {
         PushReady(static_cast<size_t>(shard.number));
         filled_.notify_one();
@@ -221,18 +247,31 @@ void ShardedLoad::Work(TextPool& texts) {
   }
 }
 
-// Every segment of the block is noted: the shards waiting for it may read it. The tallies of the
-// blocks noted so far are added to their files' in the order of the text; no shard reads a block
-// before that, so none is handed out again meanwhile.
+// Every segment of the block is noted: the shards waiting for it may read it.
 void ShardedLoad::Noted(uint64_t block) {
-  const size_t ring = blocks_.size();
-  while (tallied_ < handed_ && blocks_[tallied_ % ring].unsplit == 0) {
-    Block& b = blocks_[tallied_++ % ring];
-    for (const SkipTally& t : b.tallies) b.tally->Append(t);
-  }
   for (auto& shard : shards_)
     if (shard->next == block) PushReady(static_cast<size_t>(shard->number));
   filled_.notify_all();
+}
+
+// The tallies of the blocks every shard has read are added to their files' in the order of the
+// text, each segment's with the notes of its shards. Called as a block's last reader ends, before
+// the block may be handed out again; shards read the blocks in order, so the blocks before it
+// are read too.
+void ShardedLoad::AddUpTallies() {
+  const size_t ring = blocks_.size();
+  const size_t shards = shards_.size();
+  while (tallied_ < handed_) {
+    Block& b = blocks_[tallied_ % ring];
+    if (b.unsplit != 0 || b.readers != 0) break;
+    for (size_t segment = 0; segment < segments_; ++segment) {
+      SkipTally& t = b.tallies[segment];
+      if (b.byHost)
+        for (size_t s = 0; s < shards; ++s) t.Merge(b.notes[segment * shards + s]);
+      b.tally->Append(t);
+    }
+    ++tallied_;
+  }
 }
 
 void ShardedLoad::PushReady(size_t shard) {
@@ -287,10 +326,15 @@ void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest, LineRe
   }
   block.text.assign(head);
   block.text.append(rest);
-  block.read.resize(segments_);
-  block.lines.resize(segments_ * shards_.size());
   Cut(block);
   Start(block, reading);
+  if (block.byHost) {
+    block.dealt.resize(segments_ * shards_.size());
+    block.notes.resize(segments_ * shards_.size());
+  } else {
+    block.read.resize(segments_);
+    block.lines.resize(segments_ * shards_.size());
+  }
   block.tally = &tally;
   hold.lock();
   block.unsplit = static_cast<int>(segments_);
@@ -321,6 +365,8 @@ void ShardedLoad::Cut(Block& block) const {
 // The format each segment starts in: the directive lines before it are taken in order, here, so
 // that the threads read the segments side by side. A format without directives needs no look.
 void ShardedLoad::Start(Block& block, LineReading& reading) const {
+  const LineFormat& format = *reading.Format();
+  block.byHost = b23switch::kDealByHost && format.FindsHostAlone() && !format.TakesDirectives();
   block.starts.resize(segments_);
   block.scratch.resize(segments_);
   block.tallies.resize(segments_);
@@ -346,6 +392,10 @@ void ShardedLoad::Start(Block& block, LineReading& reading) const {
 // Cuts one segment into lines and reads them, noting each line's fields under the shard of its
 // host, so that no shard reads the lines of the others.
 void ShardedLoad::Split(Block& block, size_t segment) const {
+  if (block.byHost) {
+    Deal(block, segment);
+    return;
+  }
   const int shards = static_cast<int>(shards_.size());
   std::vector<LineFields>& read = block.read[segment];
   std::vector<uint32_t>* lists = &block.lines[segment * shards_.size()];
@@ -367,6 +417,32 @@ void ShardedLoad::Split(Block& block, size_t segment) const {
         if (fields.fault == LineFault::Directive) return;
         read.push_back(fields);
         lists[ShardOf(fields.host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
+      });
+}
+
+// Cuts one segment into lines and deals each out, unread, to the shard of its host as the format
+// finds it alone; a line too long goes to the first shard, which counts it. The segment's tally
+// counts the lines; their faults come from the shards.
+void ShardedLoad::Deal(Block& block, size_t segment) const {
+  const int shards = static_cast<int>(shards_.size());
+  std::vector<DealtLine>* lists = &block.dealt[segment * shards_.size()];
+  for (int s = 0; s < shards; ++s) lists[s].clear();
+  const LineFormat& format = *block.starts[segment];
+  SkipTally& tally = block.tallies[segment];
+  tally = SkipTally();
+  const char* text = block.text.data();
+  const size_t from = block.cuts[segment];
+  LineCutter cutter;  // the segment ends with a line end: every line is a view into the text
+  cutter.Cut(
+      std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
+      [&](std::string_view line) {
+        if (line.empty()) return;
+        ++tally.lines;
+        const bool tooLong = IsTooLong(line);
+        const int shard = tooLong ? 0 : ShardOf(format.HostOf(line), shards);
+        lists[shard].push_back({static_cast<size_t>(line.data() - text),
+                                static_cast<uint32_t>(tooLong ? kMaxLineBytes + 1 : line.size()),
+                                static_cast<uint32_t>(tally.lines)});
       });
 }
 

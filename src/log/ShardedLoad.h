@@ -11,7 +11,11 @@
 // thread, at line ends, and a thread cuts a segment into lines, reads each once in the load's
 // format and notes its fields under the shard of its host; a shard takes in a block once every
 // segment of it is noted, its own lines segment by segment, so still in the order of the text,
-// and one block at a time.
+// and one block at a time. With a format that finds a line's host without reading the rest of
+// the line, a thread only cuts its segment into lines and deals them out by host, unread, and
+// each shard reads its own lines whole: the text is then read from memory on one thread only.
+// A line's faults are noted by its number in its segment, and added up once every shard has read
+// the block, so that the file's tally is the one a reading in order gives.
 // At the end the threads list the shards' visits, each shard a run in the visit order that no two
 // shards share a host of, and the runs are merged by host and built into the one tree in linear
 // time. Visits already in the tree are first dealt out to the shards the same way.
@@ -77,6 +81,13 @@ class ShardedLoad {
 
  private:
   struct Shard;
+  // A line dealt out by its host alone: where it is in its block's text, and its number among
+  // the lines of its segment.
+  struct DealtLine {
+    size_t at = 0;
+    uint32_t size = 0;  // a line too long is marked kMaxLineBytes + 1 long
+    uint32_t number = 0;
+  };
   struct Block {
     std::string text;
     std::vector<size_t> cuts;  // segment s is text[cuts[s], cuts[s + 1]), cut after a line end
@@ -85,11 +96,17 @@ class ShardedLoad {
     // list of fields a segment, not one a shard: each list keeps the room it once needed.
     std::vector<std::vector<LineFields>> read;
     std::vector<std::vector<uint32_t>> lines;
+    // With a format that finds a line's host alone (byHost), the lines are dealt out unread
+    // instead: dealt[segment * shards + shard] are the shard's lines of the segment, which the
+    // shard reads on its own thread, and notes[segment * shards + shard] the faults it found.
+    bool byHost = false;
+    std::vector<std::vector<DealtLine>> dealt;
+    std::vector<SkipTally> notes;
     int unsplit = 0;                    // segments whose lines are not noted yet
     int readers = 0;                    // shards yet to read it
     std::vector<LineFormatPtr> starts;  // the format in effect at each segment's start
     std::vector<LineScratch> scratch;   // the texts the format made, a segment each
-    std::vector<SkipTally> tallies;     // a segment each
+    std::vector<SkipTally> tallies;     // a segment each, with its notes once it is read
     SkipTally* tally = nullptr;         // the file's, which the segments' add up to in order
   };
 
@@ -103,6 +120,8 @@ class ShardedLoad {
   size_t PopReady();
   void Cut(Block& block) const;
   void Split(Block& block, size_t segment) const;
+  void Deal(Block& block, size_t segment) const;
+  void AddUpTallies();
   void Stop();
   std::exception_ptr CountInto(LoadStats& stats) const;
   void GatherInto(B23Tree<AVisits>& tree);

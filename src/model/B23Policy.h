@@ -92,6 +92,11 @@ inline constexpr bool kAskLines = false;  // the sharded load asks for the next 
 #else
 inline constexpr bool kAskLines = true;
 #endif
+#ifdef VT_TREE_OFF_DEAL_BY_HOST
+inline constexpr bool kDealByHost = false;  // the sharded load deals lines out unread by host
+#else
+inline constexpr bool kDealByHost = true;
+#endif
 }  // namespace b23switch
 
 // The shortcuts a tree of T takes: its policy, less what the build switched off.

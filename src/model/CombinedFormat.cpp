@@ -179,8 +179,13 @@ struct Tokens {
   std::string_view host, date, request, status, bytes, referrer, agent;
 };
 
+// A zero byte ends a line, as it ends a C string.
+std::string_view UpToZero(std::string_view line) {
+  return line.substr(0, line.find('\0'));
+}
+
 Tokens SplitLine(std::string_view line) {
-  line = line.substr(0, line.find('\0'));
+  line = UpToZero(line);
   Tokens f;
   size_t position = 0;
   for (int index = 0; index < 9; ++index) {
@@ -232,6 +237,12 @@ void ReadZone(std::string_view date, LineTime& time) {
 class Combined final : public LineFormat {
  public:
   std::string_view Name() const override { return "combined"; }
+
+  bool FindsHostAlone() const override { return true; }
+  std::string_view HostOf(std::string_view line) const override {
+    size_t position = 0;
+    return NextTokenView(UpToZero(line), position);
+  }
 
   LineFields Read(std::string_view line, LineScratch&) const override {
     Tokens t = SplitLine(line);

@@ -86,6 +86,12 @@ class LineFormat {
   // The same with a scratch of the calling thread's that the next such call reuses.
   LineFields Read(std::string_view line) const;
 
+  // Whether HostOf finds a line's host without reading the rest of the line: a load on several
+  // threads then deals the lines out by host and reads each whole on its host's thread.
+  virtual bool FindsHostAlone() const { return false; }
+  // The host Read(line) gives, for a format that FindsHostAlone (else the empty text).
+  virtual std::string_view HostOf(std::string_view line) const;
+
   // Whether lines beginning with "#" are directives to this format.
   bool TakesDirectives() const { return takesDirectives_; }
   // The format that the lines after the directive `line` are read in (this one when it changes
@@ -133,10 +139,16 @@ struct SkipTally {
   // Counts the next line, which had `fault`.
   void Note(LineFault fault) {
     ++lines;
+    NoteAt(lines, fault);
+  }
+  // Counts the fault of line `line` (of lines counted elsewhere), in any order of lines.
+  void NoteAt(int64_t line, LineFault fault) {
     if (fault == LineFault::None || fault == LineFault::Directive) return;
     const size_t f = static_cast<size_t>(fault);
-    if (count[f]++ == 0) firstLine[f] = lines;
+    if (count[f]++ == 0 || line < firstLine[f]) firstLine[f] = line;
   }
+  // Adds the faults of `other`, noted of some of these same lines.
+  void Merge(const SkipTally& other);
   // The lines of `later` follow these.
   void Append(const SkipTally& later);
   int64_t Skipped() const;

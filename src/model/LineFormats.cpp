@@ -57,6 +57,10 @@ LineFields LineFormat::Read(std::string_view line) const {
   return Read(line, scratch);
 }
 
+std::string_view LineFormat::HostOf(std::string_view) const {
+  return {};
+}
+
 LineFormatPtr LineFormat::AfterDirective(std::string_view) const {
   return nullptr;
 }
@@ -146,6 +150,14 @@ void SkipTally::Append(const SkipTally& later) {
     count[f] += later.count[f];
   }
   lines += later.lines;
+}
+
+void SkipTally::Merge(const SkipTally& other) {
+  for (size_t f = 0; f < kLineFaults; ++f) {
+    if (other.count[f] == 0) continue;
+    if (count[f] == 0 || other.firstLine[f] < firstLine[f]) firstLine[f] = other.firstLine[f];
+    count[f] += other.count[f];
+  }
 }
 
 int64_t SkipTally::Skipped() const {

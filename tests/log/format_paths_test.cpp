@@ -59,6 +59,17 @@ std::string W3cLines(int count, int first = 0) {
   return out;
 }
 
+// The combined format, without finding a line's host alone.
+LineFormatPtr ReadWhileDealing() {
+  class Format final : public LineFormat {
+    std::string_view Name() const override { return "combined"; }
+    LineFields Read(std::string_view line, LineScratch& scratch) const override {
+      return DefaultLineFormat().Read(line, scratch);
+    }
+  };
+  return std::make_shared<Format>();
+}
+
 std::string Loaded(const std::string& text, int threads, SkipTally* tally = nullptr) {
   OwnedTree tree;
   {
@@ -119,25 +130,36 @@ TEST(FormatPaths, SkippedLinesAreTalliedAlikeOnEveryPath) {
     withBad += text.substr(start, end + 1 - start);
     start = end + 1;
   }
-  auto load = [&](int threads) {
+  std::string visits;
+  auto load = [&](int threads, LineFormatPtr format) {
     OwnedTree tree;
     LogLoader loader(tree.root, threads);
-    loader.BeginText(MakeLineFormat("combined"));
+    loader.BeginText(std::move(format));
     for (size_t at = 0; at < withBad.size(); at += 500000)
       loader.Feed(std::string_view(withBad).substr(at, 500000));
     loader.Stats();
+    visits = TreeText(tree.root);
     return loader.TextTally();
   };
-  const SkipTally one = load(1);
+  const SkipTally one = load(1, MakeLineFormat("combined"));
+  const std::string oneVisits = visits;
   EXPECT_EQ(one.count[size_t(LineFault::TooFewFields)], 3);
   EXPECT_EQ(one.firstLine[size_t(LineFault::TooFewFields)], 1);
   // The combined format does not check the calendar: 31 April reads as 1 May.
   EXPECT_EQ(one.Skipped(), 3);
-  for (int threads : {2, 6}) {
-    const SkipTally several = load(threads);
-    EXPECT_EQ(several.lines, one.lines);
-    EXPECT_EQ(several.count, one.count);
-    EXPECT_EQ(several.firstLine, one.firstLine);
+  // The combined format finds a line's host alone, so several threads deal its lines out unread;
+  // without that, they read each line as they deal it out.
+  ASSERT_TRUE(MakeLineFormat("combined")->FindsHostAlone());
+  for (LineFormatPtr format : {MakeLineFormat("combined"), ReadWhileDealing()}) {
+    for (int threads : {2, 6}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " +
+                   (format->FindsHostAlone() ? "unread" : "read"));
+      const SkipTally several = load(threads, format);
+      EXPECT_EQ(several.lines, one.lines);
+      EXPECT_EQ(several.count, one.count);
+      EXPECT_EQ(several.firstLine, one.firstLine);
+      EXPECT_TRUE(visits == oneVisits);
+    }
   }
 }
 

@@ -126,6 +126,8 @@ TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
       {"an escaped backslash before the closing quote",
        R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /\\" 200 5 "-" "a")L", LineFault::None,
        Compose(1997, 4, 16, 16, 10, 51), "h", R"L(GET /\\)L", "-", "a", 200, 5},
+      {"a quoted host", R"L("q h" - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5)L",
+       LineFault::None, Compose(1997, 4, 16, 16, 10, 51), "q h", "GET /", "", "", 200, 5},
       {"three tokens", "a b c", LineFault::TooFewFields, LogTime(), "a", "", "", "", 0, 0},
       {"empty", "", LineFault::TooFewFields, LogTime(), "", "", "", "", 0, 0},
   };
@@ -141,6 +143,8 @@ TEST(CombinedFormat, ReadsTheFieldsOfALineOrSaysWhyNot) {
     EXPECT_EQ(f.agent, c.agent);
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(f.bytes, c.bytes);
+    // A load on several threads deals lines out by the host found alone.
+    EXPECT_EQ(CombinedFormat().HostOf(c.line), c.host);
   }
 }
 
