@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreUse.h"
 #include "Error.h"
 #include "LoadTypes.h"
 #include "ProjectFile.h"
@@ -49,7 +50,7 @@ uint64_t Digest(const vt::Project& project) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  int threads = vt::HardwareThreads();
+  int threads = vt::DefaultThreads(vt::ReadCoreUse());
   bool append = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {

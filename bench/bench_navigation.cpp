@@ -47,6 +47,7 @@ class QuietPlatform : public vt::Platform {
   std::optional<QString> OpenFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
   std::optional<QString> SaveFileName(QWidget*, const vt::FileDialogSetup&) override { return {}; }
   vt::CivilTime Now() override { return {2026, 12, 20, 18, 0, 0}; }
+  vt::CoreUse Cores() override { return vt::ReadCoreUse(); }
   int ShowModal(QDialog&) override { return 0; }
 };
 

@@ -33,8 +33,6 @@ struct LoadStats {
   int64_t unzoned = 0;
 };
 
-// The number of threads a load uses by default: one a core (at most kMaxLoadThreads).
-int HardwareThreads();
 // More threads than this only add their costs: every one reads every line.
 inline constexpr int kMaxLoadThreads = 256;
 

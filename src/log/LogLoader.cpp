@@ -12,11 +12,6 @@
 
 namespace vt {
 
-int HardwareThreads() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : (n > unsigned(kMaxLoadThreads) ? kMaxLoadThreads : static_cast<int>(n));
-}
-
 struct LogLoader::Impl {
   Impl(B23Tree<AVisits>& t, int n, const LineFormat& f)
       : tree(t), threads(n), format(&f, [](const LineFormat*) {}), reading(format) {

@@ -12,6 +12,7 @@
 #include "AbsoluteSpan.h"
 #include "Breakdown.h"
 #include "CategoryArgs.h"
+#include "CoreUse.h"
 #include "Navigation.h"
 #include "Pattern.h"
 #include "ProgressMeter.h"
@@ -214,7 +215,8 @@ std::string ReportTool::Usage() {
          "  --skipped                  each later --refresh lists, per file, the lines it\n"
          "                             skipped: FILE, REASON, COUNT, FIRST LINE NUMBER\n"
          "  --refresh                  reads what is new in the logs and prints the counters\n"
-         "  --threads N                loads on N threads (default: one a core)\n"
+         "  --threads N                loads on N threads (default: the cores free when\n"
+         "                             the load starts, at least half of them)\n"
          "  --view NAME;GROUP;PERIOD;FROM;TO[;OPTION]...\n"
          "                             adds a view (GROUP, PERIOD: hours, days, weeks,\n"
          "                             months (28 days), cmonths (calendar months), years)\n"
@@ -256,13 +258,17 @@ std::string ReportTool::Usage() {
          "  --help                     prints this text\n";
 }
 
+int ReportTool::LoadThreads() const {
+  return threads_ ? *threads_ : DefaultThreads(ReadCoreUse());
+}
+
 void ReportTool::Refresh() {
   RefreshOutcome r;
   {
     ProgressMeter meter(err_, meter_, "reading the log:");
     RefreshOptions options;
     options.progress = [&meter](uint64_t done, uint64_t total, int) { meter.Show(done, total); };
-    options.threads = threads_;
+    options.threads = LoadThreads();
     options.addresses.secret = addressSecret_;
     r = RefreshLog(project_, now_, options);
   }
@@ -426,7 +432,7 @@ void ReportTool::Merge(const std::string& pattern) {
   for (std::string& file : ProjectsOf(pattern))
     if (!Holds(file)) files.push_back(std::move(file));
   MergeOptions options;
-  options.threads = threads_;
+  options.threads = LoadThreads();
   options.lockWait = lockWait_;
   MergeOutcome merged = MergeProjects(project_, files, options);
   VisitTally t = TallyVisits(project_.VisitTree);

@@ -75,7 +75,9 @@ class ReportTool {
   std::ostream& out_;
   std::ostream& err_;
   CivilTime now_;
-  int threads_ = HardwareThreads();  // of a load
+  // The threads of a load: --threads's, or none for the cores free when each load starts.
+  std::optional<int> threads_;
+  int LoadThreads() const;
   // The format given to the entries that --log and --add-log name from here on.
   LogEntryFormat entryFormat_;
   bool printSkipped_ = false;  // --skipped: each Refresh lists its skipped lines by file

@@ -17,7 +17,7 @@ const char* const kRecentKey = "recent/projects";
 const char* const kThreadsKey = "load/threads";
 
 int ValidThreads(int threads) {
-  return threads < 1 ? 1 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
+  return threads < 0 ? 0 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
 }
 
 QString FolderKey(FileKind kind) {
@@ -81,7 +81,7 @@ void AppSettings::RemoveRecentFile(const QString& path) {
 int AppSettings::LoadThreads() const {
   bool ok = false;
   int threads = store_.value(kThreadsKey).toInt(&ok);
-  return ok ? ValidThreads(threads) : HardwareThreads();
+  return ok ? ValidThreads(threads) : 0;
 }
 
 void AppSettings::SetLoadThreads(int threads) {

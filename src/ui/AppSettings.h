@@ -44,8 +44,8 @@ class AppSettings {
   void AddRecentFile(const QString& path);
   void RemoveRecentFile(const QString& path);
 
-  // The threads a Refresh loads on, 1 to kMaxLoadThreads: a fact of this machine, not of a
-  // project. One a core until set.
+  // The threads a Refresh loads on, 1 to kMaxLoadThreads, or 0 (the default) for the cores free
+  // when the Refresh starts (DefaultThreads): a fact of this machine, not of a project.
   int LoadThreads() const;
   void SetLoadThreads(int threads);
 

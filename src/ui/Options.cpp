@@ -142,14 +142,17 @@ void TfrmOptions::BuildLoadingPage() {
   auto* label = new QLabel(tr("Load on &threads:"), loadingPage_);
   label->setGeometry(8, 12, 150, 23);
   loadThreads_ = new QSpinBox(loadingPage_);
-  loadThreads_->setGeometry(164, 12, 80, 23);
-  loadThreads_->setRange(1, kMaxLoadThreads);
-  loadThreads_->setValue(HardwareThreads());
+  loadThreads_->setGeometry(164, 12, 120, 23);
+  // 0 stands for the cores free when a Refresh starts.
+  loadThreads_->setRange(0, kMaxLoadThreads);
+  loadThreads_->setSpecialValueText(tr("Automatic"));
+  loadThreads_->setValue(0);
   label->setBuddy(loadThreads_);
   auto* note = new QLabel(tr("A Refresh shares the lines of the log among this many threads, by "
-                             "host; the visits are the same for any number. Cores of this "
-                             "computer: %1. Kept for this computer, not in the project.")
-                              .arg(HardwareThreads()),
+                             "host; the visits are the same for any number. Automatic takes the "
+                             "cores free when it starts. Cores of this computer: %1. Kept for "
+                             "this computer, not in the project.")
+                              .arg(platform_.Cores().allowed),
                           loadingPage_);
   note->setGeometry(8, 44, 396, 68);
   note->setWordWrap(true);

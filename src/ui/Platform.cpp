@@ -122,6 +122,8 @@ class QtDesktop : public Platform {
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
   }
 
+  CoreUse Cores() override { return ReadCoreUse(); }
+
   int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 
  private:

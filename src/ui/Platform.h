@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "CoreUse.h"
 #include "LogTime.h"
 
 class QDialog;
@@ -53,6 +54,8 @@ class Platform {
                                               const FileDialogSetup& dialogSetup) = 0;
   // The local clock.
   virtual CivilTime Now() = 0;
+  // The cores of this computer and how busy they are now (ReadCoreUse).
+  virtual CoreUse Cores() = 0;
   // Runs the dialog modally; QDialog::Accepted or QDialog::Rejected.
   virtual int ShowModal(QDialog& dialog) = 0;
 };

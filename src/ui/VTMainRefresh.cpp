@@ -129,7 +129,9 @@ void TfrmVTMain::StartRefresh(bool quiet) {
     Say(tr("Reading the log..."), Topic::Visits);
     loadTimer_->start();
   }
-  refreshRun_->Start(project_, Now(), AppSettings().LoadThreads());
+  const int chosen = AppSettings().LoadThreads();
+  const int threads = chosen > 0 ? chosen : DefaultThreads(platform_.Cores());
+  refreshRun_->Start(project_, Now(), threads);
 }
 
 void TfrmVTMain::CancelRefresh() {

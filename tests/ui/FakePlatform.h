@@ -38,6 +38,7 @@ class FakePlatform : public Platform {
   std::vector<FileDialogSetup> saveDialogs;
   int modalsShown = 0;
   CivilTime now{2026, 12, 22, 12, 0, 0};
+  CoreUse cores{4, 4, 0};  // an idle machine of four cores
 
   std::deque<std::function<int(QDialog&)>> modals;
   std::deque<std::optional<QString>> openAnswers;
@@ -124,6 +125,7 @@ class FakePlatform : public Platform {
   }
 
   CivilTime Now() override { return now; }
+  CoreUse Cores() override { return cores; }
 
   int ShowModal(QDialog& dialog) override {
     ++modalsShown;

@@ -109,6 +109,8 @@ TEST_F(AppScreenshots, MainWindowAndDialogs) {
   Save(options, "options-logfile");
   options.optionPages()->setCurrentIndex(1);
   Save(options, "options-domain");
+  options.optionPages()->setCurrentIndex(2);
+  Save(options, "options-loading");
 }
 
 // A dark desktop palette, as a dark theme gives it.

@@ -166,12 +166,13 @@ TEST_F(OptionsTest, CancelKeepsTheExclusionsAndDefaultsRefillTheRobotList) {
   EXPECT_FALSE(window_.isWindowModified());
 }
 
-// The thread count is a setting of this computer: one a core until OK keeps another, which
-// the next dialog shows; Cancel keeps the old one; the project does not change.
+// The thread count is a setting of this computer: automatic (the cores free) until OK keeps
+// another, which the next dialog shows; Cancel keeps the old one; the project does not change.
 TEST_F(OptionsTest, LoadingTabKeepsTheThreadCountForThisComputer) {
   General([](TfrmOptions& dialog) {
     EXPECT_EQ(dialog.optionPages()->tabText(2), "Loading");
-    EXPECT_EQ(dialog.loadThreads()->value(), HardwareThreads());
+    EXPECT_EQ(dialog.loadThreads()->value(), 0);
+    EXPECT_EQ(dialog.loadThreads()->text(), "Automatic");
     EXPECT_EQ(dialog.loadThreads()->maximum(), kMaxLoadThreads);
     dialog.loadThreads()->setValue(3);
     dialog.okButton()->click();
