@@ -4,7 +4,8 @@
 //   bench_insight LOG1M
 //
 // The first browser count runs with nothing remembered of the agents (once per round, after
-// Forget); the others are medians of alternating rounds.
+// Forget), with the rules' literal filter and without; the others are medians of alternating
+// rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,8 +80,12 @@ int main(int argc, char** argv) {
     });
     const vt::AgentRules& rules = vt::AgentRules::Installed();
     vt::LogTime at = vt::Compose(now);
-    std::vector<double> first, cached, country, status, summary;
+    std::vector<double> first, unfiltered, cached, country, status, summary;
     for (int round = 0; round < kRounds; ++round) {
+      rules.Forget();
+      rules.SetFiltering(false);
+      unfiltered.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
+      rules.SetFiltering(true);
       rules.Forget();
       first.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
       cached.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
@@ -94,6 +99,8 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %-10s | %12s | %-4s |\n", "figure (median of 5 rounds)", "target",
                 "measured", "");
     Row("Browser Top 10, 30 days, first (nothing remembered)", "< 100 ms", Median(first), 100);
+    std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
+                "  the same, every rule tried (no literal filter)", "", Median(unfiltered));
     Row("Browser Top 10, 30 days, agents remembered", "< 30 ms", Median(cached), 30);
     Row("Country Top 10, 30 days", "< 100 ms", Median(country), 100);
     Row("Status Top 10, 30 days", "< 100 ms", Median(status), 100);

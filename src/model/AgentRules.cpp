@@ -4,6 +4,7 @@
 #include <pcre2.h>
 #include <yaml-cpp/yaml.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "LiteralFilter.h"
 
 namespace vt {
 namespace {
@@ -30,6 +32,7 @@ struct CodeDeleter {
 struct Parser {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   std::string family, major;  // replacements; empty: the group's own text
+  size_t filtered = 0;        // its number in the rules' literal filter
 };
 
 using Groups = std::vector<std::string_view>;  // [0] the whole match, [1..] the groups
@@ -68,6 +71,10 @@ std::string Scalar(const YAML::Node& node, const char* key) {
 struct AgentRules::Impl {
   std::vector<Parser> browsers, systems, devices;
   std::vector<const Parser*> spiders;  // the device rules that give "Spider", in order
+  // Which rules can match an agent at all, by the literals each needs: an agent is matched only
+  // against those (the same facts as trying every rule; off to measure what that gains).
+  LiteralFilter filter;
+  std::atomic<bool> filtering{true};
   pcre2_match_context* context = nullptr;
   mutable std::mutex mutex;
   struct Remembered {
@@ -100,14 +107,17 @@ struct AgentRules::Impl {
       pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it matches all the same
 #endif
       into.push_back({std::unique_ptr<pcre2_code, CodeDeleter>(code), Scalar(p, familyKey),
-                      majorKey ? Scalar(p, majorKey) : std::string()});
+                      majorKey ? Scalar(p, majorKey) : std::string(), filter.Expressions()});
+      filter.Add(regex);
     }
   }
 
   // The groups of the first parser that matches, and that parser.
   const Parser* FirstMatch(const std::vector<Parser>& parsers, std::string_view agent,
-                           pcre2_match_data* data, Groups& groups) const {
+                           const LiteralFilter::Found* found, pcre2_match_data* data,
+                           Groups& groups) const {
     for (const Parser& p : parsers) {
+      if (found && !found->MayMatch(p.filtered)) continue;
       int n = pcre2_match(p.code.get(), reinterpret_cast<PCRE2_SPTR>(agent.data()), agent.size(), 0,
                           0, data, context);
       if (n <= 0) continue;  // no match, or the step limit reached
@@ -172,15 +182,18 @@ void AgentRules::ReadParts(std::string_view agent, unsigned parts, AgentFacts& f
   if (agent.size() > kMaxAgentBytes) agent = agent.substr(0, kMaxAgentBytes);
   pcre2_match_data* data = pcre2_match_data_create(16, nullptr);
   Groups groups;
+  std::optional<LiteralFilter::Found> scanned;
+  if (impl_->filtering) scanned = impl_->filter.Scan(agent);
+  const LiteralFilter::Found* found = scanned ? &*scanned : nullptr;
   if (parts & kBrowserPart) {
-    if (const Parser* p = impl_->FirstMatch(impl_->browsers, agent, data, groups)) {
+    if (const Parser* p = impl_->FirstMatch(impl_->browsers, agent, found, data, groups)) {
       facts.browser = FieldOf(p->family, groups, 1);
       facts.browserMajor = FieldOf(p->major, groups, 2);
     }
     if (facts.browser.empty()) facts.browser = "Other";
   }
   if (parts & kOSPart) {
-    if (const Parser* p = impl_->FirstMatch(impl_->systems, agent, data, groups)) {
+    if (const Parser* p = impl_->FirstMatch(impl_->systems, agent, found, data, groups)) {
       facts.os = FieldOf(p->family, groups, 1);
       facts.osMajor = FieldOf(p->major, groups, 2);
     }
@@ -191,13 +204,14 @@ void AgentRules::ReadParts(std::string_view agent, unsigned parts, AgentFacts& f
   if ((parts & kRobotPart) && !(parts & kDevicePart)) {
     bool spider = false;
     for (const Parser* p : impl_->spiders) {
+      if (found && !found->MayMatch(p->filtered)) continue;
       spider = spider || pcre2_match(p->code.get(), reinterpret_cast<PCRE2_SPTR>(agent.data()),
                                      agent.size(), 0, 0, data, impl_->context) > 0;
     }
     if (spider) parts |= kDevicePart;
   }
   if (parts & kDevicePart) {
-    if (const Parser* p = impl_->FirstMatch(impl_->devices, agent, data, groups)) {
+    if (const Parser* p = impl_->FirstMatch(impl_->devices, agent, found, data, groups)) {
       facts.device = FieldOf(p->family, groups, 1);
     }
     if (facts.device.empty()) facts.device = "Other";
@@ -228,6 +242,10 @@ AgentFacts AgentRules::Facts(std::string_view agent, unsigned parts) const {
 void AgentRules::Forget() const {
   std::lock_guard lock(impl_->mutex);
   impl_->remembered.clear();
+}
+
+void AgentRules::SetFiltering(bool on) const {
+  impl_->filtering = on;
 }
 
 void AgentRules::SetRemembering(bool on) const {

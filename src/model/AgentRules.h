@@ -48,6 +48,9 @@ class AgentRules {
   AgentFacts Facts(std::string_view agent, unsigned parts = kAllParts) const;
   // Whether Facts remembers; off, it matches every time (to measure what remembering gains).
   void SetRemembering(bool on) const;
+  // Whether an agent is matched only against the rules that can match it, told by the literals
+  // each rule needs (LiteralFilter.h); off, against every rule in order. The facts are the same.
+  void SetFiltering(bool on) const;
   // Drops what Facts remembered (to measure a first count).
   void Forget() const;
 
