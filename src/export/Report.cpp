@@ -146,7 +146,8 @@ ReportHeader HeaderOf(const Project& project, LogTime made) {
     h.firstTime = h.firstTime ? std::min(*h.firstTime, v.FirstTime) : v.FirstTime;
     h.lastTime = h.lastTime ? std::max(*h.lastTime, v.LastTime) : v.LastTime;
   });
-  h.timeZone = "the log's own clock, unconverted";
+  // A zone's name, when the times were put on its wall clock as they were read.
+  h.timeZone = project.TimeZone.empty() ? "the log's own clock, unconverted" : project.TimeZone;
   h.exclusions = ExclusionLines(project.Exclude);
   h.made = made;
   return h;

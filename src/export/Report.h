@@ -28,7 +28,9 @@ struct ReportHeader {
   int64_t hits = 0;
   // The first hit and the last of all visits; nothing when there are none.
   std::optional<LogTime> firstTime, lastTime;
-  std::string timeZone;  // how the times are to be read
+  // How the times are to be read: the zone whose wall clock they are on ("Europe/Berlin"), or
+  // "the log's own clock, unconverted".
+  std::string timeZone;
   // The exclusions in words, one line each ("Robots left out: ..."); empty when none apply.
   std::vector<std::string> exclusions;
   LogTime made;

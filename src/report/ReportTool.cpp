@@ -18,6 +18,7 @@
 #include "ProgressMeter.h"
 #include "ProjectFile.h"
 #include "ProjectMerge.h"
+#include "ProjectZone.h"
 #include "ReplacingFile.h"
 #include "Report.h"
 #include "ReportHtml.h"
@@ -199,7 +200,15 @@ AViews ParseViewArg(const std::string& text) {
 std::string ReportTool::Usage() {
   return "usage: vantrel-report [COMMAND]...\n"
          "Runs the commands in the order given:\n"
-         "  --now YYYY-MM-DDTHH:MM:SS  the local moment used as now (default: the clock)\n"
+         "  --now YYYY-MM-DDTHH:MM:SS  the moment used as now, on the project's clock\n"
+         "                             (default: the computer's clock, on the project's)\n"
+         "  --time-zone ZONE|as-written\n"
+         "                             the project's Times: a zone of the system's database\n"
+         "                             (Europe/Berlin, UTC, ...) whose wall clock every line\n"
+         "                             is put on as it is read, or as the logs write them\n"
+         "                             (the default). On a project with visits, from zone to\n"
+         "                             zone the visits are moved; to or from as-written the\n"
+         "                             logs are read again, refused if any is gone\n"
          "  --log FILE                 sets the log (a path or a shell pattern such as\n"
          "                             'access.log*') and clears any further logs\n"
          "  --add-log PATTERN          adds a further path or pattern to the log set\n"
@@ -262,26 +271,73 @@ int ReportTool::LoadThreads() const {
   return threads_ ? *threads_ : DefaultThreads(ReadCoreUse());
 }
 
+CivilTime ReportTool::Now() const {
+  return now_ ? *now_ : NowInZone(clock_, project_.TimeZone);
+}
+
+RefreshOptions ReportTool::LoadOptions() const {
+  RefreshOptions options;
+  options.threads = LoadThreads();
+  options.addresses.secret = addressSecret_;
+  return options;
+}
+
+void ReportTool::PrintTimes() {
+  if (!project_.TimeZone.empty()) out_ << "times: " << TerminalText(project_.TimeZone) << '\n';
+}
+
 void ReportTool::Refresh() {
   RefreshOutcome r;
   {
     ProgressMeter meter(err_, meter_, "reading the log:");
-    RefreshOptions options;
+    RefreshOptions options = LoadOptions();
     options.progress = [&meter](uint64_t done, uint64_t total, int) { meter.Show(done, total); };
-    options.threads = LoadThreads();
-    options.addresses.secret = addressSecret_;
-    r = RefreshLog(project_, now_, options);
+    r = RefreshLog(project_, Now(), options);
   }
+  PrintRefresh(r);
+  // The counts are true for what was read; the failure still ends the run.
+  if (!r.problems.empty()) throw ProblemsError(r.problems);
+}
+
+void ReportTool::PrintRefresh(const RefreshOutcome& r) {
+  PrintTimes();
   if (r.filesMatched > 1) {
     out_ << "files: " << r.filesRead << " read, " << r.filesUnchanged << " unchanged\n";
   }
   if (printSkipped_) PrintSkipped(r.files);
   out_ << "lines: " << r.lines.read << " read, " << r.lines.added << " added, " << r.lines.skipped
-       << " skipped\n"
-       << "Visits Total: " << r.counts.total << "\n"
+       << " skipped\n";
+  if (r.lines.unzoned > 0) {
+    out_ << "lines without a zone: " << r.lines.unzoned << ", taken as "
+         << TerminalText(project_.TimeZone) << " time\n";
+  }
+  out_ << "Visits Total: " << r.counts.total << "\n"
        << "Visits Today: " << r.counts.today << "\n";
-  // The counts are true for what was read; the failure still ends the run.
-  if (!r.problems.empty()) throw ProblemsError(r.problems);
+}
+
+void ReportTool::SetTimeZone(const std::string& word) {
+  const std::string zone = word == "as-written" ? "" : word;
+  if (!zone.empty() && !KnownZone(zone)) {
+    throw Error("'" + word +
+                "' is not a time zone of the system's database (such as Europe/Berlin or UTC) "
+                "nor as-written");
+  }
+  const std::string from = project_.TimeZone;
+  // Visits read again are counted at now on the new zone's clock.
+  const CivilTime now = now_ ? *now_ : NowInZone(clock_, zone);
+  ZoneChangeOutcome changed;
+  {
+    ProgressMeter meter(err_, meter_, "reading the logs again:");
+    RefreshOptions options = LoadOptions();
+    options.progress = [&meter](uint64_t done, uint64_t total, int) { meter.Show(done, total); };
+    changed = ChangeTimeZone(project_, zone, now, options);
+  }
+  out_ << "times: " << TerminalText(TimesText(zone));
+  if (changed.change == ZoneChange::Convert)
+    out_ << ", the visits moved from " << TerminalText(from) << "'s clock";
+  if (changed.change == ZoneChange::ReadAgain) out_ << ", the logs read again";
+  out_ << '\n';
+  if (changed.readAgain) PrintRefresh(*changed.readAgain);
 }
 
 void ReportTool::PrintSkipped(const std::vector<FileSkips>& files) {
@@ -312,7 +368,7 @@ void ReportTool::SetHostArg(const std::string& word) {
 Series ReportTool::EnteredSeries(int i) {
   AViews& view = project_.Views[i];
   RestoreEnteredSpan(view);
-  Series series = ViewSeries(project_, view, Compose(now_));
+  Series series = ViewSeries(project_, view, Compose(Now()));
   if (series.Layout().Truncated()) {
     err_ << "vantrel-report: view " << TerminalText(view.Name) << ": first " << series.Buckets()
          << " of " << series.Layout().Wanted() << " periods\n";
@@ -321,10 +377,11 @@ Series ReportTool::EnteredSeries(int i) {
 }
 
 std::optional<Series> ReportTool::EnteredPrevious(int i) {
-  return PreviousViewSeries(project_, project_.Views[i], Compose(now_));
+  return PreviousViewSeries(project_, project_.Views[i], Compose(Now()));
 }
 
 void ReportTool::PrintSeries() {
+  PrintTimes();
   for (int i = 0; i < project_.ViewCount; ++i) {
     const Series series = EnteredSeries(i);
     const std::optional<Series> previous = EnteredPrevious(i);
@@ -338,11 +395,12 @@ void ReportTool::PrintSeries() {
 }
 
 void ReportTool::PrintSummaries() {
+  PrintTimes();
   for (int i = 0; i < project_.ViewCount; ++i) {
     AViews& view = project_.Views[i];
     RestoreEnteredSpan(view);
     const SpanSummary s =
-        SummarizeSpan(view, project_.VisitTree, Compose(now_), project_.Exclude, project_.Pages);
+        SummarizeSpan(view, project_.VisitTree, Compose(Now()), project_.Exclude, project_.Pages);
     const std::string head = "summary " + TerminalText(view.Name) + ": ";
     out_ << head << "totals\n"
          << "Visits\t" << s.visits << "\t-\nVisitors\t" << s.visitors << "\t-\nHits\t" << s.hits
@@ -397,6 +455,7 @@ void ReportTool::Open(const std::string& file) {
   VisitTally t = TallyVisits(project_.VisitTree);
   out_ << "opened " << TerminalText(file) << ": " << project_.ViewCount << " views, "
        << project_.CatCount << " categories, " << t.visits << " visits, " << t.hits << " hits\n";
+  PrintTimes();
 }
 
 void ReportTool::Append(const std::string& file) {
@@ -486,6 +545,8 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       out_ << Usage();
     } else if (a == "--now") {
       now_ = ParseMoment(value());
+    } else if (a == "--time-zone") {
+      SetTimeZone(value());
     } else if (a == "--log" || a == "--log-file") {
       project_.LogFileName = EntryFromHere(value());
       project_.MoreLogFiles.clear();
@@ -529,10 +590,10 @@ int ReportTool::Run(const std::vector<std::string>& args) {
       out_ << "wrote " << TerminalText(file) << "\n";
     } else if (a == "--html") {
       const std::string& file = value();
-      WriteReport(file, ReportHtml(BuildReport(project_, now_)));
+      WriteReport(file, ReportHtml(BuildReport(project_, Now())));
     } else if (a == "--json") {
       const std::string& file = value();
-      WriteReport(file, ReportJson(BuildReport(project_, now_)));
+      WriteReport(file, ReportJson(BuildReport(project_, Now())));
     } else if (a == "--open") {
       Open(value());
     } else if (a == "--append") {

@@ -38,8 +38,10 @@ std::string TerminalText(std::string_view text);
 class ReportTool {
  public:
   // Results go to `out`; notes that leave the results' format alone (a series cut short) to `err`.
-  ReportTool(std::ostream& out, const CivilTime& now, std::ostream& err)
-      : out_(out), err_(err), now_(now) {}
+  // `clock` is this computer's local time; "now" is its moment on the project's clock, unless
+  // --now names one.
+  ReportTool(std::ostream& out, const CivilTime& clock, std::ostream& err)
+      : out_(out), err_(err), clock_(clock) {}
   // Runs every command; returns the exit status. Throws Error (exit 1) or UsageError (exit 2).
   int Run(const std::vector<std::string>& args);
   static std::string Usage();
@@ -48,6 +50,15 @@ class ReportTool {
 
  private:
   void Refresh();
+  // The lines of a Refresh's outcome: files, skipped lines, lines, those without a zone, counts.
+  void PrintRefresh(const RefreshOutcome& r);
+  RefreshOptions LoadOptions() const;
+  // --time-zone: changes the project's Times as ChangeTimeZone does.
+  void SetTimeZone(const std::string& word);
+  // "times: ZONE" when the project's times are on a zone's clock; nothing as written.
+  void PrintTimes();
+  // The moment counted as now (see the constructor).
+  CivilTime Now() const;
   // The series of view i over its entered span; says on err_ when the span was cut short.
   Series EnteredSeries(int i);
   // The previous span's series of view i, when it compares.
@@ -74,7 +85,8 @@ class ReportTool {
 
   std::ostream& out_;
   std::ostream& err_;
-  CivilTime now_;
+  CivilTime clock_;
+  std::optional<CivilTime> now_;  // of --now, on the project's clock
   // The threads of a load: --threads's, or none for the cores free when each load starts.
   std::optional<int> threads_;
   int LoadThreads() const;
