@@ -4,9 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "Error.h"
 
@@ -112,9 +112,18 @@ std::string HashedHost(std::string_view host, std::string_view secret) {
 }
 
 std::string ReadAddressSecret(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Cannot read the address secret " + Quoted(path));
-  std::string secret{std::istreambuf_iterator<char>(in), {}};
+  auto unreadable = [&](int error) {
+    return Error("Cannot read the address secret " + Quoted(path) + ": " + std::strerror(error));
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw unreadable(errno);
+  std::string secret;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    secret.append(buffer, got);
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) throw unreadable(error);
   while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
   if (secret.empty()) throw Error("The address secret " + Quoted(path) + " is empty");
   return secret;

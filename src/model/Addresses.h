@@ -35,7 +35,7 @@ std::string MaskedHost(std::string_view host);
 std::string HashedHost(std::string_view host, std::string_view secret);
 
 // The secret in the file, without a final line end. Throws vt::Error when the file cannot be
-// read or holds no secret.
+// read (naming it and why) or holds no secret.
 std::string ReadAddressSecret(const std::string& path);
 
 // The format that reads as `format` and then applies the rule to the host; `format` itself for

@@ -15,6 +15,7 @@ namespace {
 const char* const kGeometryKey = "window/geometry";
 const char* const kRecentKey = "recent/projects";
 const char* const kThreadsKey = "load/threads";
+const char* const kSecretKey = "addresses/secretFile";
 
 int ValidThreads(int threads) {
   return threads < 0 ? 0 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
@@ -86,6 +87,14 @@ int AppSettings::LoadThreads() const {
 
 void AppSettings::SetLoadThreads(int threads) {
   store_.setValue(kThreadsKey, ValidThreads(threads));
+}
+
+QString AppSettings::AddressSecretFile() const {
+  return store_.value(kSecretKey).toString();
+}
+
+void AppSettings::SetAddressSecretFile(const QString& path) {
+  store_.setValue(kSecretKey, path);
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 // AppSettings: what the program keeps between runs, in the desktop's settings store (QSettings
 // under the names NameApplication() gives): the main window's geometry, the last folder used for
-// each kind of file, the recent projects for File > Open Recent and the threads of a load. Each
+// each kind of file, the recent projects for File > Open Recent, the threads of a load and the
+// file of the address secret. Each
 // call reads or writes the store at once, so every window and dialog sees the same values; nothing
 // here touches the project.
 #pragma once
@@ -48,6 +49,11 @@ class AppSettings {
   // when the Refresh starts (DefaultThreads): a fact of this machine, not of a project.
   int LoadThreads() const;
   void SetLoadThreads(int threads);
+
+  // The file holding the secret of hashed addresses, or empty before one is chosen. The user's,
+  // never the project's: a project handed around must not carry what undoes its hashing.
+  QString AddressSecretFile() const;
+  void SetAddressSecretFile(const QString& path);
 
  private:
   QSettings store_;

@@ -31,7 +31,8 @@ BackgroundRefresh::~BackgroundRefresh() {
   Wait();
 }
 
-void BackgroundRefresh::Start(Project& project, const CivilTime& now, int threads) {
+void BackgroundRefresh::Start(Project& project, const CivilTime& now, int threads,
+                              std::string addressSecret) {
   Wait();
   TakeOver(project, staging_);
   stop_ = false;
@@ -39,14 +40,16 @@ void BackgroundRefresh::Start(Project& project, const CivilTime& now, int thread
   filesDone_ = 0;
   outcome_ = {};
   error_ = nullptr;
-  thread_ = std::thread([this, now, threads] { Run(now, threads); });
+  thread_ = std::thread(
+      [this, now, threads, secret = std::move(addressSecret)] { Run(now, threads, secret); });
 }
 
-void BackgroundRefresh::Run(CivilTime now, int threads) {
+void BackgroundRefresh::Run(CivilTime now, int threads, const std::string& addressSecret) {
   try {
     RefreshOptions options;
     options.stop = &stop_;
     options.threads = threads;
+    options.addresses.secret = addressSecret;
     options.progress = [this](uint64_t done, uint64_t total, int files) {
       bytesDone_ = done;
       bytesTotal_ = total;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "Project.h"
@@ -33,8 +34,10 @@ class BackgroundRefresh : public QObject {
   // Whether the worker holds the tree: from Start() until Finish().
   bool Running() const { return thread_.joinable(); }
   // Takes the project's tree and starts reading its log on `threads` threads (see LogLoader);
-  // `now` decides "today" for the counts.
-  void Start(Project& project, const CivilTime& now, int threads = 1);
+  // `now` decides "today" for the counts. `addressSecret` is the secret of a project that hashes
+  // addresses (read by the caller, never kept in the project); others need none.
+  void Start(Project& project, const CivilTime& now, int threads = 1,
+             std::string addressSecret = {});
   // Asks the worker to end at the next line boundary; Ended() follows soon after.
   void Stop() { stop_ = true; }
   bool Stopping() const { return stop_; }
@@ -58,7 +61,7 @@ class BackgroundRefresh : public QObject {
   void Ended();
 
  private:
-  void Run(CivilTime now, int threads);
+  void Run(CivilTime now, int threads, const std::string& addressSecret);
 
   Project staging_;  // the worker's: its tree and its copy of the settings
   std::thread thread_;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,8 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   optionPages_->addTab(domainPage_, tr("Domain"));
   loadingPage_ = new QWidget;
   optionPages_->addTab(loadingPage_, tr("Loading"));
+  addressesPage_ = new QWidget;
+  optionPages_->addTab(addressesPage_, tr("Addresses"));
   optionPages_->setCurrentWidget(logFilePage_);
 
   label1_ = MakeHeading(logFilePage_, {8, 136, 57, 19}, tr("Log File"), FormFont(16));
@@ -95,6 +98,7 @@ TfrmOptions::TfrmOptions(Platform& platform, QWidget* parent)
   BuildFormatRow();
   BuildDomainPage();
   BuildLoadingPage();
+  BuildAddressesPage();
 
   ok_ = new QPushButton(tr("&OK"), this);
   ok_->setGeometry(240, 270, 81, 25);
@@ -172,6 +176,93 @@ void TfrmOptions::BuildLoadingPage() {
   dataNote_->setGeometry(8, 156, 396, 48);
   dataNote_->setWordWrap(true);
   dataNote_->setFont(FormFont(11));
+}
+
+void TfrmOptions::BuildAddressesPage() {
+  auto* label = new QLabel(tr("&Keep addresses:"), addressesPage_);
+  label->setGeometry(8, 12, 150, 23);
+  addressMode_ = new QComboBox(addressesPage_);
+  addressMode_->setGeometry(164, 12, 240, 23);
+  addressMode_->addItem(tr("as the log has them"), int(AddressMode::Kept));
+  addressMode_->addItem(tr("masked (IPv4 /24, IPv6 /48)"), int(AddressMode::Masked));
+  addressMode_->addItem(tr("hashed with the secret"), int(AddressMode::Hashed));
+  label->setBuddy(addressMode_);
+
+  auto* fileLabel = new QLabel(tr("S&ecret file:"), addressesPage_);
+  fileLabel->setGeometry(8, 44, 150, 23);
+  secretFile_ = new QLineEdit(addressesPage_);
+  secretFile_->setGeometry(164, 44, 158, 23);
+  secretFile_->setToolTip(
+      tr("Any file of random bytes, such as one made by "
+         "head -c 32 /dev/urandom; give every server the same one"));
+  fileLabel->setBuddy(secretFile_);
+  chooseSecret_ = new QPushButton(tr("C&hoose..."), addressesPage_);
+  chooseSecret_->setGeometry(328, 43, 75, 25);
+  chooseSecret_->setFont(FormFont(13));
+  chooseSecret_->setAutoDefault(false);
+
+  addressNote_ = new QLabel(addressesPage_);
+  addressNote_->setObjectName("AddressNote");
+  addressNote_->setGeometry(8, 78, 396, 130);
+  addressNote_->setWordWrap(true);
+  addressNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  addressNote_->setFont(FormFont(11));
+  connect(addressMode_, &QComboBox::currentIndexChanged, this, &TfrmOptions::ShowAddressMode);
+  connect(chooseSecret_, &QPushButton::clicked, this, &TfrmOptions::ChooseSecretClick);
+  LoadAddresses(AddressMode::Kept, false, QString());
+}
+
+void TfrmOptions::LoadAddresses(AddressMode mode, bool holdsVisits, const QString& secretFile) {
+  addressMode_->setCurrentIndex(addressMode_->findData(int(mode)));
+  addressMode_->setEnabled(!holdsVisits);
+  secretFile_->setText(secretFile);
+  QString note =
+      tr("A masked or hashed address is changed before its line enters the visits, "
+         "so two hosts may make one visitor, and a hashed host matches no country, "
+         "network or address block. The secret file is kept for this computer, never "
+         "in the project; servers that hash with the same secret make the same hashes, "
+         "so their projects join.");
+  if (holdsVisits) {
+    note = tr("The project holds visits, so its handling stays: visits read one way would not "
+              "join those read another; a new project may keep addresses otherwise.") +
+           " " + note;
+  }
+  addressNote_->setText(note);
+  ShowAddressMode();
+}
+
+AddressMode TfrmOptions::StoreAddressMode() const {
+  return static_cast<AddressMode>(addressMode_->currentData().toInt());
+}
+
+void TfrmOptions::ShowAddressMode() {
+  const bool hashed = StoreAddressMode() == AddressMode::Hashed;
+  secretFile_->setEnabled(hashed);
+  chooseSecret_->setEnabled(hashed);
+}
+
+QString TfrmOptions::SecretFault() const {
+  if (StoreAddressMode() != AddressMode::Hashed) return {};
+  const QString file = secretFile_->text().trimmed();
+  if (file.isEmpty()) return tr("Hashed addresses need the file of a secret: choose one");
+  try {
+    ReadAddressSecret(QFile::encodeName(file).toStdString());
+  } catch (const Error& e) {
+    return QString::fromStdString(e.what());
+  }
+  return {};
+}
+
+void TfrmOptions::ChooseSecretClick() {
+  FileDialogSetup dialogSetup;
+  dialogSetup.title = tr("Select Address Secret");
+  const QFileInfo current(secretFile_->text().trimmed());
+  const QString config = QDir::home().filePath(".config/vantrel");
+  dialogSetup.initialDir = !current.filePath().isEmpty() && current.dir().exists()
+                               ? current.absolutePath()
+                               : (QFileInfo(config).isDir() ? config : QDir::homePath());
+  if (const std::optional<QString> chosen = platform_.OpenFileName(this, dialogSetup))
+    secretFile_->setText(QFileInfo(*chosen).absoluteFilePath());
 }
 
 // Which user-agent rules and location database the Browser and Country bases read, and the
@@ -270,6 +361,11 @@ void TfrmOptions::OkClick() {
       platform_.ShowError(this, QString::fromStdString(fault));
       return;
     }
+  }
+  if (const QString fault = SecretFault(); !fault.isEmpty()) {
+    optionPages_->setCurrentWidget(addressesPage_);
+    platform_.ShowError(this, fault);
+    return;
   }
   accept();
 }

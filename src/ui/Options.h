@@ -3,9 +3,10 @@
 // log set with a Browse button, and above it the list of further ones ("More Logs", edited in
 // place) with Add, Remove and Browse; "Domain" the site's own domains, the hosts to leave out and
 // the robots to leave out, each list one entry a line; "Loading" the threads a Refresh loads on
-// (kept for this computer, not in the project). The dialog keeps its values only in its
-// controls: the main window puts the current ones in before showing it and takes them back after
-// OK.
+// (kept for this computer, not in the project); "Addresses" how the project keeps the visitors'
+// addresses and the file of the secret hashing takes (kept for this computer). The dialog keeps its
+// values only in its controls: the main window puts the current ones in before showing it and takes
+// them back after OK.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Addresses.h"
 #include "Exclusions.h"
 #include "LogSet.h"
 
@@ -46,6 +48,11 @@ class TfrmOptions : public QDialog {
   QWidget* domainPage() const { return domainPage_; }
   QWidget* loadingPage() const { return loadingPage_; }
   QSpinBox* loadThreads() const { return loadThreads_; }
+  QWidget* addressesPage() const { return addressesPage_; }
+  QComboBox* addressMode() const { return addressMode_; }
+  QLineEdit* secretFile() const { return secretFile_; }
+  QPushButton* chooseSecret() const { return chooseSecret_; }
+  QLabel* addressNote() const { return addressNote_; }
   QLabel* label1() const { return label1_; }
   QLineEdit* logFile() const { return logFile_; }
   QPushButton* button1() const { return button1_; }
@@ -92,6 +99,12 @@ class TfrmOptions : public QDialog {
   // The extensions typed, without a leading dot.
   std::vector<std::string> StoreStaticKinds() const;
 
+  // The Addresses tab shows the project's handling, which stays as it is while the project holds
+  // visits (visits read one way would not join those read another), and this computer's secret
+  // file, which only hashing uses.
+  void LoadAddresses(AddressMode mode, bool holdsVisits, const QString& secretFile);
+  AddressMode StoreAddressMode() const;
+
  public slots:
   // Browses for the log file ("Select Log File"); a confirmed file's full name goes into LogFile,
   // a cancel keeps its text.
@@ -107,8 +120,10 @@ class TfrmOptions : public QDialog {
   void RemoveLogClick();
   // Browses for a log file and adds it as a further entry; a cancel adds nothing.
   void BrowseLogClick();
-  // Accepts, unless an excluded host is an address block that can never match, or an entry's
-  // format is wrong: that is shown.
+  // Browses for the secret file ("Select Address Secret"); a cancel keeps the text.
+  void ChooseSecretClick();
+  // Accepts, unless an excluded host is an address block that can never match, an entry's
+  // format is wrong, or hashing has no secret file it can read: that is shown.
   void OkClick();
 
  protected:
@@ -120,6 +135,11 @@ class TfrmOptions : public QDialog {
   void LayOut();
   void BuildDomainPage();
   void BuildLoadingPage();
+  void BuildAddressesPage();
+  // Secret file and Choose are of use only to hashing.
+  void ShowAddressMode();
+  // Why the chosen handling cannot be kept: hashing without a secret file it can read.
+  QString SecretFault() const;
   // Runs the file dialog for a log; the chosen file's full name.
   std::optional<QString> ChooseLogFile(const QString& near);
   QPushButton* MakePageButton(const QString& text, int top);
@@ -138,6 +158,11 @@ class TfrmOptions : public QDialog {
   QWidget* domainPage_ = nullptr;
   QWidget* loadingPage_ = nullptr;
   QSpinBox* loadThreads_ = nullptr;
+  QWidget* addressesPage_ = nullptr;
+  QComboBox* addressMode_ = nullptr;
+  QLineEdit* secretFile_ = nullptr;
+  QPushButton* chooseSecret_ = nullptr;
+  QLabel* addressNote_ = nullptr;
   QLabel* label1_ = nullptr;
   QLineEdit* logFile_ = nullptr;
   QPushButton* button1_ = nullptr;

@@ -555,6 +555,8 @@ void TfrmVTMain::GeneralClick() {
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     dialog.followLog()->setChecked(project_.FollowLog);
     dialog.LoadStaticKinds(project_.Pages.StaticKinds);
+    dialog.LoadAddresses(project_.Addresses, !project_.VisitTree.empty(),
+                         AppSettings().AddressSecretFile());
     QStringList literal;
     for (const std::string& path : project_.LiteralLogPaths)
       literal << QFile::decodeName(QByteArray::fromStdString(path));
@@ -570,6 +572,11 @@ void TfrmVTMain::GeneralClick() {
     dialog.SetEntryFormats(formats);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
     AppSettings().SetLoadThreads(dialog.loadThreads()->value());
+    AppSettings().SetAddressSecretFile(dialog.secretFile()->text().trimmed());
+    if (dialog.StoreAddressMode() != project_.Addresses) {
+      project_.Addresses = dialog.StoreAddressMode();
+      MarkModified();
+    }
     const std::string logFile = QFile::encodeName(dialog.logFile()->text()).toStdString();
     std::vector<std::string> moreLogs;
     for (const QString& entry : dialog.MoreLogTexts()) {

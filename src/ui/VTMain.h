@@ -241,7 +241,12 @@ class TfrmVTMain : public QMainWindow {
   void SayFollowProblem(const std::string& message);
   void StopRefreshNow();
   void EnableTreeCommands(bool on);
+  // Starts the worker; a hashing project whose secret cannot be read starts none and throws, or
+  // when quiet says so in the following text.
   void StartRefresh(bool quiet);
+  // The secret a Refresh of the project needs: none unless it hashes addresses, then what the
+  // file this computer keeps for it holds. Throws vt::Error with what to do when there is none.
+  std::string AddressSecret() const;
   void FollowRefresh();
   void ShowFollowedRefresh(const RefreshOutcome& outcome);
   // A quiet Refresh holding the tree is waited for, and its tree taken back, before a command.

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "Addresses.h"
 #include "AppSettings.h"
 #include "BackgroundRefresh.h"
 #include "Error.h"
@@ -113,14 +114,33 @@ void TfrmVTMain::RefreshClick() {
       Refuse(tr("No log to read: choose one in Options > General"));
       return;
     }
-    platform_.PlaySound("LoadLog");
     StartRefresh(false);
   });
 }
 
+std::string TfrmVTMain::AddressSecret() const {
+  if (project_.Addresses != AddressMode::Hashed) return {};
+  const QString file = AppSettings().AddressSecretFile();
+  if (file.isEmpty()) {
+    throw Error(tr("The project hashes addresses: choose the file of its secret in Options > "
+                   "General, on the Addresses tab")
+                    .toStdString());
+  }
+  return ReadAddressSecret(QFile::encodeName(file).toStdString());
+}
+
 void TfrmVTMain::StartRefresh(bool quiet) {
+  std::string secret;
+  try {
+    secret = AddressSecret();
+  } catch (const Error& error) {
+    if (!quiet) throw;
+    SayFollowProblem(error.what());
+    return;
+  }
   quietLoad_ = quiet;
   if (!quiet) {
+    platform_.PlaySound("LoadLog");
     EnableTreeCommands(false);
     loadBar_->setValue(0);
     loadBar_->show();
@@ -131,7 +151,7 @@ void TfrmVTMain::StartRefresh(bool quiet) {
   }
   const int chosen = AppSettings().LoadThreads();
   const int threads = chosen > 0 ? chosen : DefaultThreads(platform_.Cores());
-  refreshRun_->Start(project_, Now(), threads);
+  refreshRun_->Start(project_, Now(), threads, std::move(secret));
 }
 
 void TfrmVTMain::CancelRefresh() {

@@ -117,8 +117,8 @@ TEST_F(Addresses, HashingWithoutTheSecretAndMixedHandlingAreRefused) {
   EXPECT_EQ(badWord.err,
             "vantrel-report: 'hidden' is not an address handling (kept, masked or hashed)\n");
   ToolResult noFile = RunTool({"--address-secret", Path("none.key")});
-  EXPECT_EQ(noFile.err,
-            "vantrel-report: Cannot read the address secret \"" + Path("none.key") + "\"\n");
+  EXPECT_EQ(noFile.err, "vantrel-report: Cannot read the address secret \"" + Path("none.key") +
+                            "\": No such file or directory\n");
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(OptionsTest, LoadingTabKeepsTheThreadCountForThisComputer) {
   EXPECT_FALSE(window_.isWindowModified());
 }
 
-// Run with --gtest_also_run_disabled_tests to write options-domain.png into the shot folder
-// (ShotFolder.h).
+// Run with --gtest_also_run_disabled_tests to write options-domain.png and the other pages into
+// the shot folder (ShotFolder.h).
 TEST(OptionsShots, DISABLED_SaveScreenshot) {
   test::FakePlatform platform;
   TfrmOptions dialog(platform);
@@ -204,6 +204,11 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-domain.png"))));
   dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-loading.png"))));
+  dialog.LoadAddresses(AddressMode::Hashed, true, "/home/ana/.config/vantrel/address-secret");
+  dialog.optionPages()->setCurrentWidget(dialog.addressesPage());
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-addresses.png"))));
+  dialog.LoadAddresses(AddressMode::Kept, false, "");
+  ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-addresses-new.png"))));
   dialog.logFile()->setText("/var/log/apache2/access.log*");
   dialog.SetMoreLogTexts({"/var/log/apache2/other_vhosts_access.log*", "/srv/caddy/*.json"});
   dialog.SetEntryFormats({{"auto", HostChoice::Client}, {"vhost_combined", HostChoice::Client}});
