@@ -75,9 +75,9 @@ TEST_F(OptionsAddressesTest, HashingIsKeptOnlyWithASecretFileItCanRead) {
         {"", "Hashed addresses need the file of a secret: choose one"},
         {Missing(), QString::fromStdString("Cannot read the address secret \"" + Missing() +
                                            "\": No such file or directory")},
-        {Write("empty.key", "\n"), QString::fromStdString("The address secret \"" +
-                                                          dir_.filePath("empty.key").toStdString() +
-                                                          "\" is empty")},
+        {Write("empty.key", "\n"),
+         QString::fromStdString("The address secret \"" + dir_.filePath("empty.key").toStdString() +
+                                "\" is empty")},
     };
     for (const auto& [file, message] : refused) {
       platform_.errors.clear();
