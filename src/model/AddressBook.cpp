@@ -13,11 +13,17 @@ extern "C" {  // the library's headers declare C functions without saying so
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include "Error.h"
 
 namespace vt {
 namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 
 // The host as an IPv6 address (IPv4 ones mapped, as the database keeps them), if it is one.
 std::optional<in6_addr> AddressOf(std::string_view host) {
@@ -41,6 +47,11 @@ struct AddressBook::Impl {
   loc_ctx* ctx = nullptr;
   loc_database* db = nullptr;
   std::mutex mutex;  // the library's look-ups are not documented as safe to share
+  // The places of the hosts looked up, by host text: a log's hosts come back view after view.
+  std::unordered_map<std::string, std::optional<Place>, TextHash, std::equal_to<>> remembered;
+  bool remembering = true;
+
+  std::optional<Place> Look(std::string_view host);
 
   ~Impl() {
     if (db) loc_database_unref(db);
@@ -75,18 +86,37 @@ const AddressBook& AddressBook::Installed() {
 }
 
 std::optional<Place> AddressBook::Find(std::string_view host) const {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->remembering) return impl_->Look(host);
+  auto known = impl_->remembered.find(host);
+  if (known != impl_->remembered.end()) return known->second;
+  std::optional<Place> place = impl_->Look(host);
+  impl_->remembered.emplace(std::string(host), place);
+  return place;
+}
+
+void AddressBook::SetRemembering(bool on) const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->remembering = on;
+}
+
+void AddressBook::Forget() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->remembered.clear();
+}
+
+std::optional<Place> AddressBook::Impl::Look(std::string_view host) {
   std::optional<in6_addr> address = AddressOf(host);
   if (!address) return std::nullopt;
   Place place;
-  std::lock_guard lock(impl_->mutex);
   loc_network* network = nullptr;
-  if (loc_database_lookup(impl_->db, &*address, &network) != 0 || !network) return place;
+  if (loc_database_lookup(db, &*address, &network) != 0 || !network) return place;
   if (const char* cc = loc_network_get_country_code(network)) place.country = cc;
   place.asn = loc_network_get_asn(network);
   loc_network_unref(network);
   if (place.asn == 0) return place;
   loc_as* as = nullptr;
-  if (loc_database_get_as(impl_->db, &as, place.asn) == 0 && as) {
+  if (loc_database_get_as(db, &as, place.asn) == 0 && as) {
     if (const char* name = loc_as_get_name(as)) place.asName = name;
     loc_as_unref(as);
   }

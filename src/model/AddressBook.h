@@ -20,6 +20,8 @@ struct Place {
   std::string country;
   uint32_t asn = 0;
   std::string asName;
+
+  bool operator==(const Place&) const = default;
 };
 
 class AddressBook {
@@ -34,9 +36,13 @@ class AddressBook {
   // Error saying what to install when it is not there.
   static const AddressBook& Installed();
 
-  // The place of the host when it is an IPv4 or IPv6 address; nullopt for a name. Safe to call
-  // from several threads.
+  // The place of the host when it is an IPv4 or IPv6 address; nullopt for a name. Each distinct
+  // host is looked up once and remembered. Safe to call from several threads.
   std::optional<Place> Find(std::string_view host) const;
+  // Whether Find remembers; off, it looks every host up (to measure what remembering gains).
+  void SetRemembering(bool on) const;
+  // Drops what Find remembered (to measure a first count).
+  void Forget() const;
   // The day the database was made, YYYY-MM-DD (UTC).
   std::string MadeOn() const;
 

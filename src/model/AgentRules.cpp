@@ -81,7 +81,11 @@ struct AgentRules::Impl {
     AgentFacts facts;
     unsigned parts = 0;  // the parts matched so far
   };
-  mutable std::unordered_map<std::string, Remembered> remembered;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  mutable std::unordered_map<std::string, Remembered, TextHash, std::equal_to<>> remembered;
   mutable bool remembering = true;
 
   ~Impl() { pcre2_match_context_free(context); }
@@ -226,7 +230,11 @@ AgentFacts AgentRules::Facts(std::string_view agent, unsigned parts) const {
     lock.unlock();
     return Read(agent);
   }
-  Impl::Remembered& r = impl_->remembered[std::string(agent)];
+  auto known = impl_->remembered.find(agent);
+  if (known == impl_->remembered.end()) {
+    known = impl_->remembered.emplace(std::string(agent), Impl::Remembered{}).first;
+  }
+  Impl::Remembered& r = known->second;
   unsigned missing = parts & ~r.parts;
   if (missing == 0) return r.facts;
   // Matched outside the lock; the entry's address is stable, and only its missing parts change.

@@ -1,12 +1,14 @@
 #include "Breakdown.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
 
 #include "AddressBook.h"
 #include "AgentRules.h"
+#include "Error.h"
 #include "Measures.h"
 #include "Pattern.h"
 #include "TextMemo.h"
@@ -341,13 +343,26 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   std::vector<int32_t> listed(elements_.size());
   std::iota(listed.begin(), listed.end(), 0);
   if (totals[Elements()] > 0) listed.push_back(Elements());
-  std::vector<int32_t> byText(values_.size());
-  std::iota(byText.begin(), byText.end(), 0);
-  std::sort(byText.begin(), byText.end(),
-            [&](int32_t a, int32_t b) { return CompareText(values_[a], values_[b]) < 0; });
-  for (int32_t j : byText) {
-    if (totals[Elements() + 1 + j] > 0) listed.push_back(Elements() + 1 + j);
+  std::vector<int32_t> byText;
+  for (int32_t j = 0; j < int32_t(values_.size()); ++j) {
+    if (totals[Elements() + 1 + j] > 0) byText.push_back(j);
   }
+  auto textOrder = [&](int32_t a, int32_t b) { return CompareText(values_[a], values_[b]) < 0; };
+  // Top and Bottom keep few of thousands of values: only the values that can be kept are put in
+  // text order, which is all that decides among rows of equal totals.
+  if ((choice.which == TopRows || choice.which == BottomRows) && choice.howMany >= 0 &&
+      byText.size() > size_t(choice.howMany)) {
+    auto value = [&](int32_t j) { return totals[Elements() + 1 + j]; };
+    auto before = [&](int32_t a, int32_t b) {
+      if (value(a) != value(b))
+        return choice.which == TopRows ? value(a) > value(b) : value(a) < value(b);
+      return textOrder(a, b);
+    };
+    std::nth_element(byText.begin(), byText.begin() + choice.howMany, byText.end(), before);
+    byText.resize(choice.howMany);
+  }
+  std::sort(byText.begin(), byText.end(), textOrder);
+  for (int32_t j : byText) listed.push_back(Elements() + 1 + j);
 
   std::vector<int64_t> listedTotals;
   for (int32_t row : listed) listedTotals.push_back(totals[row]);
@@ -364,16 +379,34 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
   return chosen;
 }
 
-// Counts the visits of the tree in the layout's buckets into the counter.
-void CountRows(RowCounter& counter, const BucketLayout& layout, const MeasureCounter& measure,
-               const B23Tree<AVisits>& tree, VisitFilter& filter) {
-  if (layout.Count() <= 0) return;
+// Counts the visits of the tree in the layout's buckets into every counter, in one walk.
+void CountRows(const std::vector<RowCounter*>& counters, const BucketLayout& layout,
+               const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter) {
+  if (layout.Count() <= 0 || counters.empty()) return;
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return measure.Wanted(v); },
       [&](const AVisits& v) {
-        counter.Count(v, layout.IndexOf(v.FirstTime.Seconds()).value_or(-1));
+        const int32_t bucket = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
+        for (RowCounter* counter : counters) counter->Count(v, bucket);
       });
-  counter.Finish();
+  for (RowCounter* counter : counters) counter->Finish();
+}
+
+// The series of the counted rows a view chooses.
+Series SeriesOf(const AViews& view, const BucketLayout& layout, const RowCounter& counter) {
+  RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
+  // Counted straight into the series: a Separate breakdown may have thousands of rows.
+  Series series(layout, std::move(chosen.captions));
+  series.SetCounted(view.Count);
+  for (const Event& e : counter.Events()) {
+    if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
+  }
+  if (counter.ByVisitor()) {
+    for (size_t r = 0; r < chosen.totals.size(); ++r)
+      series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);
+    series.SetGrandTotal(counter.Visitors());
+  }
+  return series;
 }
 
 }  // namespace
@@ -401,29 +434,41 @@ std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice cho
 
 Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisits>& tree,
                        LogTime now, const Exclusions& exclusions, const PageRule& pages) {
+  Breakdown only = BreakDownAll(view, {cat}, tree, now, exclusions, pages).front();
+  if (!only.error.empty()) throw Error(only.error);
+  return std::move(only.series);
+}
+
+std::vector<Breakdown> BreakDownAll(const AViews& view, const std::vector<ACats>& cats,
+                                    const B23Tree<AVisits>& tree, LogTime now,
+                                    const Exclusions& exclusions, const PageRule& pages) {
   BucketLayout layout = LayBuckets(view, now);
-  if (!CanBreakDown(cat) || layout.Count() <= 0) {
+  std::vector<Breakdown> all;
+  for (size_t i = 0; i < cats.size(); ++i) {
     Series none(layout, {});
     none.SetCounted(view.Count);
-    return none;
+    all.push_back({std::move(none), {}});
+  }
+  if (layout.Count() <= 0) return all;
+  MeasureCounter measure(view.Count, layout, pages);
+  std::vector<std::unique_ptr<RowCounter>> counters(cats.size());
+  std::vector<RowCounter*> counting;
+  for (size_t i = 0; i < cats.size(); ++i) {
+    if (!CanBreakDown(cats[i])) continue;
+    try {
+      counters[i] =
+          std::make_unique<RowCounter>(cats[i], exclusions.OwnDomains, measure, layout.Count());
+      counting.push_back(counters[i].get());
+    } catch (const Error& e) {
+      all[i].error = e.what();
+    }
   }
   VisitFilter filter(exclusions);
-  MeasureCounter measure(view.Count, layout, pages);
-  RowCounter counter(cat, exclusions.OwnDomains, measure, layout.Count());
-  CountRows(counter, layout, measure, tree, filter);
-  RowCounter::Chosen chosen = counter.Choose({view.WhichEles, view.HowMany});
-  // Counted straight into the series: a Separate breakdown may have thousands of rows.
-  Series series(layout, std::move(chosen.captions));
-  series.SetCounted(view.Count);
-  for (const Event& e : counter.Events()) {
-    if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
+  CountRows(counting, layout, measure, tree, filter);
+  for (size_t i = 0; i < cats.size(); ++i) {
+    if (counters[i]) all[i].series = SeriesOf(view, layout, *counters[i]);
   }
-  if (counter.ByVisitor()) {
-    for (size_t r = 0; r < chosen.totals.size(); ++r)
-      series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);
-    series.SetGrandTotal(counter.Visitors());
-  }
-  return series;
+  return all;
 }
 
 }  // namespace vt

@@ -75,6 +75,18 @@ Series BreakDownSeries(const AViews& view, const ACats& cat, const B23Tree<AVisi
                        LogTime now, const Exclusions& exclusions,
                        const PageRule& pages = PageRule());
 
+// The breakdowns of one view by several categories, counted in one walk of the tree: each as
+// BreakDownSeries gives it, or the message of its error (rules or database not installed), with
+// an empty series.
+struct Breakdown {
+  Series series;
+  std::string error;
+};
+std::vector<Breakdown> BreakDownAll(const AViews& view, const std::vector<ACats>& cats,
+                                    const B23Tree<AVisits>& tree, LogTime now,
+                                    const Exclusions& exclusions,
+                                    const PageRule& pages = PageRule());
+
 // The rows that All, Top or Bottom keeps of the rows listed with these totals: their positions
 // in the order they are shown.
 std::vector<size_t> ChooseRows(const std::vector<int64_t>& totals, RowChoice choice);

@@ -18,41 +18,86 @@ AViews PlainOf(const AViews& view, Measure measure) {
   return plain;
 }
 
-int64_t SpanTotal(const AViews& view, Measure measure, const B23Tree<AVisits>& tree, LogTime now,
-                  const Exclusions& exclusions, const PageRule& pages) {
-  VisitFilter filter(exclusions);
-  return ComputeSeries(PlainOf(view, measure), tree, now, filter, pages).GrandTotal();
+// The span's totals of every measure and the visits the robot exclusions left out, in one walk:
+// the visits the other exclusions keep, each tested for a robot.
+void CountTotals(SpanSummary& s, const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
+                 const Exclusions& exclusions, const PageRule& pages) {
+  const BucketLayout layout = LayBuckets(PlainOf(view, Measure::Hits), now);
+  if (layout.Count() <= 0) return;
+  MeasureCounter hits(Measure::Hits, layout, pages), pageHits(Measure::Pages, layout, pages),
+      bytes(Measure::Bytes, layout, pages);
+  Exclusions robotsIn = exclusions;
+  robotsIn.LeaveOutRobots = false;
+  VisitFilter others(robotsIn), robots(exclusions);
+  VisitorTally visitors;
+  auto visitor = [&](int64_t) { ++s.visitors; };
+  others.ForEachCounted(
+      tree, [&](const AVisits& v) { return hits.Wanted(v); },
+      [&](const AVisits& v) {
+        const bool begins = layout.IndexOf(v.FirstTime.Seconds()).has_value();
+        if (exclusions.LeaveOutRobots && !robots.Counts(v)) {
+          s.robotsLeftOut += begins;
+          return;
+        }
+        if (begins) {
+          ++s.visits;
+          visitors.Mark(v, 0, visitor);
+        }
+        v.Hits.ForEach([&](const AHits& h) {
+          s.hits += hits.OfHit(h).amount;
+          s.pages += pageHits.OfHit(h).amount;
+          s.bytes += bytes.OfHit(h).amount;
+        });
+      });
+  visitors.Finish(visitor);
 }
 
 SummaryRow RowOf(std::string caption, int64_t count, int64_t total) {
   return {std::move(caption), count, total > 0 ? double(count) / double(total) : 0.0};
 }
 
-// The top rows of the view broken down by an element-less category of the base; `keep` says
-// which captions may be rows.
-template <class Keep>
-SummaryTable TopTable(const char* name, const char* word, int32_t base, const AViews& view,
-                      const B23Tree<AVisits>& tree, LogTime now, const Exclusions& exclusions,
-                      const PageRule& pages, int64_t total, Keep&& keep) {
-  SummaryTable table{name, word, base, {}, total, {}};
-  ACats cat;
-  cat.Base = base;
-  cat.Others = SeparateOthers;
+struct TableKind {
+  const char* name;
+  const char* word;
+  int32_t base;
+};
+constexpr TableKind kTables[] = {
+    {"Pages", "pages", FileBase},          {"Referrers", "referrers", RefererBase},
+    {"Hosts", "hosts", DomainBase},        {"Browsers", "browsers", BrowserBase},
+    {"Systems", "systems", OSBase},        {"Countries", "countries", CountryBase},
+    {"Networks", "networks", NetworkBase}, {"Status codes", "status", StatusBase},
+};
+
+// The top rows of the view broken down by an element-less category of each table's base, in one
+// walk; pages that are not pages and referrers that are none are no rows.
+void TopTables(SpanSummary& s, const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
+               const Exclusions& exclusions, const PageRule& pages, int64_t total) {
+  std::vector<ACats> cats;
+  for (const TableKind& kind : kTables) {
+    ACats cat;
+    cat.Base = kind.base;
+    cat.Others = SeparateOthers;
+    cats.push_back(cat);
+  }
   AViews top = PlainOf(view, view.Count);
   top.WhichEles = TopRows;
-  // Rows a table leaves out (pages that are not pages, referrers that are none) are few among
-  // the top ones: ask for more and keep the first that may be rows.
+  // Rows a table leaves out are few among the top ones: ask for more and keep the first that
+  // may be rows.
   top.HowMany = kSummaryRows * 5;
-  try {
-    const Series series = BreakDownSeries(top, cat, tree, now, exclusions, pages);
+  const std::vector<Breakdown> breakdowns = BreakDownAll(top, cats, tree, now, exclusions, pages);
+  for (size_t i = 0; i < cats.size(); ++i) {
+    const TableKind& kind = kTables[i];
+    SummaryTable table{kind.name, kind.word, kind.base, {}, total, breakdowns[i].error};
+    const Series& series = breakdowns[i].series;
     for (int32_t r = 0; r < series.Rows() && table.rows.size() < size_t(kSummaryRows); ++r) {
-      if (series.Total(r) <= 0 || !keep(series.Caption(r))) continue;
-      table.rows.push_back(RowOf(series.Caption(r), series.Total(r), total));
+      const std::string& caption = series.Caption(r);
+      if (series.Total(r) <= 0) continue;
+      if (kind.base == FileBase && !pages.IsPage("GET " + caption)) continue;
+      if (kind.base == RefererBase && caption == kNoneCaption) continue;
+      table.rows.push_back(RowOf(caption, series.Total(r), total));
     }
-  } catch (const Error& e) {
-    table.note = e.what();
+    s.tables.push_back(std::move(table));
   }
-  return table;
 }
 
 // Requests of the span answered 404, by path, the most first (ties in byte order).
@@ -88,35 +133,13 @@ SummaryTable MissingTable(const AViews& view, const B23Tree<AVisits>& tree, LogT
 SpanSummary SummarizeSpan(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
                           const Exclusions& exclusions, const PageRule& pages) {
   SpanSummary s;
-  s.visits = SpanTotal(view, Measure::Visits, tree, now, exclusions, pages);
-  s.visitors = SpanTotal(view, Measure::Visitors, tree, now, exclusions, pages);
-  s.hits = SpanTotal(view, Measure::Hits, tree, now, exclusions, pages);
-  s.pages = SpanTotal(view, Measure::Pages, tree, now, exclusions, pages);
-  s.bytes = SpanTotal(view, Measure::Bytes, tree, now, exclusions, pages);
-  if (exclusions.LeaveOutRobots) {
-    Exclusions robotsIn = exclusions;
-    robotsIn.LeaveOutRobots = false;
-    s.robotsLeftOut = SpanTotal(view, Measure::Visits, tree, now, robotsIn, pages) - s.visits;
-  }
+  CountTotals(s, view, tree, now, exclusions, pages);
   const int64_t total = view.Count == Measure::Visits     ? s.visits
                         : view.Count == Measure::Visitors ? s.visitors
                         : view.Count == Measure::Hits     ? s.hits
                         : view.Count == Measure::Pages    ? s.pages
                                                           : s.bytes;
-  auto any = [](const std::string&) { return true; };
-  auto page = [&](const std::string& path) { return pages.IsPage("GET " + path); };
-  auto referrer = [](const std::string& site) { return site != kNoneCaption; };
-  auto table = [&](const char* name, const char* word, int32_t base, auto keep) {
-    s.tables.push_back(TopTable(name, word, base, view, tree, now, exclusions, pages, total, keep));
-  };
-  table("Pages", "pages", FileBase, page);
-  table("Referrers", "referrers", RefererBase, referrer);
-  table("Hosts", "hosts", DomainBase, any);
-  table("Browsers", "browsers", BrowserBase, any);
-  table("Systems", "systems", OSBase, any);
-  table("Countries", "countries", CountryBase, any);
-  table("Networks", "networks", NetworkBase, any);
-  table("Status codes", "status", StatusBase, any);
+  TopTables(s, view, tree, now, exclusions, pages, total);
   s.tables.push_back(MissingTable(view, tree, now, exclusions));
   return s;
 }

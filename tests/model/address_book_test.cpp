@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Error.h"
 
 namespace vt {
@@ -45,6 +47,22 @@ TEST(AddressBook, NamesHaveNoPlaceAndPrivateAddressesAnEmptyOne) {
     EXPECT_EQ(p->asn, 0u) << address;
   }
   EXPECT_EQ(book.MadeOn().size(), 10u);
+}
+
+// Remembered places are the looked-up ones, for addresses, private ones and names alike.
+TEST(AddressBook, RememberedPlacesAreTheLookedUpOnes) {
+  const AddressBook& book = AddressBook::Installed();
+  const char* hosts[] = {"8.8.8.8", "2606:4700:4700::1111", "10.1.2.3", "www.example.com",
+                         "9.9.9.9"};
+  book.SetRemembering(false);
+  std::vector<std::optional<Place>> plain;
+  for (const char* h : hosts) plain.push_back(book.Find(h));
+  book.SetRemembering(true);
+  book.Forget();
+  for (int round = 0; round < 2; ++round) {  // looked up, then remembered
+    for (size_t i = 0; i < std::size(hosts); ++i)
+      EXPECT_EQ(book.Find(hosts[i]), plain[i]) << hosts[i];
+  }
 }
 
 TEST(AddressBook, MissingDatabaseSaysWhatToInstall) {

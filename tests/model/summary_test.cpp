@@ -78,6 +78,7 @@ TEST(Summary, TablesMatchABruteForceCount) {
   AViews view = RelativeView("", Days, Days, 2, 0);
   const SpanSummary s = SummarizeSpan(view, v.Tree(), kNow, {});
   EXPECT_EQ(s.visits, visits);
+  EXPECT_EQ(s.visitors, visits);  // every visit has an agent of its own
   EXPECT_EQ(s.hits, hits);
   EXPECT_EQ(s.pages, pageHits);
   EXPECT_EQ(s.bytes, bytes);
