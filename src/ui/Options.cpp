@@ -24,6 +24,7 @@
 #include "LineFormat.h"
 #include "LoadTypes.h"
 #include "Platform.h"
+#include "ZoneClock.h"
 
 namespace vt {
 namespace {
@@ -171,9 +172,24 @@ void TfrmOptions::BuildLoadingPage() {
          "(images, scripts, styles, fonts, media), apart by spaces"));
   kindsLabel->setBuddy(staticKinds_);
 
+  auto* timesLabel = new QLabel(tr("T&imes:"), loadingPage_);
+  timesLabel->setGeometry(8, 154, 150, 23);
+  timeZone_ = new QComboBox(loadingPage_);
+  timeZone_->setObjectName("TimeZone");
+  timeZone_->setGeometry(164, 154, 240, 23);
+  timeZone_->setToolTip(
+      tr("The clock the project's times are on: as the logs write them, or a time zone's wall "
+         "clock, with its summer time, for logs of servers in other zones or in UTC"));
+  timeZone_->addItem(tr("As written"), QString());
+  const QString local = QString::fromStdString(LocalZoneName());
+  timeZone_->addItem(tr("This computer's zone (%1)").arg(local), local);
+  for (const std::string& name : ZoneNames())
+    timeZone_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+  timesLabel->setBuddy(timeZone_);
+
   dataNote_ = new QLabel(DataNote(), loadingPage_);
   dataNote_->setObjectName("DataNote");
-  dataNote_->setGeometry(8, 156, 396, 48);
+  dataNote_->setGeometry(8, 184, 396, 44);
   dataNote_->setWordWrap(true);
   dataNote_->setFont(FormFont(11));
 }
@@ -282,6 +298,27 @@ QString TfrmOptions::DataNote() {
     places = QString::fromStdString(e.what());
   }
   return rules + " " + places;
+}
+
+void TfrmOptions::LoadTimeZone(const std::string& zone) {
+  if (zone.empty()) {
+    timeZone_->setCurrentIndex(0);
+    return;
+  }
+  const QString name = QString::fromStdString(zone);
+  // The zone by its name rather than as this computer's: the choice says what is kept.
+  for (int i = 2; i < timeZone_->count(); ++i) {
+    if (timeZone_->itemData(i).toString() == name) {
+      timeZone_->setCurrentIndex(i);
+      return;
+    }
+  }
+  timeZone_->addItem(name, name);  // a zone this computer's database lacks
+  timeZone_->setCurrentIndex(timeZone_->count() - 1);
+}
+
+std::string TfrmOptions::StoreTimeZone() const {
+  return timeZone_->currentData().toString().toStdString();
 }
 
 void TfrmOptions::LoadStaticKinds(const std::vector<std::string>& kinds) {

@@ -3,10 +3,11 @@
 // log set with a Browse button, and above it the list of further ones ("More Logs", edited in
 // place) with Add, Remove and Browse; "Domain" the site's own domains, the hosts to leave out and
 // the robots to leave out, each list one entry a line; "Loading" the threads a Refresh loads on
-// (kept for this computer, not in the project); "Addresses" how the project keeps the visitors'
-// addresses and the file of the secret hashing takes (kept for this computer). The dialog keeps its
-// values only in its controls: the main window puts the current ones in before showing it and takes
-// them back after OK.
+// (kept for this computer, not in the project), the requests that are not pages and the
+// project's Times (the zone whose wall clock its times are on); "Addresses" how the project keeps
+// the visitors' addresses and the file of the secret hashing takes (kept for this computer). The
+// dialog keeps its values only in its controls: the main window puts the current ones in before
+// showing it and takes them back after OK.
 #pragma once
 
 #include <QDialog>
@@ -98,6 +99,13 @@ class TfrmOptions : public QDialog {
   void LoadStaticKinds(const std::vector<std::string>& kinds);
   // The extensions typed, without a leading dot.
   std::vector<std::string> StoreStaticKinds() const;
+  // The Loading tab's Times: "As written", "This computer's zone (NAME)", then every zone of the
+  // system's database by name.
+  QComboBox* timeZone() const { return timeZone_; }
+  // Chooses the project's zone ("" for as written); a name the database lacks is added.
+  void LoadTimeZone(const std::string& zone);
+  // The zone chosen: "" for as written, this computer's zone's name for that choice.
+  std::string StoreTimeZone() const;
 
   // The Addresses tab shows the project's handling, which stays as it is while the project holds
   // visits (visits read one way would not join those read another), and this computer's secret
@@ -154,6 +162,7 @@ class TfrmOptions : public QDialog {
 
   QTabWidget* optionPages_ = nullptr;
   QLineEdit* staticKinds_ = nullptr;
+  QComboBox* timeZone_ = nullptr;
   QWidget* logFilePage_ = nullptr;
   QWidget* domainPage_ = nullptr;
   QWidget* loadingPage_ = nullptr;

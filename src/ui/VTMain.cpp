@@ -34,6 +34,7 @@
 #include "ProjectFile.h"
 #include "ProjectLock.h"
 #include "ProjectZone.h"
+#include "RefreshSummary.h"
 #include "Series.h"
 #include "SpanText.h"
 #include "StatusBar.h"
@@ -80,6 +81,12 @@ TfrmVTMain::TfrmVTMain(Platform& platform, QWidget* parent)
   totalText_ = new QLabel(statusBar());
   totalText_->setObjectName("totalText");
   statusBar()->addPermanentWidget(totalText_);
+  // And the zone whose clock the times are on, unless they are as written.
+  zoneText_ = new QLabel(statusBar());
+  zoneText_->setObjectName("zoneText");
+  zoneText_->setToolTip(tr("The project's times are on this zone's wall clock (Options > Times)"));
+  statusBar()->addPermanentWidget(zoneText_);
+  zoneText_->hide();
   BuildLoadBar();
   animate_ = new QTimer(this);
   animate_->setInterval(10);
@@ -383,9 +390,15 @@ QString TfrmVTMain::totalText() const {
   return totalText_->text();
 }
 
+QString TfrmVTMain::zoneText() const {
+  return zoneText_->isVisibleTo(statusBar()) ? zoneText_->text() : QString();
+}
+
 void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
   visitsTotal_->setText(QString::number(counts.total));
   visitsToday_->setText(QString::number(counts.today));
+  zoneText_->setText(QString::fromStdString(project_.TimeZone));
+  zoneText_->setVisible(!project_.TimeZone.empty());
 }
 
 // In place: no animation, and the chart keeps its scroll position.
@@ -570,7 +583,10 @@ void TfrmVTMain::GeneralClick() {
     for (size_t i = 0; i <= project_.MoreLogFiles.size(); ++i)
       formats.push_back(EntryFormatOf(project_, i));
     dialog.SetEntryFormats(formats);
+    dialog.LoadTimeZone(project_.TimeZone);
     if (platform_.ShowModal(dialog) != QDialog::Accepted) return;
+    // The Times first: a change the user cancels, or one refused, leaves every setting as it was.
+    if (!ChangeTimes(dialog.StoreTimeZone())) return;
     AppSettings().SetLoadThreads(dialog.loadThreads()->value());
     AppSettings().SetAddressSecretFile(dialog.secretFile()->text().trimmed());
     if (dialog.StoreAddressMode() != project_.Addresses) {
@@ -606,6 +622,43 @@ void TfrmVTMain::GeneralClick() {
     // Every count follows at once: the visits left out, or back in, are all still there.
     ShowVisits(CountProjectVisits(project_, Now()));
   });
+}
+
+bool TfrmVTMain::ChangeTimes(const std::string& zone) {
+  const ZoneChange change = ZoneChangeOf(project_, zone);
+  if (change == ZoneChange::None) return true;
+  const QString from = QString::fromStdString(TimesText(project_.TimeZone));
+  const QString to = QString::fromStdString(TimesText(zone));
+  if (change == ZoneChange::Convert &&
+      !platform_.Confirm(
+          this, "Vantrel",
+          tr("Move the project's visits from the clock of %1 to that of %2?").arg(from, to))) {
+    return false;
+  }
+  if (change == ZoneChange::ReadAgain) {
+    // Refused before the question: there is nothing to ask.
+    if (const std::string problem = ReadAgainProblem(project_); !problem.empty())
+      throw Error(problem);
+    if (!platform_.Confirm(this, "Vantrel",
+                           tr("The times change from %1 to %2: the logs are read again whole "
+                              "into fresh visits. Go on?")
+                               .arg(from, to))) {
+      return false;
+    }
+  }
+  RefreshOptions options;
+  options.threads = AppSettings().LoadThreads();
+  if (options.threads == 0) options.threads = DefaultThreads(platform_.Cores());
+  const ZoneChangeOutcome outcome =
+      ChangeTimeZone(project_, zone, NowInZone(platform_.Now(), zone), options);
+  MarkModified();
+  ShowVisits(CountProjectVisits(project_, Now()));
+  if (outcome.readAgain)
+    Say(tr("Times: %1; the logs read again: %2").arg(to, RefreshSummary(*outcome.readAgain, zone)),
+        Topic::Visits);
+  else if (change == ZoneChange::Convert)
+    Say(tr("Times: %1; the visits moved from the clock of %2").arg(to, from), Topic::Visits);
+  return true;
 }
 
 void TfrmVTMain::closeEvent(QCloseEvent* event) {

@@ -126,6 +126,8 @@ class TfrmVTMain : public QMainWindow {
   QString spanText() const;
   // The selected view's total over its span, beside the span.
   QString totalText() const;
+  // The zone whose wall clock the project's times are on, beside them; empty as written.
+  QString zoneText() const;
 
   // Refresh on the worker thread (VTMainRefresh.cpp). RefreshClick starts it and returns; while
   // it runs the worker owns the visit tree and the commands that touch the tree are disabled.
@@ -231,6 +233,10 @@ class TfrmVTMain : public QMainWindow {
   void SetTabOrder();
   bool ViewListMouseEvent(QEvent* event);
   void ShowCounts(const VisitCounts& counts);
+  // Options' Times: puts the project on the zone's clock ("" as written) as ChangeTimeZone does,
+  // asking first when its visits are moved or its logs read again; false when the user said no.
+  // Throws vt::Error, changing nothing, when the change is refused.
+  bool ChangeTimes(const std::string& zone);
   // The visits changed: the counters, and the selected view's chart or list recomputed in place.
   void ShowVisits(const VisitCounts& counts);
   void BuildLoadBar();
@@ -310,6 +316,7 @@ class TfrmVTMain : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QLabel* spanText_ = nullptr;
   QLabel* totalText_ = nullptr;
+  QLabel* zoneText_ = nullptr;
   QAction* refreshKey_ = nullptr;
   QAction* newViewKey_ = nullptr;
   QAction* editViewKey_ = nullptr;

@@ -33,39 +33,11 @@
 #include "LogSet.h"
 #include "ModeBtn.h"
 #include "Platform.h"
+#include "RefreshSummary.h"
 #include "SpanText.h"
 #include "VTMain.h"
 
 namespace vt {
-namespace {
-
-// The reason most of the Refresh's skipped lines were skipped for, over all its files.
-LineFault CommonestSkip(const RefreshOutcome& r) {
-  SkipTally all;
-  for (const FileSkips& file : r.files)
-    for (size_t f = 0; f < kLineFaults; ++f) all.count[f] += file.tally.count[f];
-  return all.Commonest();
-}
-
-// What a Refresh did, for the status bar: "F files read, U unchanged; " when the set has more
-// than one file, then "R lines read, A new, S skipped", and with skipped lines " (mostly REASON)".
-QString RefreshSummary(const RefreshOutcome& r) {
-  auto tr = [](const char* text) { return QCoreApplication::translate("TfrmVTMain", text); };
-  QString files;
-  if (r.filesMatched > 1) {
-    files = tr("%1 files read, %2 unchanged; ").arg(r.filesRead).arg(r.filesUnchanged);
-  }
-  QString summary = files + tr("%1 lines read, %2 new, %3 skipped")
-                                .arg(r.lines.read)
-                                .arg(r.lines.added)
-                                .arg(r.lines.skipped);
-  const LineFault commonest = CommonestSkip(r);
-  if (r.lines.skipped > 0 && commonest != LineFault::None)
-    summary += tr(" (mostly %1)").arg(QString::fromUtf8(FaultText(commonest)));
-  return summary;
-}
-
-}  // namespace
 
 void TfrmVTMain::BuildLoadBar() {
   refreshRun_ = new BackgroundRefresh(this);
@@ -215,7 +187,7 @@ void TfrmVTMain::FinishShownRefresh(bool stopped) {
     const RefreshOutcome outcome = refreshRun_->Finish(project_);
     if (outcome.lines.added > 0) MarkModified();
     ShowVisits(outcome.counts);
-    QString text = RefreshSummary(outcome);
+    QString text = RefreshSummary(outcome, project_.TimeZone);
     // An old log shows zeros in every recent view: the dates say where its visits are.
     if (outcome.counts.earliest && outcome.counts.latest) {
       text += tr("; visits from %1 to %2")
