@@ -635,10 +635,12 @@ bool TfrmVTMain::ChangeTimes(const std::string& zone) {
           tr("Move the project's visits from the clock of %1 to that of %2?").arg(from, to))) {
     return false;
   }
+  RefreshOptions options;
   if (change == ZoneChange::ReadAgain) {
     // Refused before the question: there is nothing to ask.
     if (const std::string problem = ReadAgainProblem(project_); !problem.empty())
       throw Error(problem);
+    options.addresses.secret = AddressSecret();
     if (!platform_.Confirm(this, "Vantrel",
                            tr("The times change from %1 to %2: the logs are read again whole "
                               "into fresh visits. Go on?")
@@ -646,7 +648,6 @@ bool TfrmVTMain::ChangeTimes(const std::string& zone) {
       return false;
     }
   }
-  RefreshOptions options;
   options.threads = AppSettings().LoadThreads();
   if (options.threads == 0) options.threads = DefaultThreads(platform_.Cores());
   const ZoneChangeOutcome outcome =
