@@ -29,7 +29,7 @@ QString RefreshSummary(const RefreshOutcome& r, const std::string& zone) {
   if (r.lines.skipped > 0 && commonest != LineFault::None)
     summary += tr(" (mostly %1)").arg(QString::fromUtf8(FaultText(commonest)));
   if (r.lines.unzoned > 0) {
-    summary += tr("; %1 lines without a zone, taken as %2 time")
+    summary += tr("; lines without a zone: %1, taken as %2 time")
                    .arg(r.lines.unzoned)
                    .arg(QString::fromStdString(zone));
   }

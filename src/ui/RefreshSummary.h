@@ -11,7 +11,7 @@ namespace vt {
 
 // "F files read, U unchanged; " when the set has more than one file, then "R lines read, A new,
 // S skipped", with skipped lines " (mostly REASON)", and on a zone's clock, when some lines
-// named no zone, "; N lines without a zone, taken as ZONE time".
+// named no zone, "; lines without a zone: N, taken as ZONE time".
 QString RefreshSummary(const RefreshOutcome& r, const std::string& zone);
 
 }  // namespace vt

@@ -203,6 +203,7 @@ TEST(OptionsShots, DISABLED_SaveScreenshot) {
   dialog.show();
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-domain.png"))));
   dialog.optionPages()->setCurrentWidget(dialog.loadingPage());
+  dialog.LoadTimeZone("Europe/Berlin");
   ASSERT_TRUE(dialog.grab().save(test::ShotPath(QStringLiteral("options-loading.png"))));
   dialog.LoadAddresses(AddressMode::Hashed, true, "/home/ana/.config/vantrel/address-secret");
   dialog.optionPages()->setCurrentWidget(dialog.addressesPage());

@@ -3,6 +3,7 @@
 // the logs again, and is refused with the missing file named; the status bar names the zone, the
 // Refresh says how many lines named none, and "Visits Today" is the zone's today.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "AppFixture.h"
 #include "Options.h"
 #include "ProjectFile.h"
+#include "ShotFolder.h"
 
 namespace vt::test {
 namespace {
@@ -67,7 +69,7 @@ TEST_F(ZoneWindowTest, AZoneOnTheClockOfEveryLineAndOfToday) {
   EXPECT_EQ(window_.project().TimeZone, "Asia/Tokyo");
   EXPECT_EQ(window_.zoneText(), "Asia/Tokyo");
   ReadLog();
-  EXPECT_TRUE(window_.statusText().contains("; 1 lines without a zone, taken as Asia/Tokyo time"))
+  EXPECT_TRUE(window_.statusText().contains("; lines without a zone: 1, taken as Asia/Tokyo time"))
       << window_.statusText().toStdString();
   // Now is 21:00 of the 22nd in Tokyo, where both lines fall.
   EXPECT_EQ(window_.visitsToday()->text(), "2");
@@ -112,6 +114,16 @@ TEST_F(ZoneWindowTest, AChangeThatWouldLoseVisitsIsRefusedNamingTheFile) {
   EXPECT_TRUE(platform_.errors[0].contains("no longer there"));
   EXPECT_TRUE(platform_.errors[0].contains(QString::fromStdString(window_.project().LogFileName)));
   EXPECT_EQ(ProjectBytes(window_.project()), before);
+}
+
+// The status bar of a project on a zone's clock, with a view shown, to look at.
+TEST_F(ZoneWindowTest, DISABLED_SaveScreenshot) {
+  ChooseTimes("Europe/Berlin");
+  ReadLog();
+  AddViews({MakeView("Week", Days, Days, 6, 0)});
+  ClickLine(0);
+  QCoreApplication::processEvents();  // the status bar lays out its labels' new texts
+  ASSERT_TRUE(window_.grab().save(ShotPath(QStringLiteral("zone-status.png"))));
 }
 
 }  // namespace
