@@ -4,6 +4,7 @@
 
 #include "DirectCache.h"
 #include "HostInterner.h"
+#include "TextMemo.h"
 
 #include <optional>
 
@@ -16,6 +17,7 @@ struct LineHit {
   std::string_view request;
   int32_t status, bytes;
   TextPool& pool;
+  TextMemo& pages;  // by the request texts of `pool`
   AHits* Materialize() const {
     Text interned = pool.Intern(request);
     auto* hit = new AHits;
@@ -36,6 +38,12 @@ bool Same(const LineHit& c, const AHits& h) {
   return Compare(c, h) == 0;
 }
 void Merge(AHits&, const LineHit&) {}  // an equal hit is already there
+// Whether the line's hit, placed, is a page by the default static kinds: asked once per request
+// text of the pool, which keeps its texts, and so their addresses, while the index uses it.
+bool IsPage(const LineHit& c, const AHits& placed) {
+  return c.pages.Get(placed.Request,
+                     [](const Text& request) { return IsDefaultPage(request.view()) ? 1 : 0; });
+}
 
 // A log line offered to the visit tree: it becomes an AVisits only when placed. It refers to its
 // interned host and agent without holding them: a line that merges leaves no trace on them.
@@ -52,7 +60,7 @@ struct LineVisit {
     v->Referrer = hit.pool.Intern(referrer);
     v->Agent = agent;
     v->Agent2 = agent;
-    v->Hits.InsertWith(hit);
+    v->Hits.InsertWith(hit, [this](const AHits& h) { return IsPage(hit, h); });
     return v.release();
   }
 };
@@ -75,7 +83,7 @@ bool Widens(const AVisits& existing, const LineVisit& c) {
 // where TakesReferrer says so, widen the span. The hit goes first: when it cannot be placed for
 // want of memory, the visit stays as it was.
 void Merge(AVisits& existing, LineVisit& c) {
-  existing.Hits.InsertWith(c.hit);
+  existing.Hits.InsertWith(c.hit, [&c](const AHits& h) { return IsPage(c.hit, h); });
   if (TakesReferrer(c.key.first, c.referrer, existing))
     existing.Referrer = c.hit.pool.Intern(c.referrer);
   WidenSpan(existing, c.key.first, c.key.last);
@@ -102,7 +110,7 @@ struct VisitIndex::Impl {
     if (place.hostHint == 0) place.hostHint = HostHint(f.host);
     LineVisit visit{hosts[id],      AgentOf(place, f.agent),
                     place.hostHint, {},
-                    f.referrer,     {time, f.request, f.status, f.bytes, *pool}};
+                    f.referrer,     {time, f.request, f.status, f.bytes, *pool, pageMemo}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent) &&
         tree.MergeFrom(visit, place.finger))
@@ -132,6 +140,7 @@ struct VisitIndex::Impl {
   B23Tree<AVisits>& tree;
   TextPool ownPool;
   TextPool* pool = &ownPool;  // where the texts of lines are interned
+  TextMemo pageMemo;          // which request texts of the pool are pages
   HostInterner hosts;
   DirectCache<VisitorPlace> places;  // by host number
   Text lastAgent;
@@ -143,7 +152,9 @@ VisitIndex::VisitIndex(B23Tree<AVisits>& tree, size_t placesKept)
 VisitIndex::~VisitIndex() = default;
 
 void VisitIndex::InternTextsIn(TextPool& pool) {
+  if (impl_->pool == &pool) return;
   impl_->pool = &pool;
+  impl_->pageMemo.Clear();  // its answers were for the texts of the other pool
 }
 
 void VisitIndex::UseZone(const ZoneClock& zone) {

@@ -78,7 +78,7 @@ void Absorb(AVisits& existing, AVisits* incoming) {
     existing.Referrer = incoming->Referrer;
   WidenSpan(existing, incoming->FirstTime, incoming->LastTime);
   // Hand the newcomer's hits over one by one; the hit tree drops those already there.
-  DrainInOrder(incoming->Hits, [&existing](AHits* hit) { Insert(hit, existing.Hits); });
+  existing.Hits.TakeAll(incoming->Hits);
   delete incoming;
 }
 

@@ -19,6 +19,7 @@
 #include "LineFormat.h"
 #include "LogTime.h"
 #include "Text.h"
+#include "VisitHits.h"
 
 namespace vt {
 
@@ -41,7 +42,7 @@ struct AVisits {
   Text Referrer;
   Text Agent;
   Text Agent2;
-  B23Tree<AHits> Hits;
+  VisitHits Hits;
 
   VT_POOLED(AVisits)
 };
@@ -59,9 +60,8 @@ struct B23Policy<AVisits> {
 
 // A log of one-hit visitors holds a visit and a hit per line: every byte of either counts.
 static_assert(sizeof(B23Tree<AHits>) == sizeof(void*), "a hit tree is its root pointer alone");
-static_assert(sizeof(void*) != 8 || sizeof(AVisits) == 56,
-              "a visit is four texts, two times "
-              "and its hit tree");
+static_assert(sizeof(void*) != 8 || sizeof(AVisits) == 64,
+              "a visit is four texts, two times and its hit tree with its sums: one cache line");
 static_assert(sizeof(void*) != 8 || sizeof(AHits) == 24, "a hit is a time, a text and two numbers");
 
 // The texts and times that place a visit in the visit order; both a stored visit and a line that

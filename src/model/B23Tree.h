@@ -161,6 +161,17 @@ class B23Tree {
     }
     b23detail::WalkInOrder(static_cast<const B23Node<T>*>(root_), action);
   }
+  // Every record's address in ascending order, each asked for (Prefetch) as it is handed out, so
+  // that a caller who reads the records a little later finds them arriving.
+  template <class F>
+  void ForEachAddress(F&& take) const {
+    if (HoldsLone()) {
+      Prefetch(Lone());
+      take(static_cast<const T*>(Lone()));
+      return;
+    }
+    b23detail::WalkAddresses(static_cast<const B23Node<T>*>(root_), take);
+  }
   // Asks for the root (or the one record), for a walk or search that comes soon.
   void PrefetchRoot() const {
     if constexpr (!b23switch::kAskRoot) return;

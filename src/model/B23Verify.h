@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "AVisits.h"
@@ -149,9 +150,22 @@ B23Check verify(const B23Tree<T>& tree, B23Order strictness = B23Order::kToleran
   return check;
 }
 
+// Whether the hit sums that a visit keeps, when it says them, are what a walk of its hits adds up.
+inline bool SumsOfWalk(const VisitHits& hits) {
+  const std::optional<HitSums> sums = hits.Sums();
+  if (!sums) return true;
+  HitSums walked;
+  hits.ForEach([&](const AHits& h) {
+    ++walked.hits;
+    walked.pages += IsDefaultPage(h.Request.view()) ? 1 : 0;
+    walked.bytes += h.Bytes > 0 ? h.Bytes : 0;
+  });
+  return sums->hits == walked.hits && sums->pages == walked.pages && sums->bytes == walked.bytes;
+}
+
 // A visit tree in the text order, and the hit tree of every visit (strictly ordered: equal hits
-// merge). With `fromLog`, every visit must also span exactly the times of its hits, as visits built
-// from log lines do (a project file may carry any times).
+// merge) with its sums. With `fromLog`, every visit must also span exactly the times of its hits,
+// as visits built from log lines do (a project file may carry any times).
 inline B23Check verifyVisits(const B23Tree<AVisits>& tree, bool fromLog,
                              size_t expectedVisits = kAnyCount) {
   B23Check check = verify(tree, B23Order::kTolerant, expectedVisits, VisitTextOrder{});
@@ -161,9 +175,11 @@ inline B23Check verifyVisits(const B23Tree<AVisits>& tree, bool fromLog,
     ++index;
     if (!check.ok()) return;
     std::string which = "visit " + std::to_string(index);
-    B23Check hits = verify(v.Hits, B23Order::kStrict);
+    B23Check hits = verify(v.Hits.Tree(), B23Order::kStrict);
     if (!hits.ok()) {
       check.fault = which + ", its hits: " + hits.fault;
+    } else if (!SumsOfWalk(v.Hits)) {
+      check.fault = which + ": the sums of its hits are not what its hits add up to";
     } else if (fromLog && v.Hits.empty()) {
       check.fault = which + " has no hits";
     } else if (fromLog) {
@@ -207,7 +223,7 @@ inline std::string DescribeVisit(const AVisits& v) {
   std::string s = "[" + v.Host.str() + "|" + v.Referrer.str() + "|" + v.Agent.str() + "|" +
                   v.Agent2.str() + "|" + std::to_string(v.FirstTime.Seconds()) + "-" +
                   std::to_string(v.LastTime.Seconds()) + " hits ";
-  s += b23Layout(v.Hits, [](const AHits& h) {
+  s += b23Layout(v.Hits.Tree(), [](const AHits& h) {
     return std::to_string(h.Time.Seconds()) + ":" + h.Request.str() + ":" +
            std::to_string(h.Status) + ":" + std::to_string(h.Bytes);
   });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "B23Node.h"
+#include "Prefetch.h"
 
 namespace vt {
 namespace b23detail {
@@ -16,6 +17,27 @@ void WalkInOrder(const B23Node<T>* n, F& action) {
   if (n->Key2) {
     action(*n->Key2);
     WalkInOrder(n->RightChild, action);
+  }
+}
+
+// The walk of the records' addresses, in order, each asked for as it is handed out; a node asks
+// for its children before the walk goes down into the first.
+template <class T, class F>
+void WalkAddresses(const B23Node<T>* n, F& take) {
+  if (!n) return;
+  if (n->LeftChild) {
+    Prefetch(n->LeftChild);
+    Prefetch(n->MiddleChild);
+    if (n->Key2) Prefetch(n->RightChild);
+  }
+  Prefetch(n->Key1);
+  if (n->Key2) Prefetch(n->Key2);
+  WalkAddresses(n->LeftChild, take);
+  take(static_cast<const T*>(n->Key1));
+  WalkAddresses(n->MiddleChild, take);
+  if (n->Key2) {
+    take(static_cast<const T*>(n->Key2));
+    WalkAddresses(n->RightChild, take);
   }
 }
 

@@ -79,6 +79,16 @@ class BucketLayout {
     const int64_t fromOldest = length_ > 0 ? (seconds - low_) / length_ : AskScale(seconds);
     return static_cast<int32_t>(forward_ ? fromOldest : count_ - 1 - fromOldest);
   }
+  // The bucket holding every moment from `first` to `last` (first <= last), or nothing when they
+  // do not all lie in one bucket. Buckets are unbroken stretches of time, so both ends in one
+  // bucket say it; a folded bucket holds many stretches, and its ends must lie in one of them.
+  std::optional<int32_t> IndexOfSpan(int64_t first, int64_t last) const {
+    const std::optional<int32_t> k = IndexOf(first);
+    if (!k || IndexOf(last) != k) return std::nullopt;
+    if (fold_ != Fold::None && last - first >= (fold_ == Fold::HoursOfDay ? 3600 : 86400))
+      return std::nullopt;
+    return k;
+  }
   // The bucket holding the moment, or the one at the end of the span nearer to it; -1 when
   // there are no buckets.
   int32_t Nearest(int64_t seconds) const;

@@ -1,17 +1,25 @@
 #include "Measures.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <iterator>
 
 #include "Pattern.h"
 
 namespace vt {
 
+namespace {
+
+constexpr std::string_view kStaticKinds[] = {"png",   "jpg",  "jpeg", "gif", "webp", "svg",  "ico",
+                                             "bmp",   "avif", "css",  "js",  "mjs",  "map",  "woff",
+                                             "woff2", "ttf",  "otf",  "eot", "mp4",  "webm", "mp3",
+                                             "ogg",   "wav",  "m4a",  "mov"};
+
+}  // namespace
+
 const std::vector<std::string>& DefaultStaticKinds() {
-  static const std::vector<std::string> kinds = {
-      "png", "jpg",  "jpeg", "gif", "webp", "svg",   "ico", "bmp", "avif",
-      "css", "js",   "mjs",  "map", "woff", "woff2", "ttf", "otf", "eot",
-      "mp4", "webm", "mp3",  "ogg", "wav",  "m4a",   "mov"};
+  static const std::vector<std::string> kinds(std::begin(kStaticKinds), std::end(kStaticKinds));
   return kinds;
 }
 
@@ -34,6 +42,39 @@ bool PageRule::IsPage(std::string_view request) const {
   if (ext.empty()) return true;
   return std::none_of(StaticKinds.begin(), StaticKinds.end(),
                       [&](const std::string& kind) { return EqualNoCase(kind, ext); });
+}
+
+namespace {
+
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// An extension of at most 8 bytes in lower case, packed into one number, so that telling it
+// among the static kinds is a few comparisons of numbers. Texts hold no zero bytes, so no two
+// extensions pack alike.
+constexpr size_t kLongestPacked = 8;
+constexpr uint64_t PackLower(std::string_view ext) {
+  uint64_t packed = 0;
+  for (char c : ext) packed = packed << 8 | static_cast<unsigned char>(LowerAscii(c));
+  return packed;
+}
+
+constexpr auto kPackedKinds = [] {
+  std::array<uint64_t, std::size(kStaticKinds)> packed{};
+  for (size_t i = 0; i < packed.size(); ++i) packed[i] = PackLower(kStaticKinds[i]);
+  return packed;
+}();
+static_assert(std::all_of(std::begin(kStaticKinds), std::end(kStaticKinds),
+                          [](std::string_view k) { return k.size() <= kLongestPacked; }),
+              "every default static kind packs into one number");
+
+}  // namespace
+
+bool IsDefaultPage(std::string_view request) noexcept {
+  const std::string_view ext = Extension(RequestPath(request));
+  if (ext.empty() || ext.size() > kLongestPacked) return true;
+  return std::find(kPackedKinds.begin(), kPackedKinds.end(), PackLower(ext)) == kPackedKinds.end();
 }
 
 const char* MeasureWord(Measure measure) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "AVisits.h"
 #include "BucketLayout.h"
 #include "TextMemo.h"
+#include "VisitHits.h"
 
 namespace vt {
 
@@ -39,14 +41,29 @@ bool MeasureOfWord(std::string_view word, Measure& measure);
 // What a plain view's row is captioned by: "Visits", "Visitors", "Hits", "Pages", "Bytes".
 std::string MeasureCaption(Measure measure);
 
+// The shortcuts of a count by hit, each giving the same counts as reading every hit of every
+// visit (the plain way); a benchmark or a test turns one off to measure or check it.
+struct CountShortcuts {
+  bool sums = true;    // a visit wholly in one bucket adds its hits' sums (VisitHits)
+  bool stream = true;  // hits are asked for well ahead of their reading (HitStream)
+};
+
 // Counts one measure of visits into buckets. Make one per count: it remembers which requests are
 // pages for one walk.
 class MeasureCounter {
  public:
-  MeasureCounter(Measure measure, const BucketLayout& layout, const PageRule& pages)
-      : measure_(measure), layout_(layout), pages_(pages) {}
+  MeasureCounter(Measure measure, const BucketLayout& layout, const PageRule& pages,
+                 CountShortcuts shortcuts = {})
+      : measure_(measure),
+        layout_(layout),
+        pages_(pages),
+        shortcuts_(shortcuts),
+        // The sums count pages by the default static kinds only.
+        sums_(shortcuts.sums &&
+              (measure != Measure::Pages || pages.StaticKinds == DefaultStaticKinds())) {}
 
   Measure Counted() const { return measure_; }
+  const CountShortcuts& Shortcuts() const { return shortcuts_; }
   // Whether the measure counts per hit (hits, pages, bytes) rather than per visit.
   bool ByHit() const { return measure_ >= Measure::Hits; }
   // Whether the visit can add anything to the buckets: its first time lies in them, or for a
@@ -61,23 +78,50 @@ class MeasureCounter {
     int64_t amount = 0;
   };
   Amount OfHit(const AHits& h);
-  // Calls add(bucket, amount) for each amount the visit adds, in the order of its hits.
+  // Calls add(bucket, amount) for each amount the visit adds, in the order of its hits (a visit
+  // wholly in one bucket may add its hits together).
   template <class Add>
   void ForEach(const AVisits& v, Add&& add) {
+    if (!AddWhole(v, add)) AddHits(v, add);
+  }
+  // Adds what the visit adds without reading its hits, where that can be done: a measure by
+  // visit, or a visit wholly in one bucket whose hits' sums are known. False, having added
+  // nothing, when its hits are to be read (AddHits).
+  template <class Add>
+  bool AddWhole(const AVisits& v, Add&& add) {
     if (!ByHit()) {
       if (auto k = layout_.IndexOf(v.FirstTime.Seconds())) add(*k, int64_t{1});
-      return;
+      return true;
     }
-    v.Hits.ForEach([&](const AHits& h) {
-      const Amount a = OfHit(h);
-      if (a.bucket >= 0 && a.amount != 0) add(a.bucket, a.amount);
-    });
+    if (!sums_) return false;
+    const std::optional<int32_t> k =
+        layout_.IndexOfSpan(v.FirstTime.Seconds(), v.LastTime.Seconds());
+    if (!k) return false;
+    const std::optional<HitSums> sums = v.Hits.Sums();
+    if (!sums) return false;
+    const int64_t amount = measure_ == Measure::Hits    ? sums->hits
+                           : measure_ == Measure::Pages ? sums->pages
+                                                        : sums->bytes;
+    if (amount != 0) add(*k, amount);
+    return true;
+  }
+  // Adds what each hit of the visit adds, in the order of its hits.
+  template <class Add>
+  void AddHits(const AVisits& v, Add&& add) {
+    v.Hits.ForEach([&](const AHits& h) { AddHit(h, add); });
+  }
+  template <class Add>
+  void AddHit(const AHits& h, Add&& add) {
+    const Amount a = OfHit(h);
+    if (a.bucket >= 0 && a.amount != 0) add(a.bucket, a.amount);
   }
 
  private:
   Measure measure_;
   const BucketLayout& layout_;
   const PageRule& pages_;
+  CountShortcuts shortcuts_;
+  bool sums_;
   TextMemo pageMemo_;
 };
 
@@ -109,6 +153,35 @@ class HitsAhead {
  private:
   std::array<const AVisits*, kAhead> held_{};
   size_t first_ = 0, count_ = 0;
+};
+
+// The hits of visits, read a little after they are asked for: each visit's hit records are asked
+// for (their addresses gathered) when it comes in, and a hit is handed on once kLag more have
+// been asked for after it, so that the reads of many hits overlap instead of following one by one.
+// The hits come out in the order they went in.
+class HitStream {
+ public:
+  static constexpr size_t kLag = 48;
+  template <class Use>
+  void Push(const AVisits& v, Use&& use) {
+    v.Hits.ForEachAddress([&](const AHits* h) { pending_.push_back(h); });
+    while (pending_.size() - next_ > kLag) use(*pending_[next_++]);
+    if (next_ >= kCompact) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(next_));
+      next_ = 0;
+    }
+  }
+  template <class Use>
+  void Finish(Use&& use) {
+    while (next_ < pending_.size()) use(*pending_[next_++]);
+    pending_.clear();
+    next_ = 0;
+  }
+
+ private:
+  static constexpr size_t kCompact = 4096;
+  std::vector<const AHits*> pending_;
+  size_t next_ = 0;
 };
 
 // Distinct visitors of a walk in tree order. The visit tree orders visits by their texts before

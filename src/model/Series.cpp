@@ -71,7 +71,7 @@ void CountVisitors(Series& series, const B23Tree<AVisits>& tree, VisitFilter& fi
 }  // namespace
 
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
-                     VisitFilter& filter, const PageRule& pages) {
+                     VisitFilter& filter, const PageRule& pages, CountShortcuts shortcuts) {
   Series series(LayBuckets(view, now), {MeasureCaption(view.Count)});
   series.SetCounted(view.Count);
   if (series.Buckets() == 0) return series;
@@ -80,22 +80,32 @@ Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime n
     CountVisitors(series, tree, filter);
     return series;
   }
-  MeasureCounter counter(view.Count, layout, pages);
+  MeasureCounter counter(view.Count, layout, pages, shortcuts);
   auto add = [&](int32_t k, int64_t amount) { series.At(0, k) += amount; };
+  auto wanted = [&](const AVisits& v) { return counter.Wanted(v); };
   if (!counter.ByHit()) {
-    filter.ForEachCounted(
-        tree, [&](const AVisits& v) { return counter.Wanted(v); },
-        [&](const AVisits& v) { counter.ForEach(v, add); });
+    filter.ForEachCounted(tree, wanted, [&](const AVisits& v) { counter.ForEach(v, add); });
     return series;
   }
-  // Hit trees are seldom in the cache: a visit's are asked for a few visits before they are read.
+  // Hit trees are seldom in the cache: the roots of those to be read are asked for a few visits
+  // ahead, and their hits well before they are counted.
   HitsAhead ahead;
-  filter.ForEachCounted(
-      tree, [&](const AVisits& v) { return counter.Wanted(v); },
-      [&](const AVisits& v) {
-        if (const AVisits* due = ahead.Push(v)) counter.ForEach(*due, add);
-      });
-  while (const AVisits* due = ahead.Pop()) counter.ForEach(*due, add);
+  if (counter.Shortcuts().stream) {
+    HitStream hits;
+    auto addHit = [&](const AHits& h) { counter.AddHit(h, add); };
+    filter.ForEachCounted(tree, wanted, [&](const AVisits& v) {
+      if (counter.AddWhole(v, add)) return;
+      if (const AVisits* due = ahead.Push(v)) hits.Push(*due, addHit);
+    });
+    while (const AVisits* due = ahead.Pop()) hits.Push(*due, addHit);
+    hits.Finish(addHit);
+    return series;
+  }
+  filter.ForEachCounted(tree, wanted, [&](const AVisits& v) {
+    if (counter.AddWhole(v, add)) return;
+    if (const AVisits* due = ahead.Push(v)) counter.AddHits(*due, add);
+  });
+  while (const AVisits* due = ahead.Pop()) counter.AddHits(*due, add);
   return series;
 }
 

@@ -76,9 +76,11 @@ inline constexpr const char* kVisitsCaption = "Visits";
 // in one walk of the tree. A view without periods (no time dimension, unknown units) gives one row
 // of no buckets.
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now);
-// The same, counting only the visits the filter lets through; pages are told by `pages`.
+// The same, counting only the visits the filter lets through; pages are told by `pages`. The
+// shortcuts change how quickly, never what, it counts.
 Series ComputeSeries(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
-                     VisitFilter& filter, const PageRule& pages = PageRule());
+                     VisitFilter& filter, const PageRule& pages = PageRule(),
+                     CountShortcuts shortcuts = {});
 
 // The view with its span moved back by its own length: the span a comparison counts. A calendar
 // span moves by the same number of calendar months or years.

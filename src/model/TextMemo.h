@@ -35,6 +35,13 @@ class TextMemo {
     return lastValue_;
   }
 
+  // Forgets every answer, keeping the room it has (it allocates nothing).
+  void Clear() noexcept {
+    for (Slot& s : slots_) s = Slot();
+    used_ = 0;
+    lastKey_ = nullptr;
+  }
+
  private:
   struct Slot {
     const char* key = nullptr;

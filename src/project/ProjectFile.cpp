@@ -7,6 +7,7 @@
 #include "RegularFile.h"
 #include "ReplacingFile.h"
 #include "SettingsRecords.h"
+#include "TextMemo.h"
 
 namespace vt {
 namespace {
@@ -46,9 +47,15 @@ class ContentsReader {
     // other types are skipped whole
   }
   bool SawLogPath() const { return settings_.SawLogPath(); }
+  // A visit of a damaged file may have hits outside its span: counts then read its hits.
+  void FinishVisit() {
+    if (hitsOutside_) c_.Visits.back()->Hits.ForgetSums();
+    hitsOutside_ = false;
+  }
 
  private:
   void Visit(const Record& r) {
+    FinishVisit();
     auto visit = std::make_unique<AVisits>();
     UnpackVisit(r, *visit, &pool_);
     c_.Visits.push_back(std::move(visit));
@@ -57,12 +64,21 @@ class ContentsReader {
     if (c_.Visits.empty()) throw RecordDamage(r.offset, "a hit record before any visit record");
     auto hit = std::make_unique<AHits>();
     UnpackHit(r, *hit, &pool_);
-    Insert(hit.release(), c_.Visits.back()->Hits);
+    AVisits& visit = *c_.Visits.back();
+    if (!InSpan(hit->Time, visit.FirstTime, visit.LastTime)) hitsOutside_ = true;
+    // Which hits are pages is asked once per request text: the pool keeps its texts.
+    visit.Hits.Insert(hit.release(), [this](const AHits& h) {
+      return pageMemo_.Get(h.Request, [](const Text& request) {
+        return IsDefaultPage(request.view()) ? 1 : 0;
+      }) != 0;
+    });
   }
 
   SettingsReader settings_;
   ProjectFileContents& c_;
+  bool hitsOutside_ = false;  // of the last visit read
   TextPool pool_;
+  TextMemo pageMemo_;  // by the request texts of pool_
 };
 
 }  // namespace
@@ -118,6 +134,7 @@ void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
       if (record.type == kEndRecord) ended = true;
       reader.Apply(record);
     }
+    reader.FinishVisit();
     if (endsMarked && !ended)
       throw RecordDamage(in.Position(), "the file ends before its end record");
   } catch (const RecordDamage& damage) {
