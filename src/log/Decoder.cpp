@@ -92,9 +92,15 @@ class Bzip2Decoder : public Decoder {
   bz_stream s_{};
 };
 
+// What an xz decoder on several threads may hold of the text of the blocks it decodes at once:
+// past it, it decodes on fewer threads.
+constexpr uint64_t kXzThreadingMemory = uint64_t(256) << 20;
+
 class XzDecoder : public Decoder {
  public:
-  XzDecoder() { Start(); }
+  explicit XzDecoder(int threads) : threads_(static_cast<uint32_t>(std::clamp(threads, 1, 64))) {
+    Start();
+  }
   ~XzDecoder() override { lzma_end(&s_); }
 
   Step Run(std::string_view in, char* out, size_t capacity) override {
@@ -117,9 +123,17 @@ class XzDecoder : public Decoder {
  private:
   void Start() {
     s_ = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&s_, UINT64_MAX, 0) != LZMA_OK) {
-      throw Error("cannot start the xz decoder");
+    lzma_ret rc = LZMA_OK;
+    if (threads_ > 1) {
+      lzma_mt mt{};
+      mt.threads = threads_;
+      mt.memlimit_threading = kXzThreadingMemory;
+      mt.memlimit_stop = UINT64_MAX;
+      rc = lzma_stream_decoder_mt(&s_, &mt);
+    } else {
+      rc = lzma_stream_decoder(&s_, UINT64_MAX, 0);
     }
+    if (rc != LZMA_OK) throw Error("cannot start the xz decoder");
   }
   static const char* Reason(lzma_ret rc) {
     switch (rc) {
@@ -133,6 +147,7 @@ class XzDecoder : public Decoder {
         return "the xz data is damaged";
     }
   }
+  uint32_t threads_;
   lzma_stream s_ = LZMA_STREAM_INIT;
 };
 
@@ -243,14 +258,14 @@ const char* CompressionName(Compression compression) {
   return "plain";
 }
 
-std::unique_ptr<Decoder> MakeDecoder(Compression compression) {
+std::unique_ptr<Decoder> MakeDecoder(Compression compression, int threads) {
   switch (compression) {
     case Compression::Gzip:
       return std::make_unique<GzipDecoder>();
     case Compression::Bzip2:
       return std::make_unique<Bzip2Decoder>();
     case Compression::Xz:
-      return std::make_unique<XzDecoder>();
+      return std::make_unique<XzDecoder>(threads);
     case Compression::Zstd:
       return std::make_unique<ZstdDecoder>();
     case Compression::Plain:

@@ -52,7 +52,9 @@ class Decoder {
   virtual void Restart() = 0;
 };
 
-// The decoder of a compression (not Plain). Throws vt::Error when the library cannot start.
-std::unique_ptr<Decoder> MakeDecoder(Compression compression);
+// The decoder of a compression (not Plain). With `threads` above one, an xz decoder decodes the
+// blocks of a stream that xz wrote on several threads side by side, on up to that many threads of
+// the library's own, which end with the decoder. Throws vt::Error when the library cannot start.
+std::unique_ptr<Decoder> MakeDecoder(Compression compression, int threads = 1);
 
 }  // namespace vt

@@ -394,14 +394,16 @@ int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
 }
 
 // With readAhead, a compressed file's text starts decompressing (and, when the loader lets it,
-// cutting its lines) on a thread of its own now.
-std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader,
+// cutting its lines) on a thread of its own now. Up to `threads` threads decode it where its
+// compression lets them, however many the load itself takes: decoding is most of the work then.
+std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& loader, int threads,
                                    const StateIndex& states, EntryFormats& formats) {
   auto started = std::make_unique<StartedText>();
   try {
     Reopen(f, states, formats);
     if (f.refused) return started;
-    started->text = std::make_unique<LogText>(std::move(*f.file), f.path, f.compression, f.from);
+    started->text =
+        std::make_unique<LogText>(std::move(*f.file), f.path, f.compression, f.from, threads);
   } catch (...) {
     started->failure = std::current_exception();
     return started;
@@ -502,13 +504,13 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       continue;
     }
     std::unique_ptr<StartedText> text =
-        aheadOf == i ? std::move(ahead) : Start(f, false, loader, states, formats);
+        aheadOf == i ? std::move(ahead) : Start(f, false, loader, options.threads, states, formats);
     aheadOf = i + 1;
     while (aheadOf < files.size() && (files[aheadOf].unchanged || files[aheadOf].refused))
       ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, loader, states, formats);
+      ahead = Start(later, true, loader, options.threads, states, formats);
     } else {
       ahead = nullptr;
     }

@@ -64,14 +64,15 @@ std::string TextHead(const RegularFile& file, Compression compression, size_t mo
   return text;
 }
 
-LogText::LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from)
+LogText::LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from,
+                 int decoderThreads)
     : file_(std::move(file)), path_(std::move(path)), compression_(compression) {
   if (compression_ == Compression::Plain) {
     file_.Seek(from);
     return;
   }
   file_.Seek(0);
-  decoder_ = MakeDecoder(compression_);
+  decoder_ = MakeDecoder(compression_, decoderThreads);
   input_ = std::make_unique<char[]>(kInputBlock);
 }
 

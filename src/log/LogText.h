@@ -33,7 +33,8 @@ class LogText {
  public:
   // Reads the opened `file` (named `path` in messages) in `compression`. Plain text is read from
   // the byte `from` on; compressed text always from its start.
-  LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from = 0);
+  LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from = 0,
+          int decoderThreads = 1);
   ~LogText();
   LogText(const LogText&) = delete;
   LogText& operator=(const LogText&) = delete;

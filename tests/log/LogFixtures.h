@@ -77,6 +77,28 @@ inline std::string Xz(const std::string& text) {
   return out;
 }
 
+// An xz stream of blocks of `blockBytes` of text each, with their sizes in their headers, as xz
+// writes on several threads: what a decoder on several threads decodes side by side.
+inline std::string XzBlocks(const std::string& text, uint64_t blockBytes) {
+  lzma_mt mt{};
+  mt.threads = 2;
+  mt.block_size = blockBytes;
+  mt.preset = 1;
+  mt.check = LZMA_CHECK_CRC64;
+  lzma_stream s = LZMA_STREAM_INIT;
+  if (lzma_stream_encoder_mt(&s, &mt) != LZMA_OK) throw std::runtime_error("xz");
+  std::string out(lzma_stream_buffer_bound(text.size()) + 4096, '\0');
+  s.next_in = reinterpret_cast<const uint8_t*>(text.data());
+  s.avail_in = text.size();
+  s.next_out = reinterpret_cast<uint8_t*>(out.data());
+  s.avail_out = out.size();
+  const lzma_ret rc = lzma_code(&s, LZMA_FINISH);
+  out.resize(out.size() - s.avail_out);
+  lzma_end(&s);
+  if (rc != LZMA_STREAM_END) throw std::runtime_error("xz");
+  return out;
+}
+
 // With a checksum of the content, as the zstd tool writes by default.
 inline std::string Zstd(const std::string& text) {
   std::string out(ZSTD_compressBound(text.size()), '\0');

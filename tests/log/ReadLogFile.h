@@ -42,7 +42,7 @@ inline LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
     RegularFile file(path);
     const uint64_t total = file.Size();
     const Compression compression = CompressionOfFile(file);
-    LogText text(std::move(file), path, compression);
+    LogText text(std::move(file), path, compression, 0, threads);
     loader.emplace(tree, threads);
     TextReadOptions options;
     options.stop = stop;

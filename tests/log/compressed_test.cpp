@@ -146,6 +146,44 @@ TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
   }
 }
 
+// An xz file of many blocks is decoded on several threads: the same text, and damage still keeps
+// the lines before it and names the byte.
+TEST(CompressedLog, XzBlocksDecodedOnSeveralThreadsReadAsOnOne) {
+  const std::string text = LogLines(20000);
+  const std::string file = XzBlocks(text, 64 << 10);
+  TempFolder folder;
+  OwnedTree one;
+  const LoadStats oneStats = ReadLogFile(folder.Write("blocks.xz", file), one.root);
+  EXPECT_EQ(oneStats.added, 20000);
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    OwnedTree several;
+    EXPECT_EQ(ReadLogFile(folder.Write("blocks.xz", file), several.root, {}, threads).added, 20000);
+    EXPECT_TRUE(TreeText(several.root) == TreeText(one.root));
+    for (const char* how : {"cut", "flipped"}) {
+      SCOPED_TRACE(how);
+      std::string damaged = file;
+      if (std::string(how) == "cut") damaged.resize(file.size() * 2 / 3);
+      if (std::string(how) == "flipped") damaged[file.size() * 2 / 3] ^= 0x55;
+      const std::string path = folder.Write("damaged.xz", damaged);
+      OwnedTree kept;
+      try {
+        ReadLogFile(path, kept.root, {}, threads);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).find(Quoted(path) + " is damaged at byte "), 0u)
+            << e.what();
+      }
+      size_t hits = 0;
+      WalkInOrder(kept.root, [&](const AVisits& v) { hits += CountRecords(v.Hits); });
+      EXPECT_GT(hits, 0u);
+      if (std::string(how) == "cut") {
+        EXPECT_TRUE(TreeText(kept.root) == TreeTextOf(LogLines(static_cast<int>(hits))));
+      }
+    }
+  }
+}
+
 TEST(CompressedLog, ZstdLongWindowsAreReadAndTooLargeOnesRefusedAsSuch) {
   const std::string text = LogLines(300);
   TempFolder folder;
