@@ -91,8 +91,9 @@ void TfrmVTMain::PrintClick() {
   QPrinter printer;
   printer.setDocName(QString::fromStdString(project_.Views[i].Name));
   if (!platform_.ChoosePrinter(this, printer)) return;
-  const QString title = QString::fromStdString(project_.Views[i].Name) + " \u2014 " +
-                        DescribeSpan(project_.Views[i], view_->GetSeries().Layout());
+  QString title = QString::fromStdString(project_.Views[i].Name) + " \u2014 " +
+                  DescribeSpan(project_.Views[i], view_->GetSeries().Layout());
+  if (!project_.TimeZone.empty()) title += " (" + QString::fromStdString(project_.TimeZone) + ")";
   // What is shown: the whole chart or list when it fits a picture, else the part in sight.
   constexpr int kLargestPicture = 16384;
   const bool whole = view_->width() <= kLargestPicture && view_->height() <= kLargestPicture;
