@@ -130,6 +130,30 @@ SummaryTable MissingTable(const AViews& view, const B23Tree<AVisits>& tree, LogT
 
 }  // namespace
 
+ACats RowCategory(const SummaryTable& table, const SummaryRow& row) {
+  ACats cat;
+  cat.Base = table.base < 0 ? FileBase : table.base;
+  cat.Others = IgnoreOthers;
+  cat.Name = table.name + ": " + row.caption;
+  auto* element = new AEles(row.caption, 0);
+  switch (cat.Base) {
+    case FileBase:
+      // A wildcard pattern must match the whole path; every path starts with "/".
+      element->Where = row.caption.starts_with('/') ? "?" + row.caption.substr(1) : row.caption;
+      break;
+    case RefererBase:
+      element->Where = "//" + row.caption;
+      break;
+    case NetworkBase:
+      element->Where = row.caption.substr(0, row.caption.find(' '));
+      break;
+    default:
+      element->Where = row.caption;
+  }
+  cat.Elements.Insert(element);  // the tree owns it
+  return cat;
+}
+
 SpanSummary SummarizeSpan(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
                           const Exclusions& exclusions, const PageRule& pages) {
   SpanSummary s;

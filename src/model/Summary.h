@@ -16,6 +16,7 @@
 namespace vt {
 
 inline constexpr int32_t kSummaryRows = 10;
+inline constexpr int32_t kSummaryTables = 9;  // every summary has its tables, empty or not
 
 struct SummaryRow {
   std::string caption;
@@ -44,7 +45,13 @@ struct SpanSummary {
 SpanSummary SummarizeSpan(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
                           const Exclusions& exclusions, const PageRule& pages = PageRule());
 
-// The "missing pages" table's word, whose rows have no breakdown base.
+// The "missing pages" table's word; its rows break down by file.
 inline constexpr const char* kMissingWord = "missing";
+
+// The category whose one element takes what the row of the table counts, and nothing else (the
+// others ignored): a view of the summary's span by it shows the row through time. A page's
+// pattern is its path with "?" for the leading "/", so that it takes that path whole; a
+// referrer's is "//" and the site; a network's its AS number.
+ACats RowCategory(const SummaryTable& table, const SummaryRow& row);
 
 }  // namespace vt

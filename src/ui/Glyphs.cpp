@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -230,15 +231,30 @@ void ListIcon(QPainter& p, const QRectF& box) {
   }
 }
 
+// Summary picture: a share circle with one slice taken out.
+void SummaryIcon(QPainter& p, const QRectF& box) {
+  const qreal d = std::min(box.width(), box.height()) - 4;
+  const QRectF circle(box.left() + 1, box.top() + 2, d, d);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kInk);
+  p.drawPie(circle, 90 * 16, 270 * 16);
+  p.setBrush(QColor(200, 230, 220));
+  p.drawPie(circle.translated(1.5, -1.5), 0, 90 * 16);
+}
+
 Painting IconWithCaption(const QString& caption, const Painting& icon) {
   return [caption, icon](QPainter& p, const QRectF& cell) {
     const QRectF iconBox(cell.left() + 9, cell.top() + 7, 26, cell.height() - 14);
     icon(p, iconBox);
     p.setPen(kInk);
-    p.setFont(CaptionFont(13));
-    p.drawText(
-        QRectF(iconBox.right() + 4, cell.top(), cell.right() - iconBox.right() - 10, cell.height()),
-        Qt::AlignCenter, caption);
+    const QRectF room(iconBox.right() + 4, cell.top(), cell.right() - iconBox.right() - 6,
+                      cell.height());
+    // A longer caption (or a wider face) gets a smaller size, down to 9 pixels, to fit its room.
+    for (int size = 13; size >= 9; --size) {
+      p.setFont(CaptionFont(size));
+      if (p.fontMetrics().horizontalAdvance(caption) <= room.width()) break;
+    }
+    p.drawText(room, Qt::AlignCenter, caption);
   };
 }
 
@@ -295,7 +311,8 @@ QImage Right(qreal ratio) {
 QImage GraphText(qreal ratio) {
   return Strip(89, 41,
                {IconWithCaption(QCoreApplication::translate("vt::glyphs", "Chart"), ChartIcon),
-                IconWithCaption(QCoreApplication::translate("vt::glyphs", "List"), ListIcon)},
+                IconWithCaption(QCoreApplication::translate("vt::glyphs", "List"), ListIcon),
+                IconWithCaption(QCoreApplication::translate("vt::glyphs", "Summary"), SummaryIcon)},
                ratio);
 }
 QImage ArrowUp(qreal ratio) {

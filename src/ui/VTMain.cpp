@@ -38,6 +38,8 @@
 #include "Series.h"
 #include "SpanText.h"
 #include "StatusBar.h"
+#include "Summary.h"
+#include "SummaryView.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -166,7 +168,8 @@ void TfrmVTMain::BuildLeftPanel() {
   QFrame* panel6 = MakePanel(panel1_, {8, 72, 89, 57}, Bevel::Groove);
   MakeHeading(panel6, {8, 6, 73, 19}, tr("Visits Today"), font);
   visitsToday_ = MakeLabel(panel6, {8, 30, 73, 19}, "0", font);
-  graphText_ = MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText, tr("Chart or list"), 2);
+  graphText_ =
+      MakeButton(panel1_, {8, 136, 89, 41}, glyphs::GraphText, tr("Chart, list or summary"), 3);
 }
 
 void TfrmVTMain::BuildGraphPanel() {
@@ -182,6 +185,9 @@ void TfrmVTMain::BuildGraphPanel() {
   scrollBox_->setWidget(view_);
   view_->SetAlign(TvtGraph::Align::Client);
   view_->SetMode(0);
+  summary_ = new TSummaryView(panel7_);
+  summary_->setGeometry(scrollBox_->geometry());
+  summary_->hide();
 }
 
 void TfrmVTMain::BuildNavigation(QWidget* strip) {
@@ -202,6 +208,7 @@ void TfrmVTMain::WireCommands() {
   connect(left_, &TModeButton::clicked, this, &TfrmVTMain::LeftClick);
   connect(right_, &TModeButton::clicked, this, &TfrmVTMain::RightClick);
   connect(graphText_, &TModeButton::clicked, this, &TfrmVTMain::GraphTextClick);
+  connect(summary_, &TSummaryView::rowChosen, this, &TfrmVTMain::SummaryRowChosen);
   connect(animate_, &QTimer::timeout, this, &TfrmVTMain::AnimateTimer);
   connect(general_, &QAction::triggered, this, &TfrmVTMain::GeneralClick);
   connect(delete_, &TModeButton::clicked, this, &TfrmVTMain::DeleteClick);
@@ -272,6 +279,7 @@ void TfrmVTMain::LayOutPanels() {
   panel7_->setGeometry(105, 105, std::max(0, width - 105), std::max(0, height - 105));
   panel8_->setGeometry(0, panel7_->height() - 25, panel7_->width(), 25);
   scrollBox_->setGeometry(0, 0, panel7_->width(), std::max(0, panel7_->height() - 25));
+  summary_->setGeometry(scrollBox_->geometry());
 }
 
 CivilTime TfrmVTMain::Now() const {
@@ -411,6 +419,7 @@ void TfrmVTMain::ShowVisits(const VisitCounts& counts) {
                    PreviousViewSeries(project_, project_.Views[i], now));
   view_->Redraw();
   ShowSpan(i);
+  ShowSummary(i, now);
 }
 
 void TfrmVTMain::ComputeSelected(int index) {
@@ -418,6 +427,40 @@ void TfrmVTMain::ComputeSelected(int index) {
   view_->SetSeries(ViewSeries(project_, project_.Views[index], now),
                    PreviousViewSeries(project_, project_.Views[index], now));
   ScrollToOpening(now);
+  ShowSummary(index, now);
+}
+
+bool TfrmVTMain::SummaryShown() const {
+  return graphText_->CurrentGlyph() == 3;
+}
+
+// Counted only while shown: the chart and list need none of it.
+void TfrmVTMain::ShowSummary(int index, LogTime now) {
+  if (!SummaryShown()) return;
+  if (index < 0) {
+    summary_->SetSummary(SpanSummary(), Measure::Visits);
+    return;
+  }
+  const AViews& view = project_.Views[index];
+  summary_->SetSummary(
+      SummarizeSpan(view, project_.VisitTree, now, project_.Exclude, project_.Pages), view.Count);
+}
+
+void TfrmVTMain::ShowDisplay(int glyph) {
+  graphText_->SetCurrentGlyph(glyph);
+  const bool summary = glyph == 3;
+  if (!summary) {
+    view_->SetAlign(glyph == 1 ? TvtGraph::Align::Client : TvtGraph::Align::None);
+    view_->SetMode(glyph - 1);
+  }
+  scrollBox_->setVisible(!summary);
+  summary_->setVisible(summary);
+  const LogTime now = Compose(Now());
+  if (summary) {
+    ShowSummary(SelectedView(), now);
+  } else {
+    ScrollToOpening(now);
+  }
 }
 
 // A chart wider than its box opens at the period nearest now; the list reads from its first line
@@ -541,18 +584,46 @@ void TfrmVTMain::BigRightClick() {
 }
 
 void TfrmVTMain::GraphTextClick() {
-  if (graphText_->CurrentGlyph() == 1) {
-    graphText_->SetCurrentGlyph(2);
-    view_->SetAlign(TvtGraph::Align::None);
-    view_->SetMode(1);
-  } else if (graphText_->CurrentGlyph() == 2) {
-    graphText_->SetCurrentGlyph(1);
-    view_->SetAlign(TvtGraph::Align::Client);
-    view_->SetMode(0);
-  } else {
-    return;
-  }
-  ScrollToOpening(Compose(Now()));
+  Guarded([this] { ShowDisplay(graphText_->CurrentGlyph() % 3 + 1); });
+}
+
+void TfrmVTMain::SummaryClick() {
+  Guarded([this] { ShowDisplay(3); });
+}
+
+void TfrmVTMain::SummaryRowChosen(int table, int row) {
+  Guarded([this, table, row] {
+    const int i = SelectedView();
+    const SpanSummary& s = summary_->Summary();
+    if (i < 0 || table < 0 || table >= int(s.tables.size()) || row < 0 ||
+        row >= int(s.tables[table].rows.size())) {
+      Refuse(tr("No row of a summary is there"));
+      return;
+    }
+    if (project_.ViewCount >= kMaxViews) {
+      Refuse(tr("A project holds at most %1 views: delete one first").arg(kMaxViews));
+      return;
+    }
+    const ACats cat = RowCategory(s.tables[table], s.tables[table].rows[row]);
+    int32_t category = FindCategory(project_, cat.Name);
+    if (category < 0) {
+      AddCategory(project_, cat);  // throws when every slot is taken, before anything changed
+      category = project_.CatCount - 1;
+    }
+    AViews view = project_.Views[i];
+    view.Name = cat.Name;
+    view.UseCat = true;
+    view.Category = category;
+    view.WhichEles = AllRows;
+    AddView(project_, view);
+    AddViewLine(QString::fromStdString(view.Name));
+    MarkModified();
+    fillingList_ = true;
+    SelectRow(viewList_, project_.ViewCount - 1);
+    fillingList_ = false;
+    ShowDisplay(1);
+    ViewListClick();
+  });
 }
 
 void TfrmVTMain::AnimateTimer() {

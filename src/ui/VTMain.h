@@ -38,6 +38,7 @@ class BackgroundRefresh;
 class LogFollower;
 class Platform;
 class TModeButton;
+class TSummaryView;
 class TvtGraph;
 
 // The folder the project's file dialogs (Open, Save As, Export) open in: its file's folder, or
@@ -110,6 +111,9 @@ class TfrmVTMain : public QMainWindow {
   QAction* editViewAction() const { return editViewKey_; }
   QAction* deleteViewAction() const { return deleteViewKey_; }
   QAction* chartOrListAction() const { return chartOrListKey_; }
+  QAction* summaryAction() const { return summaryKey_; }
+  // The summary display mode's tables (shown when the mode key shows "Summary").
+  TSummaryView* summaryView() const { return summary_; }
   QAction* navModeAction() const { return navModeKey_; }
   // Alt+Shift+Left, Alt+Left, Alt+Right, Alt+Shift+Right.
   QAction* stepAction(int i) const { return stepKeys_[i]; }
@@ -162,7 +166,13 @@ class TfrmVTMain : public QMainWindow {
   void LeftClick();
   void RightClick();
   void BigRightClick();
+  // The mode key: chart, list, summary, then chart again.
   void GraphTextClick();
+  // View > Summary: the summary display mode.
+  void SummaryClick();
+  // A double click on a row of the summary: a new view of the selected view's span broken down
+  // by that row alone, shown as a chart.
+  void SummaryRowChosen(int table, int row);
   void AnimateTimer();
   void GeneralClick();
   // Delete: removes the selected view after asking (VTMainCommands.cpp).
@@ -262,6 +272,11 @@ class TfrmVTMain : public QMainWindow {
   void ComputeSelected(int index);
   void ScrollToOpening(LogTime now);
   void ShowSpan(int index);
+  // The summary display: whether it is shown, its tables for view `index` (-1: none), and the
+  // display the mode key's picture `glyph` stands for (1 chart, 2 list, 3 summary).
+  bool SummaryShown() const;
+  void ShowSummary(int index, LogTime now);
+  void ShowDisplay(int glyph);
   void AddRecentMenu(QMenu* file);
   void FillRecentMenu();
   // The project file's name goes first in the recent list and its folder is kept.
@@ -302,6 +317,7 @@ class TfrmVTMain : public QMainWindow {
   TModeButton* left_ = nullptr;
   TModeButton* right_ = nullptr;
   TModeButton* graphText_ = nullptr;
+  TSummaryView* summary_ = nullptr;
   QAction* newFile_ = nullptr;
   QAction* open_ = nullptr;
   QAction* append_ = nullptr;
@@ -322,6 +338,7 @@ class TfrmVTMain : public QMainWindow {
   QAction* editViewKey_ = nullptr;
   QAction* deleteViewKey_ = nullptr;
   QAction* chartOrListKey_ = nullptr;
+  QAction* summaryKey_ = nullptr;
   QAction* navModeKey_ = nullptr;
   QAction* stepKeys_[4] = {};
   BackgroundRefresh* refreshRun_ = nullptr;

@@ -139,7 +139,9 @@ void TfrmVTMain::BuildViewMenu() {
   viewList_->addAction(enter);
   connect(enter, &QAction::triggered, this, &TfrmVTMain::EditClick);
   menu->addSeparator();
-  chartOrListKey_ = add(tr("&Chart or List"), QKeySequence("Ctrl+L"), &TfrmVTMain::GraphTextClick);
+  chartOrListKey_ =
+      add(tr("&Chart, List or Summary"), QKeySequence("Ctrl+L"), &TfrmVTMain::GraphTextClick);
+  summaryKey_ = add(tr("&Summary"), QKeySequence("Ctrl+U"), &TfrmVTMain::SummaryClick);
   navModeKey_ = add(tr("Next &Mode (Shift, Expand, Contract)"), QKeySequence("Alt+M"),
                     &TfrmVTMain::NavModeClick);
   stepKeys_[0] =

@@ -72,7 +72,8 @@ TEST(Summary, TablesMatchABruteForceCount) {
       if (code == 404) ++missing[path], ++missingTotal;
     }
     const std::string host = hosts[i / 2 % std::size(hosts)];
-    v.Add(host, first, "Agent " + std::to_string(i), "-", visitHits);
+    const char* referrers[] = {"-", "http://www.example.org/a", "https://search.example.net/?q=1"};
+    v.Add(host, first, "Agent " + std::to_string(i), referrers[i % 3], visitHits);
     if (inSpan) ++visits, ++byHost[host];
   }
   AViews view = RelativeView("", Days, Days, 2, 0);
@@ -98,7 +99,19 @@ TEST(Summary, TablesMatchABruteForceCount) {
                                                        {"(name)", byHost["www.example.com"]},
                                                        {"CH", byHost["9.9.9.9"]},
                                                        {"(unknown)", byHost["10.0.0.1"]}}));
-  EXPECT_TRUE(TableOf(s, "referrers").rows.empty());  // every referrer is none
+  EXPECT_EQ(TableOf(s, "referrers").rows.size(), 2u);  // "-" is none
+  // The view of a row's category counts what the row counts, in every table but the missing
+  // pages (those count 404 answers, their view what the view counts).
+  for (const SummaryTable& t : s.tables) {
+    if (t.word == kMissingWord) continue;
+    for (const SummaryRow& r : t.rows) {
+      SCOPED_TRACE(t.word + " " + r.caption);
+      const Series row = BreakDownSeries(view, RowCategory(t, r), v.Tree(), kNow, {});
+      ASSERT_EQ(row.Rows(), 1);
+      EXPECT_EQ(row.Caption(0), r.caption);
+      EXPECT_EQ(row.Total(0), r.count);
+    }
+  }
 }
 
 TEST(Summary, RobotsLeftOutAreCountedApart) {

@@ -20,6 +20,7 @@
 #include "Project.h"
 #include "SeriesOf.h"
 #include "ShotFolder.h"
+#include "Summary.h"
 #include "ViewEdit.h"
 
 namespace vt {
@@ -129,6 +130,22 @@ QPalette DarkPalette() {
 }
 
 // The chart and the list of a long view, and the window on a dark palette.
+// The summary of the shared log's four days, on the light and the dark palette.
+TEST_F(AppScreenshots, SummaryLightAndDark) {
+  if (!ReadSharedLog()) GTEST_SKIP() << "the shared log is not here";
+  AViews view =
+      AbsoluteView("May 2015", Days, Compose(2015, 5, 17, 0, 0, 0), Compose(2015, 5, 20, 0, 0, 0));
+  AddViews({view});
+  window_.resize(1020, 860);
+  ClickLine(0);
+  window_.SummaryClick();
+  Save(window_, "main-summary");
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  Save(window_, "main-summary-dark");
+  QApplication::setPalette(light);
+}
+
 TEST_F(AppScreenshots, LongViewAndDarkPalette) {
   window_.project().LogFileName = WeekLog();
   RefreshAndWait();

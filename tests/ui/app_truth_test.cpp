@@ -134,7 +134,7 @@ TEST_F(AppTruthTest, EveryChangeOfTheVisitsRecomputesTheViewShown) {
   for (const Way& way : ways) {
     for (bool list : {false, true}) {
       SCOPED_TRACE(std::string(way.name) + (list ? ", list" : ", chart"));
-      if ((window_.graph()->Mode() == 1) != list) window_.GraphTextClick();
+      while (window_.graphText()->CurrentGlyph() != (list ? 2 : 1)) window_.GraphTextClick();
       AddLogLines(log, lines, lines + 3);
       lines += 3;
       way.refresh();

@@ -244,6 +244,7 @@ TEST_F(AppWindowTest, GraphTextTogglesListAndChart) {
   EXPECT_EQ(window_.graph()->GetAlign(), TvtGraph::Align::None);
   EXPECT_FALSE(window_.scrollBox()->widgetResizable());
 
+  window_.GraphTextClick();  // the summary
   window_.GraphTextClick();
   EXPECT_EQ(window_.graphText()->CurrentGlyph(), 1);
   EXPECT_EQ(window_.graph()->Mode(), 0);
@@ -491,6 +492,7 @@ TEST_F(AppWindowTest, TheListOfALongChartOpensAtItsLeftEdge) {
   ClickLine(0);
   EXPECT_EQ(bar->value(), 0);
   EXPECT_EQ(window_.graph()->AreaInSight().topLeft(), QPoint(0, 0));
+  window_.GraphTextClick();  // the summary
   window_.GraphTextClick();
   EXPECT_EQ(window_.graph()->Mode(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());

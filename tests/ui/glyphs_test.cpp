@@ -31,7 +31,7 @@ const std::vector<NamedGlyph>& AllGlyphs() {
       {"edit", glyphs::EditView, {80, 20}},     {"delete", glyphs::DeleteView, {80, 20}},
       {"navmode", glyphs::NavMode, {75, 25}},   {"bigleft", glyphs::BigLeft, {41, 25}},
       {"bigright", glyphs::BigRight, {41, 25}}, {"left", glyphs::Left, {41, 25}},
-      {"right", glyphs::Right, {41, 25}},       {"graphtext", glyphs::GraphText, {178, 41}},
+      {"right", glyphs::Right, {41, 25}},       {"graphtext", glyphs::GraphText, {267, 41}},
       {"arrowup", glyphs::ArrowUp, {25, 41}},   {"arrowdown", glyphs::ArrowDown, {25, 41}},
       {"logo", glyphs::Logo, {33, 89}},
   };
