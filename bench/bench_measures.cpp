@@ -4,14 +4,18 @@
 //
 // Each round times every figure once, in an order that turns round by round, so that a slow
 // moment of the shared machine falls on each of them alike; a figure is the median of its rounds.
+// The hit measures are also timed with each shortcut of their count taken away (CountShortcuts),
+// and what each shortcut gains is printed below the figures.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Error.h"
+#include "Exclusions.h"
 #include "Project.h"
 
 namespace {
@@ -38,6 +42,13 @@ vt::AViews Hourly(vt::Measure measure, bool compare = false) {
   v.Count = measure;
   v.Compare = compare;
   return v;
+}
+
+// The view's series as ViewSeries counts it, with only the given shortcuts.
+void CountWith(const vt::Project& p, const vt::AViews& view, vt::LogTime at,
+               vt::CountShortcuts shortcuts) {
+  vt::VisitFilter filter(p.Exclude);
+  vt::ComputeSeries(view, p.VisitTree, at, filter, p.Pages, shortcuts);
 }
 
 }  // namespace
@@ -73,6 +84,15 @@ int main(int argc, char** argv) {
                        }});
     figures.push_back({"visits, calendar months of 10 years", "< 20 ms", 20,
                        [&p, at, &months] { vt::ViewSeries(p, months, at); }});
+    const size_t measured = figures.size();
+    // For each hit measure: with every shortcut, without the sums, without the stream.
+    const vt::Measure byHit[] = {vt::Measure::Hits, vt::Measure::Pages, vt::Measure::Bytes};
+    const vt::CountShortcuts ways[] = {{true, true}, {false, true}, {true, false}};
+    for (vt::Measure m : byHit) {
+      for (vt::CountShortcuts way : ways) {
+        figures.push_back({"", "", 0, [&p, at, m, way] { CountWith(p, Hourly(m), at, way); }});
+      }
+    }
     std::vector<std::vector<double>> ms(figures.size());
     for (int round = 0; round < kRounds; ++round) {
       for (size_t i = 0; i < figures.size(); ++i) {
@@ -84,10 +104,20 @@ int main(int argc, char** argv) {
     }
     std::printf("| %-52s | %-10s | %12s | %-4s |\n", "figure (median of 21 alternating rounds)",
                 "target", "measured", "");
-    for (size_t f = 0; f < figures.size(); ++f) {
+    for (size_t f = 0; f < measured; ++f) {
       double limit = figures[f].limit;
       if (figures[f].target == "< 2x hits") limit = 2 * Median(ms[2]) * 1.05;
       Row(figures[f].name, figures[f].target, Median(ms[f]), limit);
+    }
+    std::printf("\n| %-8s | %12s | %14s | %6s | %14s | %6s |\n", "measure", "all", "without sums",
+                "gain", "without stream", "gain");
+    for (size_t i = 0; i < std::size(byHit); ++i) {
+      const double all = Median(ms[measured + 3 * i]);
+      const double noSums = Median(ms[measured + 3 * i + 1]);
+      const double noStream = Median(ms[measured + 3 * i + 2]);
+      std::printf("| %-8s | %9.2f ms | %11.2f ms | %5.0f%% | %11.2f ms | %5.0f%% |\n",
+                  vt::MeasureWord(byHit[i]), all, noSums, (noSums / all - 1) * 100, noStream,
+                  (noStream / all - 1) * 100);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_measures: %s\n", e.what());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Exclusions.h"
 #include "ProjectFixtures.h"
 #include "Series.h"
 #include "VisitIndex.h"
@@ -128,6 +129,39 @@ TEST(OpenProject, HitsFollowTheVisitTheirVisitMergedInto) {
   EXPECT_EQ(t.hits, 2);
   EXPECT_EQ(p.VisitTree.Root()->Key1->FirstTime, LogTime::FromSeconds(1000));
   EXPECT_EQ(p.VisitTree.Root()->Key1->LastTime, LogTime::FromSeconds(1600));
+}
+
+// A damaged file may hold a visit whose hits lie outside its span: counts of its hits then read
+// them, as a count without shortcuts does, instead of the visit's sums.
+TEST(OpenProject, HitsOutsideTheirVisitsSpanCountAtTheirOwnTimes) {
+  TempDir dir;
+  const LogTime ten = Compose(2026, 12, 22, 10, 0, 0);
+  const int64_t t = ten.Seconds();
+  // The visit says 10:00 to 10:05; one of its hits is at 11:30, another at 9:00.
+  const std::string visit = Rec(kVisitRecord, VisitPayload(t, t + 300, "h", "-", "A", "A")) +
+                            Rec(kHitRecord, HitPayload(t, 200, 10, "GET /")) +
+                            Rec(kHitRecord, HitPayload(t + 5400, 200, 20, "GET /late")) +
+                            Rec(kHitRecord, HitPayload(t - 3600, 200, 40, "GET /early"));
+  const std::string sound = Rec(kVisitRecord, VisitPayload(t + 60, t + 120, "g", "-", "A", "A")) +
+                            Rec(kHitRecord, HitPayload(t + 60, 200, 1, "GET /a")) +
+                            Rec(kHitRecord, HitPayload(t + 120, 200, 2, "GET /b"));
+  Project p;
+  OpenProject(p, dir.Write("outside.vtq", visit + sound));
+  for (Measure m : {Measure::Hits, Measure::Pages, Measure::Bytes}) {
+    AViews view = RelativeView("hours", Hours, Hours, 5, 0);
+    view.Count = m;
+    const LogTime now = Compose(2026, 12, 22, 12, 0, 0);
+    auto count = [&](CountShortcuts shortcuts) {
+      VisitFilter everything;
+      const Series s = ComputeSeries(view, p.VisitTree, now, everything, PageRule(), shortcuts);
+      return std::vector<int64_t>(s.Row(0).begin(), s.Row(0).end());
+    };
+    const std::vector<int64_t> plain = count({false, false});
+    EXPECT_EQ(count({}), plain) << MeasureWord(m);
+    if (m == Measure::Bytes) {
+      EXPECT_EQ(plain, (std::vector<int64_t>{0, 0, 40, 13, 20, 0}));
+    }
+  }
 }
 
 TEST(AppendProject, AddsOnlyVisitsAndMergesSessions) {
