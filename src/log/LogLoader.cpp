@@ -1,5 +1,7 @@
 #include "LogLoader.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -34,6 +36,26 @@ struct LogLoader::Impl {
   };
   std::vector<Run> runs;
   std::optional<ZoneClock> zone;  // for the shards, made later
+
+  // On one thread, a text whose lines jump back in time again and again (a shuffled or merged
+  // log) is loaded a block at a time in the visit order: each line then lands near the one
+  // before it in the tree, where in the order of the text it lands anywhere. The result is the
+  // same in any order. Whether the next block is gathered follows from the block before.
+  struct Disorder {
+    int64_t lines = 0, backward = 0;
+    LogTime last;
+    void See(const LineFields& line) {
+      if (!line.IsRequest()) return;
+      if (lines++ > 0 && line.time.clock.Seconds() < last.Seconds() - SessionGap) ++backward;
+      last = line.time.clock;
+    }
+    bool Much() const { return lines >= 64 && backward * 8 > lines; }
+  };
+  Disorder disorder;
+  bool gather = false;
+  std::vector<LineFields> gathered;  // a block's lines, in the order of the text
+  std::vector<uint32_t> order;       // their places in the visit order
+  LineScratch gatheredScratch;
 };
 
 LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
@@ -131,13 +153,54 @@ void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
   if (s.threads > 1) return FeedShards(block);
   s.textFed += block.size();
+  if (b23switch::kGather && s.gather) return FeedGathered(block);
   s.cutter.Cut(block, [&](std::string_view line) {
     if (line.empty()) return;
     s.scratch.Clear();
     const LineFields fields = ReadCutLine(s.reading, line, s.scratch);
     s.tally.Note(fields.fault);
+    s.disorder.See(fields);
     s.index->Load(fields, stats_);
   });
+  s.gather = s.disorder.Much();
+  s.disorder = {};
+}
+
+namespace {
+
+bool InVisitOrder(const LineFields& a, const LineFields& b) {
+  if (int c = a.host.compare(b.host)) return c < 0;
+  if (int c = a.agent.compare(b.agent)) return c < 0;
+  return a.time.clock < b.time.clock;
+}
+
+}  // namespace
+
+// The block's lines read in the order of the text (the tally counts them so), then loaded in the
+// visit order; lines of one host and agent keep the order of the text among them.
+void LogLoader::FeedGathered(std::string_view block) {
+  Impl& s = *impl_;
+  s.gathered.clear();
+  s.gatheredScratch.Clear();
+  s.cutter.Cut(block, [&](std::string_view line) {
+    if (line.empty()) return;
+    // A line begun in an earlier block is the cutter's copy, which lasts only this call.
+    const std::less<const char*> before;
+    if (before(line.data(), block.data()) || !before(line.data(), block.data() + block.size()))
+      line = s.gatheredScratch.Join({line});
+    const LineFields fields = ReadCutLine(s.reading, line, s.gatheredScratch);
+    s.tally.Note(fields.fault);
+    s.disorder.See(fields);
+    s.gathered.push_back(fields);
+  });
+  s.order.resize(s.gathered.size());
+  for (uint32_t i = 0; i < s.order.size(); ++i) s.order[i] = i;
+  std::stable_sort(s.order.begin(), s.order.end(), [&](uint32_t a, uint32_t b) {
+    return InVisitOrder(s.gathered[a], s.gathered[b]);
+  });
+  for (uint32_t i : s.order) s.index->Load(s.gathered[i], stats_);
+  s.gather = s.disorder.Much();
+  s.disorder = {};
 }
 
 void LogLoader::Feed(const std::vector<LineFields>& lines) {

@@ -97,6 +97,7 @@ class LogLoader {
   uint64_t SoundTextBytes();
 
  private:
+  void FeedGathered(std::string_view block);
   void FeedShards(std::string_view bytes);
   void FeedPiece(std::string_view piece);
   struct Impl;

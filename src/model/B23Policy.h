@@ -92,6 +92,11 @@ inline constexpr bool kAskLines = false;  // the sharded load asks for the next 
 #else
 inline constexpr bool kAskLines = true;
 #endif
+#ifdef VT_TREE_OFF_GATHER
+inline constexpr bool kGather = false;  // one thread loads a shuffled text's blocks in visit order
+#else
+inline constexpr bool kGather = true;
+#endif
 #ifdef VT_TREE_OFF_DEAL_BY_HOST
 inline constexpr bool kDealByHost = false;  // the sharded load deals lines out unread by host
 #else

@@ -171,6 +171,39 @@ TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
   }
 }
 
+// On one thread a shuffled text is loaded a block at a time in the visit order: the same visits,
+// counts and skipped lines (with the numbers of the first ones) as a load on threads, which
+// takes the lines in the order of the text, whatever the pieces the text comes in.
+TEST_F(ShardedGenlog, AShuffledTextGatheredOnOneThreadLoadsAsOnThreads) {
+  std::vector<std::string> lines = Lines(Genlog(6000, 12));
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(3));
+  for (size_t at : {size_t(5), size_t(2500), size_t(5999)}) lines[at] = "not a request";
+  const std::string text = Joined(lines);
+  auto load = [&](int threads, size_t piece, SkipTally& tally) {
+    Project project;
+    Loaded out;
+    LogLoader loader(project.VisitTree, threads);
+    for (size_t i = 0; i < text.size(); i += piece)
+      loader.Feed(std::string_view(text).substr(i, piece));
+    out.stats = loader.Stats();
+    tally = loader.TextTally();
+    out.saved = ProjectBytes(project);
+    return out;
+  };
+  SkipTally onThreads;
+  const Loaded threaded = load(3, 1 << 20, onThreads);
+  EXPECT_EQ(onThreads.count[size_t(LineFault::TooFewFields)], 3);
+  EXPECT_EQ(onThreads.firstLine[size_t(LineFault::TooFewFields)], 6);
+  for (size_t piece : {size_t(4096), size_t(100000), size_t(1) << 20}) {
+    SCOPED_TRACE("piece " + std::to_string(piece));
+    SkipTally onOne;
+    ExpectSame(threaded, load(1, piece, onOne));
+    EXPECT_EQ(onOne.lines, onThreads.lines);
+    EXPECT_EQ(onOne.count, onThreads.count);
+    EXPECT_EQ(onOne.firstLine, onThreads.firstLine);
+  }
+}
+
 // A second file loaded onto the visits of the first: those are dealt out to the shards and come
 // back with the new lines merged into them.
 TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {
