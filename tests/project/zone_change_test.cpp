@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,19 @@ std::string Log(const std::string& server, int shift) {
   return text;
 }
 
+// What a visit's hits add up to, as its counts read them without walking the hits.
+std::string SumsText(const AVisits& v) {
+  const std::optional<HitSums> sums = v.Hits.Sums();
+  if (!sums) return "no sums";
+  return std::to_string(sums->hits) + "/" + std::to_string(sums->pages) + "/" +
+         std::to_string(sums->bytes);
+}
+
 std::string Dump(const B23Tree<AVisits>& tree) {
   std::string s;
   WalkInOrder(tree, [&](const AVisits& v) {
     s += v.Host.str() + " " + std::to_string(v.FirstTime.Seconds()) + "-" +
-         std::to_string(v.LastTime.Seconds()) + " " + v.Referrer.str() + ":";
+         std::to_string(v.LastTime.Seconds()) + " " + v.Referrer.str() + " " + SumsText(v) + ":";
     WalkInOrder(v.Hits, [&](const AHits& h) {
       s += " " + std::to_string(h.Time.Seconds()) + h.Request.str() + std::to_string(h.Bytes);
     });
