@@ -380,9 +380,8 @@ struct StartedText {
 constexpr uint64_t kBytesPerLoadThread = 8 << 20;
 
 // The threads of a Refresh's load, of `bytes` to read in all. Below options.severalThreadsFrom, one
-// whatever the thread count: a load on several threads first deals every visit of the tree out to
-// the threads and builds the tree again at its end, work in proportion to the whole tree, which
-// for the few new lines of a followed or incremental Refresh costs far more than the lines.
+// whatever the thread count: the few new lines of a followed Refresh gain less from sharing than
+// the threads cost to start. (What the tree holds already is no matter here: see LoadsApart.)
 int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
                    const RefreshOptions& options) {
   if (options.threads <= 1 || bytes < options.severalThreadsFrom) return 1;
@@ -391,6 +390,47 @@ int RefreshThreads(const std::vector<SetFile>& files, uint64_t bytes,
   });
   if (compressed) return options.threads;
   return static_cast<int>(std::clamp<uint64_t>(bytes / kBytesPerLoadThread, 2, options.threads));
+}
+
+// A load on several threads deals the visits of the tree out to its threads first and builds the
+// tree again at its end: work in proportion to the whole tree, worth it only when the lines to
+// read are many against the visits there, as in a first Refresh or a big one. A Refresh of fewer
+// loads its lines apart, into a tree of their own, and joins that tree's visits into the project's
+// when it ends (JoinApart): visits depend on the set of lines only, so the visits are the same,
+// and the cost is in proportion to the new visits, at most one a line. Inserting a visit costs
+// about three times what dealing one out and back does. So the lines load apart while they are
+// under a sixteenth of the text the tree was read from (its files' read states): even where every
+// line is a visit of its own, the visits to insert are then a sixteenth of the tree's. (Counting
+// the tree's visits would cost a walk of them all.) A tree of no read states (appended or merged
+// projects) is dealt out.
+constexpr uint64_t kApartShare = 16;
+
+bool LoadsApart(const B23Tree<AVisits>& tree, const LogReadState& before, uint64_t bytes,
+                int threads) {
+  if (threads <= 1 || tree.empty()) return false;
+  uint64_t read = 0;
+  for (const FileReadState& s : before) read += s.textRead;
+  return bytes < read / kApartShare;
+}
+
+// Joins the visits loaded apart into the tree, a descent apiece, as Append does. False when
+// memory ran out: the visits not joined by then are freed, so the files' read states must not
+// advance (the next Refresh reads the lines again, and the hits joined already are not added
+// twice). An insert that runs out leaves the tree as it was and the visit to its caller.
+bool JoinApart(B23Tree<AVisits>& apart, B23Tree<AVisits>& tree) {
+  bool whole = true;
+  DrainInOrder(apart, [&](AVisits* v) {
+    if (whole) {
+      try {
+        Insert(v, tree);
+        return;
+      } catch (const std::bad_alloc&) {
+        whole = false;
+      }
+    }
+    delete v;
+  });
+  return whole;
 }
 
 // With readAhead, a compressed file's text starts decompressing (and, when the loader lets it,
@@ -482,7 +522,10 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   for (const SetFile& f : files) total += f.BytesToRead();
   stats.filesMatched = static_cast<int>(files.size());
   const int threads = RefreshThreads(files, total, options);
-  LogLoader loader(tree, threads);
+  B23Tree<AVisits> apart;
+  const bool loadApart = LoadsApart(tree, state, total, threads);
+  auto ownLoader = std::make_unique<LogLoader>(loadApart ? apart : tree, threads);
+  LogLoader& loader = *ownLoader;
   if (!options.timeZone.empty()) loader.UseZone(ZoneClock(options.timeZone));
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
@@ -546,6 +589,14 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   }
   ahead = nullptr;
   EndLoad(loader);
+  ownLoader.reset();
+  if (loadApart && !JoinApart(apart, tree)) {
+    stats.problems.push_back(
+        "out of memory while adding the lines read to the visits (nothing of this Refresh was "
+        "lost: the next Refresh reads them again)");
+    stats.stopped = true;
+    return stats;
+  }
   state = std::move(next);
   return stats;
 }

@@ -71,7 +71,8 @@ using RefreshProgress = std::function<void(uint64_t bytesDone, uint64_t bytesTot
 struct RefreshOptions {
   RefreshProgress progress;
   int threads = 1;  // of the load (see LogLoader), at most
-  // Below this many bytes to read in all, the load takes one thread (see RefreshLogSet).
+  // Below this many bytes to read in all, the load takes one thread: sharing fewer lines gains less
+  // than starting the threads costs (see RefreshLogSet).
   uint64_t severalThreadsFrom = uint64_t(16) << 20;
   // Checked between blocks; once set the Refresh ends early, its state marking what was read.
   const std::atomic<bool>* stop = nullptr;
@@ -123,8 +124,10 @@ std::vector<std::string> ExpandLogSet(const std::vector<LogEntry>& entries,
 // Reads into `tree` what is new in the files of `entries` since `state`, the file changed longest
 // ago first, and replaces `state` by the state of the files the entries name now (a file that
 // could not be opened keeps its old state). Never throws for a file or pattern at fault: see
-// problems. The files share one load: on several threads, the visits of the tree are dealt out to
-// the threads at the first file and come back when the Refresh ends.
+// problems. The files share one load. On several threads, the visits of the tree are dealt out to
+// the threads at the first file and come back when the Refresh ends; or, when the lines to read are
+// few against those the tree was read from, the lines load apart and their visits join the tree's
+// when the Refresh ends: the same visits either way.
 RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& state,
                            B23Tree<AVisits>& tree, const RefreshOptions& options = {});
 

@@ -225,6 +225,23 @@ TEST(LogSetRefresh, GrowthDuringARefreshWaitsForTheNext) {
   ExpectCounts(r.Refresh(), 100, 1, 0);
 }
 
+// A Refresh of few lines against a big tree loads them apart on its threads and joins their
+// visits into the tree: the tree of one thread, visits that run on from before included.
+TEST(LogSetRefresh, AFewLinesOnSeveralThreadsJoinTheVisitsThere) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    SetRun r;
+    r.shared.threads = threads;
+    r.shared.severalThreadsFrom = 0;
+    r.Add("access.log", 4000);
+    ExpectCounts(r.Refresh(), 4000, 1, 0);
+    r.Add("access.log", 100);  // under a sixteenth of what was read
+    ExpectCounts(r.Refresh(), 100, 1, 0);
+    r.Add("access.log", 1000);  // more: the tree is dealt out to the threads
+    ExpectCounts(r.Refresh(), 1000, 1, 0);
+  }
+}
+
 // A stop between blocks leaves a state from which the next Refresh goes on.
 TEST(LogSetRefresh, AStoppedRefreshIsContinuedByTheNext) {
   SetRun r;

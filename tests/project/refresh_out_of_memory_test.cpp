@@ -240,5 +240,66 @@ TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
   }
 }
 
+// A Refresh of few lines against a big tree loads them apart on its threads and joins their
+// visits in when it ends: an allocation failing in the join too leaves a state from which the
+// next Refresh gives the visits of every line.
+TEST(OutOfMemory, AFewLinesLoadedApartAreNotLostForGood) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  std::vector<std::string> lines = Lines();
+  const size_t before = lines.size() - 24;  // the lines of the tree; the rest are new
+  std::string old;
+  for (int copy = 0; copy < 20; ++copy) {
+    for (size_t i = 0; i < before; ++i) old += lines[i];
+  }
+  std::string added;
+  for (size_t i = before; i < lines.size(); ++i) added += lines[i];
+  testing::TempDir dir;
+  const std::string path = dir.Write("access.log", old);
+  LogReadState oldState;
+  {
+    B23Tree<AVisits> tree;
+    RefreshLogSet({path}, oldState, tree);
+  }
+  dir.Write("access.log", old + added);
+  B23Tree<AVisits> expected;
+  LoadInto(expected, lines, 0, lines.size());
+  const std::string all = testing::TreeText(expected);
+  for (int threads : {2, 4}) {
+    int failures = 0;
+    for (long k = 1;; ++k) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, allocation " + std::to_string(k) +
+                   " failed");
+      Project project;
+      LoadInto(project.VisitTree, lines, 0, before);
+      project.ReadState = oldState;
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      failIn = k;
+      try {
+        RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+      } catch (const std::bad_alloc&) {
+        // Before it read anything (making its plan): the state and the tree are as they were.
+      }
+      // Two threads may count past 0 at once, only one of them failing.
+      const bool failed = failIn <= 0;
+      failIn = 0;
+      if (!failed) {
+        ASSERT_TRUE(testing::TreeText(project.VisitTree) == all);
+        break;
+      }
+      ++failures;
+      B23Check check = verifyVisits(project.VisitTree, true);
+      ASSERT_TRUE(check.ok()) << check.fault;
+      RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+      EXPECT_TRUE(second.problems.empty());
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+    }
+    EXPECT_GT(failures, 3);
+  }
+}
+
 }  // namespace
 }  // namespace vt
