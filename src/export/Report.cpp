@@ -101,6 +101,7 @@ ReportView ViewOf(const Project& project, AViews view, LogTime now) {
     out.previous = std::move(counts);
     out.previousTotal = before->Rows() > 0 ? before->GrandTotal() : 0;
   }
+  out.summary = SummarizeSpan(view, project.VisitTree, now, project.Exclude, project.Pages);
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "LogTime.h"
 #include "Project.h"
+#include "Summary.h"
 
 namespace vt {
 
@@ -71,8 +72,8 @@ struct ReportView {
   // together) and its total; nothing otherwise.
   std::optional<std::vector<int64_t>> previous;
   int64_t previousTotal = 0;
-  // The summary of the span (totals, top tables) becomes a field here when the core computes
-  // it; the writers then give it a section.
+  // The summary of the span: its totals and top tables, by the view's measure.
+  SpanSummary summary;
 };
 
 struct Report {

@@ -1,6 +1,7 @@
 #include "ReportHtml.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ReportChart.h"
 #include "SeriesText.h"
@@ -75,6 +76,7 @@ table{border-collapse:collapse;margin-top:6px;font-variant-numeric:tabular-nums}
 th,td{padding:2px 10px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:10em;max-width:32em}thead th{position:sticky;top:0;background:var(--bg)}
 tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--line);position:sticky;bottom:0;background:var(--bg)}
+.tops{display:flex;flex-wrap:wrap;gap:12px 24px}table.top caption{text-align:left;font-weight:600;padding:4px 0}
 footer{color:var(--muted);border-top:1px solid var(--line);padding-top:8px;margin-top:8px}
 @media print{body{max-width:none;padding:0}nav,summary{display:none}details{display:block}.tablebox{max-height:none;overflow:visible}
 .view{border:0}.view+.view{break-before:page}svg.chart{background:none;break-inside:avoid}thead{display:table-header-group}}
@@ -193,6 +195,36 @@ void AppendTable(std::string& out, const ReportView& view, const std::string& id
   out += "</div></details>";
 }
 
+std::string Percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", share * 100.0);
+  return text;
+}
+
+// The summary of the span: its totals in a line, then each top table with its rows' shares.
+void AppendSummary(std::string& out, const ReportView& view) {
+  const SpanSummary& s = view.summary;
+  out += "<details open class=\"summary\"><summary>Summary of the span</summary><p>" +
+         std::to_string(s.visits) + " visits \u00b7 " + std::to_string(s.visitors) +
+         " visitors \u00b7 " + std::to_string(s.hits) + " hits \u00b7 " + std::to_string(s.pages) +
+         " pages \u00b7 " + std::to_string(s.bytes) + " bytes";
+  if (s.robotsLeftOut > 0)
+    out += " \u00b7 " + std::to_string(s.robotsLeftOut) + " robot visits left out";
+  out += "</p><div class=\"tops\">";
+  for (const SummaryTable& t : s.tables) {
+    out += "<table class=\"top\"><caption>" + HtmlText(t.name) + "</caption><thead><tr><th>" +
+           HtmlText(t.name) + "<th>" + (t.word == kMissingWord ? "hits" : view.measure) +
+           "<th>share</thead><tbody>";
+    if (!t.note.empty()) out += "<tr><td colspan=\"3\">" + HtmlText(t.note);
+    for (const SummaryRow& r : t.rows) {
+      out += "<tr><td>" + HtmlText(r.caption) + "<td>" + std::to_string(r.count) + "<td>" +
+             Percent(r.share);
+    }
+    out += "</tbody></table>";
+  }
+  out += "</div></details>";
+}
+
 void AppendView(std::string& out, const ReportView& view, size_t number) {
   const std::string id = "view" + std::to_string(number);
   out += "<section class=\"view\" id=\"" + id + "\"><h2>" + HtmlText(view.name) +
@@ -209,8 +241,8 @@ void AppendView(std::string& out, const ReportView& view, size_t number) {
   out += "</p>";
   AppendChart(out, view, id + "-table");
   AppendLegend(out, view);
-  // The comparison with the previous span and the summary of the span get their parts here.
   AppendTable(out, view, id + "-table");
+  AppendSummary(out, view);
   out += "</section>\n";
 }
 

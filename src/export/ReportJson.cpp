@@ -27,6 +27,22 @@ Json PeriodJson(const ReportPeriod& p) {
   return {{"start", IsoMoment(p.start)}, {"end", IsoMoment(p.end)}, {"name", p.name}};
 }
 
+Json SummaryJson(const SpanSummary& s) {
+  Json tables = Json::array();
+  for (const SummaryTable& t : s.tables) {
+    Json rows = Json::array();
+    for (const SummaryRow& r : t.rows)
+      rows.push_back({{"caption", r.caption}, {"count", r.count}, {"share", r.share}});
+    Json table = {{"name", t.word}, {"title", t.name}, {"total", t.total}, {"rows", rows}};
+    table["note"] = t.note.empty() ? Json(nullptr) : Json(t.note);
+    tables.push_back(std::move(table));
+  }
+  return {
+      {"visits", s.visits},         {"visitors", s.visitors}, {"hits", s.hits},
+      {"pages", s.pages},           {"bytes", s.bytes},       {"robotsLeftOut", s.robotsLeftOut},
+      {"tables", std::move(tables)}};
+}
+
 Json ViewJson(const ReportView& v) {
   Json periods = Json::array();
   for (const ReportPeriod& p : v.periods) periods.push_back(PeriodJson(p));
@@ -46,6 +62,7 @@ Json ViewJson(const ReportView& v) {
   view["fold"] = v.fold.empty() ? Json(nullptr) : Json(v.fold);
   view["previous"] =
       v.previous ? Json{{"periods", *v.previous}, {"total", v.previousTotal}} : Json(nullptr);
+  view["summary"] = SummaryJson(v.summary);
   return view;
 }
 

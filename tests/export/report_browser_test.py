@@ -68,7 +68,7 @@ class Charts(html.parser.HTMLParser):
             self.chart["areas"] += 1
         elif self.chart is not None and tag == "title":
             self.chart["titles"] += 1
-        elif tag == "table":
+        elif tag == "table" and a.get("id"):  # a view's table of periods; the summary's have none
             self.table = {"by": a.get("data-by", "periods"), "lines": 0, "heads": 0}
             self.tables[a.get("id")] = self.table
         elif tag == "tbody":
