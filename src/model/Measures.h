@@ -161,7 +161,9 @@ class HitsAhead {
 // The hits come out in the order they went in.
 class HitStream {
  public:
+  // How many hits are asked for ahead of the one handed on (24 to 96 time alike).
   static constexpr size_t kLag = 48;
+  // Asks for the visit's hits; use(hit) is called for each hit now kLag behind the last asked.
   template <class Use>
   void Push(const AVisits& v, Use&& use) {
     v.Hits.ForEachAddress([&](const AHits* h) { pending_.push_back(h); });
@@ -171,6 +173,7 @@ class HitStream {
       next_ = 0;
     }
   }
+  // Hands on every hit still held.
   template <class Use>
   void Finish(Use&& use) {
     while (next_ < pending_.size()) use(*pending_[next_++]);

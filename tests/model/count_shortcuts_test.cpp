@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "B23Verify.h"
 #include "Exclusions.h"
 #include "Measures.h"
 #include "Series.h"
@@ -19,24 +20,9 @@ using testing::HitFields;
 
 const PageRule kDefaultRule;
 
-// The sums a walk of the hits gives.
-HitSums Walked(const VisitHits& hits) {
-  HitSums s;
-  hits.ForEach([&](const AHits& h) {
-    ++s.hits;
-    s.pages += PageRule().IsPage(h.Request.view()) ? 1 : 0;
-    s.bytes += h.Bytes > 0 ? h.Bytes : 0;
-  });
-  return s;
-}
-
 void ExpectSumsOfWalk(const VisitHits& hits) {
-  const std::optional<HitSums> sums = hits.Sums();
-  ASSERT_TRUE(sums.has_value());
-  const HitSums walked = Walked(hits);
-  EXPECT_EQ(sums->hits, walked.hits);
-  EXPECT_EQ(sums->pages, walked.pages);
-  EXPECT_EQ(sums->bytes, walked.bytes);
+  EXPECT_TRUE(hits.Sums().has_value());
+  EXPECT_TRUE(SumsOfWalk(hits));
 }
 
 AHits* Hit(int64_t time, const std::string& request, int32_t bytes, int32_t status = 200) {
