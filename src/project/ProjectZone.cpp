@@ -43,32 +43,28 @@ std::string ReadAgainProblem(const Project& project) {
          " would be lost: " + names;
 }
 
-namespace {
-
-RefreshOutcome ReadAgain(Project& project, const std::string& zone, const CivilTime& now,
-                         const RefreshOptions& options) {
+void PrepareReadAgain(const Project& project, const std::string& zone, Project& fresh) {
   if (std::string problem = ReadAgainProblem(project); !problem.empty()) throw Error(problem);
-  Project fresh;
+  if (!zone.empty()) ZoneClock known(zone);  // throws for an unknown name
   fresh.Settings() = project.Settings();
+  fresh.VisitTree.Clear();
   fresh.ReadState.clear();
   fresh.TimeZone = zone;
-  RefreshOutcome outcome = RefreshLog(fresh, now, options);
-  if (outcome.stopped)
-    throw Error("The logs were not read again in full: the times stay " +
-                TimesText(project.TimeZone));
+}
+
+void TakeReadAgain(Project& project, Project& fresh, const RefreshOutcome& outcome) {
+  const std::string stays = "the times stay " + TimesText(project.TimeZone);
+  if (outcome.stopped || !outcome.problems.empty()) fresh.VisitTree.Clear();
+  if (outcome.stopped) throw Error("The logs were not read again in full: " + stays);
   if (!outcome.problems.empty()) {
     const Error problems = ProblemsError(outcome.problems);
-    throw Error(std::string("The logs could not all be read again, so the times stay ") +
-                    TimesText(project.TimeZone) + ": " + problems.what(),
+    throw Error("The logs could not all be read again, so " + stays + ": " + problems.what(),
                 problems.Details());
   }
   project.VisitTree = std::move(fresh.VisitTree);
   project.ReadState = std::move(fresh.ReadState);
-  project.TimeZone = zone;
-  return outcome;
+  project.TimeZone = fresh.TimeZone;
 }
-
-}  // namespace
 
 ZoneChangeOutcome ChangeTimeZone(Project& project, const std::string& zone, const CivilTime& now,
                                  const RefreshOptions& options) {
@@ -85,9 +81,13 @@ ZoneChangeOutcome ChangeTimeZone(Project& project, const std::string& zone, cons
       ZoneShift(project.TimeZone, zone).ShiftTree(project.VisitTree);
       project.TimeZone = zone;
       break;
-    case ZoneChange::ReadAgain:
-      outcome.readAgain = ReadAgain(project, zone, now, options);
+    case ZoneChange::ReadAgain: {
+      Project fresh;
+      PrepareReadAgain(project, zone, fresh);
+      outcome.readAgain = RefreshLog(fresh, now, options);
+      TakeReadAgain(project, fresh, *outcome.readAgain);
       break;
+    }
   }
   return outcome;
 }

@@ -47,6 +47,15 @@ struct ZoneChangeOutcome {
 ZoneChangeOutcome ChangeTimeZone(Project& project, const std::string& zone, const CivilTime& now,
                                  const RefreshOptions& options = {});
 
+// ChangeTimeZone's read again in steps, for a caller that reads on another thread.
+// PrepareReadAgain makes `fresh` the project to read into: the project's settings on the zone's
+// clock, no visits and no read state; it throws vt::Error for ReadAgainProblem or an unknown
+// zone. After RefreshLog of `fresh`, TakeReadAgain puts its visits, read state and zone in place
+// of the project's, or throws vt::Error, leaving the project as it was and dropping the fresh
+// visits, when the outcome was stopped or names problems.
+void PrepareReadAgain(const Project& project, const std::string& zone, Project& fresh);
+void TakeReadAgain(Project& project, Project& fresh, const RefreshOutcome& outcome);
+
 // Visits of `file`, counted in the zone `theirs`, on their way into a project on `ours`: moved
 // onto its clock when both name zones (the run is then in no order), else left as they are.
 // Returns what the user is told of it, or empty when both are on the same clock. `verb` says

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ProjectZone.h"
+
 namespace vt {
 namespace {
 
@@ -35,6 +37,20 @@ void BackgroundRefresh::Start(Project& project, const CivilTime& now, int thread
                               std::string addressSecret) {
   Wait();
   TakeOver(project, staging_);
+  readingAgain_ = false;
+  Launch(now, threads, std::move(addressSecret));
+}
+
+void BackgroundRefresh::StartReadAgain(Project& project, const std::string& zone,
+                                       const CivilTime& now, int threads,
+                                       std::string addressSecret) {
+  Wait();
+  PrepareReadAgain(project, zone, staging_);
+  readingAgain_ = true;
+  Launch(now, threads, std::move(addressSecret));
+}
+
+void BackgroundRefresh::Launch(const CivilTime& now, int threads, std::string addressSecret) {
   stop_ = false;
   bytesDone_ = bytesTotal_ = 0;
   filesDone_ = 0;
@@ -69,6 +85,14 @@ void BackgroundRefresh::Wait() {
 
 RefreshOutcome BackgroundRefresh::Finish(Project& project) {
   Wait();
+  if (std::exchange(readingAgain_, false)) {
+    if (error_) {
+      staging_.VisitTree.Clear();
+      std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+    TakeReadAgain(project, staging_, outcome_);
+    return outcome_;
+  }
   GiveBack(staging_, project);
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   return outcome_;

@@ -38,6 +38,16 @@ class BackgroundRefresh : public QObject {
   // addresses (read by the caller, never kept in the project); others need none.
   void Start(Project& project, const CivilTime& now, int threads = 1,
              std::string addressSecret = {});
+  // Reads the project's logs again whole onto the zone's clock ("" as written) into fresh visits,
+  // as ChangeTimeZone's read again does (PrepareReadAgain, which may throw before anything
+  // starts), while the project keeps its tree; the window keeps the commands that read or change
+  // it from running all the same. Finish() then puts the fresh visits, read state and zone in
+  // place of the project's, or throws, leaving the project as it was, when the reading was
+  // stopped or could not read every log in full.
+  void StartReadAgain(Project& project, const std::string& zone, const CivilTime& now,
+                      int threads = 1, std::string addressSecret = {});
+  // Whether the worker reads the logs again (StartReadAgain) rather than what is new.
+  bool ReadingAgain() const { return readingAgain_; }
   // Asks the worker to end at the next line boundary; Ended() follows soon after.
   void Stop() { stop_ = true; }
   bool Stopping() const { return stop_; }
@@ -62,8 +72,10 @@ class BackgroundRefresh : public QObject {
 
  private:
   void Run(CivilTime now, int threads, const std::string& addressSecret);
+  void Launch(const CivilTime& now, int threads, std::string addressSecret);
 
   Project staging_;  // the worker's: its tree and its copy of the settings
+  bool readingAgain_ = false;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> bytesDone_{0}, bytesTotal_{0};

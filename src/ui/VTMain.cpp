@@ -706,29 +706,25 @@ bool TfrmVTMain::ChangeTimes(const std::string& zone) {
           tr("Move the project's visits from the clock of %1 to that of %2?").arg(from, to))) {
     return false;
   }
-  RefreshOptions options;
   if (change == ZoneChange::ReadAgain) {
     // Refused before the question: there is nothing to ask.
     if (const std::string problem = ReadAgainProblem(project_); !problem.empty())
       throw Error(problem);
-    options.addresses.secret = AddressSecret();
+    std::string secret = AddressSecret();
     if (!platform_.Confirm(this, "Vantrel",
                            tr("The times change from %1 to %2: the logs are read again whole "
                               "into fresh visits. Go on?")
                                .arg(from, to))) {
       return false;
     }
+    // On the worker; the fresh visits take the old ones' place when it is done (FinishReadAgain).
+    StartReadAgain(zone, std::move(secret));
+    return true;
   }
-  options.threads = AppSettings().LoadThreads();
-  if (options.threads == 0) options.threads = DefaultThreads(platform_.Cores());
-  const ZoneChangeOutcome outcome =
-      ChangeTimeZone(project_, zone, NowInZone(platform_.Now(), zone), options);
+  ChangeTimeZone(project_, zone, NowInZone(platform_.Now(), zone));
   MarkModified();
   ShowVisits(CountProjectVisits(project_, Now()));
-  if (outcome.readAgain)
-    Say(tr("Times: %1; the logs read again: %2").arg(to, RefreshSummary(*outcome.readAgain, zone)),
-        Topic::Visits);
-  else if (change == ZoneChange::Convert)
+  if (change == ZoneChange::Convert)
     Say(tr("Times: %1; the visits moved from the clock of %2").arg(to, from), Topic::Visits);
   return true;
 }

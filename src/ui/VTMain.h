@@ -244,9 +244,17 @@ class TfrmVTMain : public QMainWindow {
   bool ViewListMouseEvent(QEvent* event);
   void ShowCounts(const VisitCounts& counts);
   // Options' Times: puts the project on the zone's clock ("" as written) as ChangeTimeZone does,
-  // asking first when its visits are moved or its logs read again; false when the user said no.
-  // Throws vt::Error, changing nothing, when the change is refused.
+  // asking first when its visits are moved or its logs read again (which starts on the worker, as
+  // a Refresh does); false when the user said no. Throws vt::Error, changing nothing, when the
+  // change is refused.
   bool ChangeTimes(const std::string& zone);
+  // Reads the logs again onto the zone's clock on the worker (BackgroundRefresh::StartReadAgain).
+  void StartReadAgain(const std::string& zone, std::string secret);
+  void FinishReadAgain(bool stopped);
+  // The load bar, Cancel and the message of a Refresh shown while it runs; the tree's commands off.
+  void ShowLoadStarted(const QString& text);
+  // The threads a Refresh loads on: Options' choice, else the cores free now.
+  int RefreshThreads() const;
   // The visits changed: the counters, and the selected view's chart or list recomputed in place.
   void ShowVisits(const VisitCounts& counts);
   void BuildLoadBar();

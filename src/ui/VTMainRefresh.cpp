@@ -33,6 +33,7 @@
 #include "LogSet.h"
 #include "ModeBtn.h"
 #include "Platform.h"
+#include "ProjectZone.h"
 #include "RefreshSummary.h"
 #include "SpanText.h"
 #include "VTMain.h"
@@ -113,17 +114,32 @@ void TfrmVTMain::StartRefresh(bool quiet) {
   quietLoad_ = quiet;
   if (!quiet) {
     platform_.PlaySound("LoadLog");
-    EnableTreeCommands(false);
-    loadBar_->setValue(0);
-    loadBar_->show();
-    cancelLoad_->show();
-    escape_->setEnabled(true);
-    Say(tr("Reading the log..."), Topic::Visits);
-    loadTimer_->start();
+    ShowLoadStarted(tr("Reading the log..."));
   }
+  refreshRun_->Start(project_, Now(), RefreshThreads(), std::move(secret));
+}
+
+void TfrmVTMain::StartReadAgain(const std::string& zone, std::string secret) {
+  // Throws, before anything is shown or changed, when the logs cannot be read again.
+  refreshRun_->StartReadAgain(project_, zone, NowInZone(platform_.Now(), zone), RefreshThreads(),
+                              std::move(secret));
+  quietLoad_ = false;
+  ShowLoadStarted(tr("Reading the logs again..."));
+}
+
+void TfrmVTMain::ShowLoadStarted(const QString& text) {
+  EnableTreeCommands(false);
+  loadBar_->setValue(0);
+  loadBar_->show();
+  cancelLoad_->show();
+  escape_->setEnabled(true);
+  Say(text, Topic::Visits);
+  loadTimer_->start();
+}
+
+int TfrmVTMain::RefreshThreads() const {
   const int chosen = AppSettings().LoadThreads();
-  const int threads = chosen > 0 ? chosen : DefaultThreads(platform_.Cores());
-  refreshRun_->Start(project_, Now(), threads, std::move(secret));
+  return chosen > 0 ? chosen : DefaultThreads(platform_.Cores());
 }
 
 void TfrmVTMain::CancelRefresh() {
@@ -183,6 +199,10 @@ void TfrmVTMain::SayFollowProblem(const std::string& message) {
 }
 
 void TfrmVTMain::FinishShownRefresh(bool stopped) {
+  if (refreshRun_->ReadingAgain()) {
+    FinishReadAgain(stopped);
+    return;
+  }
   Guarded([this, stopped] {
     const RefreshOutcome outcome = refreshRun_->Finish(project_);
     if (outcome.lines.added > 0) MarkModified();
@@ -195,6 +215,28 @@ void TfrmVTMain::FinishShownRefresh(bool stopped) {
     }
     Say(stopped ? tr("Refresh stopped: %1").arg(text) : text, Topic::Visits);
     if (!outcome.problems.empty()) throw ProblemsError(outcome.problems);
+  });
+}
+
+// The fresh visits take the old ones' place only when every log was read again in full; a
+// stopped read again leaves the project as it was and says so without a message box.
+void TfrmVTMain::FinishReadAgain(bool stopped) {
+  Guarded([this, stopped] {
+    RefreshOutcome outcome;
+    try {
+      outcome = refreshRun_->Finish(project_);
+    } catch (const Error& error) {
+      if (!stopped) throw;
+      Say(QString::fromStdString(error.what()), Topic::Visits);
+      return;
+    }
+    MarkModified();
+    // Counted again: the options may have changed the exclusions since the reading started.
+    ShowVisits(CountProjectVisits(project_, Now()));
+    Say(tr("Times: %1; the logs read again: %2")
+            .arg(QString::fromStdString(TimesText(project_.TimeZone)),
+                 RefreshSummary(outcome, project_.TimeZone)),
+        Topic::Visits);
   });
 }
 

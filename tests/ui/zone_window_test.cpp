@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "AppFixture.h"
+#include "BackgroundRefresh.h"
 #include "Options.h"
 #include "ProjectFile.h"
 #include "ShotFolder.h"
@@ -76,6 +80,7 @@ TEST_F(ZoneWindowTest, AZoneOnTheClockOfEveryLineAndOfToday) {
 
   platform_.confirmAnswers.push_back(true);
   ChooseTimes("");  // back to as written: the log is read again, after the question
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.Loading(); }, 60000));
   ASSERT_EQ(platform_.confirmations.size(), 1);
   EXPECT_TRUE(platform_.confirmations[0].contains("read again"));
   EXPECT_EQ(window_.statusText(),
@@ -101,6 +106,35 @@ TEST_F(ZoneWindowTest, NoToTheQuestionKeepsTheProjectAsItWas) {
   EXPECT_EQ(window_.statusText(),
             "Times: Europe/Berlin; the visits moved from the clock of Asia/Tokyo");
   EXPECT_EQ(window_.visitsToday()->text(), "1");  // 21:00 of the 21st in Berlin is yesterday
+}
+
+TEST_F(ZoneWindowTest, AStoppedReadAgainLeavesTheProjectAsItWas) {
+  Project& project = window_.project();
+  project.MoreLogFiles = {WriteLog({LogLine("10.0.0.9", "22/Dec/2026:11:00:00")}, "second.log")};
+  project.LogFormats = {CombinedEntry(), CombinedEntry()};  // as Options' OK keeps them
+  ReadLog();
+  const std::string before = ProjectBytes(project);
+  // The worker waits after the first file until Cancel has asked it to stop, so that the
+  // second file is surely not read.
+  BackgroundRefresh* run = window_.refreshRun();
+  run->WatchProgress([run] {
+    if (run->FilesDone() == 0) return;
+    for (int waited = 0; !run->Stopping() && waited < 60000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  platform_.confirmAnswers.push_back(true);
+  ChooseTimes("Asia/Tokyo");
+  ASSERT_TRUE(window_.Loading());
+  EXPECT_EQ(window_.statusText(), "Reading the logs again...");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run->FilesDone() > 0; }, 60000));
+  window_.cancelLoadButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.Loading(); }, 60000));
+  run->WatchProgress(nullptr);
+  EXPECT_EQ(window_.statusText(),
+            "The logs were not read again in full: the times stay as written");
+  EXPECT_TRUE(platform_.errors.isEmpty());
+  EXPECT_EQ(ProjectBytes(project), before);
+  EXPECT_EQ(window_.zoneText(), "");
 }
 
 TEST_F(ZoneWindowTest, AChangeThatWouldLoseVisitsIsRefusedNamingTheFile) {
