@@ -4,6 +4,7 @@
 #include "AbsoluteSpan.h"
 #include "Report.h"
 #include "ReportFixtures.h"
+#include "ReportHtml.h"
 
 namespace vt {
 namespace {
@@ -92,6 +93,12 @@ TEST(ReportValue, EmptyProjectHasNoViewsNoSpanAndSaysItsLogIsNotRead) {
   ASSERT_EQ(report.header.logs.size(), 1u);
   EXPECT_EQ(report.header.logs[0].compression, "not read yet");
   EXPECT_EQ(report.header.projectName, "Untitled");
+  EXPECT_EQ(report.header.timeZone, "the log's own clock, unconverted");
+  // A project on a zone's clock is named by it, in the HTML's Times as in the JSON.
+  project.TimeZone = "Europe/Berlin";
+  const Report zoned = BuildReport(project, testing::kReportNow);
+  EXPECT_EQ(zoned.header.timeZone, "Europe/Berlin");
+  EXPECT_NE(ReportHtml(zoned).find("<dt>Times</dt><dd>Europe/Berlin</dd>"), std::string::npos);
 }
 
 }  // namespace
