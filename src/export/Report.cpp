@@ -101,7 +101,6 @@ ReportView ViewOf(const Project& project, AViews view, LogTime now) {
     out.previous = std::move(counts);
     out.previousTotal = before->Rows() > 0 ? before->GrandTotal() : 0;
   }
-  out.summary = SummarizeSpan(view, project.VisitTree, now, project.Exclude, project.Pages);
   return out;
 }
 
@@ -154,6 +153,19 @@ ReportHeader HeaderOf(const Project& project, LogTime made) {
   return h;
 }
 
+// The day a moment falls in, at its start.
+LogTime DayOf(LogTime t) {
+  CivilTime c = Decompose(t);
+  c.hour = c.minute = c.second = 0;
+  return Compose(c);
+}
+
+ReportSummary SummaryOf(const Project& project, const ReportHeader& h, LogTime now) {
+  const AViews days = AbsoluteView("", Days, DayOf(*h.firstTime), DayOf(*h.lastTime));
+  return {CountedSpan(LayBuckets(days, now)),
+          SummarizeSpan(days, project.VisitTree, now, project.Exclude, project.Pages)};
+}
+
 }  // namespace
 
 Report BuildReport(const Project& project, const CivilTime& now) {
@@ -162,6 +174,7 @@ Report BuildReport(const Project& project, const CivilTime& now) {
   report.header = HeaderOf(project, at);
   for (int i = 0; i < project.ViewCount; ++i)
     report.views.push_back(ViewOf(project, project.Views[i], at));
+  if (report.header.firstTime) report.summary = SummaryOf(project, report.header, at);
   return report;
 }
 

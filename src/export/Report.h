@@ -72,13 +72,19 @@ struct ReportView {
   // together) and its total; nothing otherwise.
   std::optional<std::vector<int64_t>> previous;
   int64_t previousTotal = 0;
-  // The summary of the span: its totals and top tables, by the view's measure.
+};
+
+// The summary of the span of all visits, by days from the first to the last: the totals of every
+// measure and the top tables, by visits.
+struct ReportSummary {
+  std::string span;  // "17 May 2015 – 20 May 2015, 4 days"
   SpanSummary summary;
 };
 
 struct Report {
   ReportHeader header;
   std::vector<ReportView> views;
+  std::optional<ReportSummary> summary;  // none for a project without visits
 };
 
 // The report of the project's views in use, each over its span as entered, counted at `now`.

@@ -122,11 +122,12 @@ void AppendHeader(std::string& out, const ReportHeader& h, size_t viewCount) {
 }
 
 void AppendContents(std::string& out, const Report& report) {
-  if (report.views.size() < 2) return;
+  if (report.views.size() + (report.summary ? 1 : 0) < 2) return;
   out += "<nav><ul>";
   for (size_t i = 0; i < report.views.size(); ++i)
     out += "<li><a href=\"#view" + std::to_string(i + 1) + "\">" + HtmlText(report.views[i].name) +
            "</a></li>";
+  if (report.summary) out += "<li><a href=\"#summary\">Summary of the visits</a></li>";
   out += "</ul></nav>\n";
 }
 
@@ -201,20 +202,22 @@ std::string Percent(double share) {
   return text;
 }
 
-// The summary of the span: its totals in a line, then each top table with its rows' shares.
-void AppendSummary(std::string& out, const ReportView& view) {
-  const SpanSummary& s = view.summary;
-  out += "<details open class=\"summary\"><summary>Summary of the span</summary><p>" +
-         std::to_string(s.visits) + " visits \u00b7 " + std::to_string(s.visitors) +
-         " visitors \u00b7 " + std::to_string(s.hits) + " hits \u00b7 " + std::to_string(s.pages) +
-         " pages \u00b7 " + std::to_string(s.bytes) + " bytes";
+// The summary of the visits' span: its totals in a line, then each top table with its rows'
+// shares, side by side.
+void AppendSummary(std::string& out, const ReportSummary& summary) {
+  const SpanSummary& s = summary.summary;
+  out += "<section class=\"view\" id=\"summary\"><h2>Summary of the visits</h2><p class=\"span\">" +
+         HtmlText(summary.span) + " \u00b7 " + std::to_string(s.visits) + " visits \u00b7 " +
+         std::to_string(s.visitors) + " visitors \u00b7 " + std::to_string(s.hits) +
+         " hits \u00b7 " + std::to_string(s.pages) + " pages \u00b7 " + std::to_string(s.bytes) +
+         " bytes";
   if (s.robotsLeftOut > 0)
     out += " \u00b7 " + std::to_string(s.robotsLeftOut) + " robot visits left out";
   out += "</p><div class=\"tops\">";
   for (const SummaryTable& t : s.tables) {
     out += "<table class=\"top\"><caption>" + HtmlText(t.name) + "</caption><thead><tr><th>" +
-           HtmlText(t.name) + "<th>" + (t.word == kMissingWord ? "hits" : view.measure) +
-           "<th>share</thead><tbody>";
+           (t.base == FileBase || t.word == kMissingWord ? "path" : "row") + "<th>" +
+           (t.word == kMissingWord ? "hits" : "visits") + "<th>share</thead><tbody>";
     if (!t.note.empty()) out += "<tr><td colspan=\"3\">" + HtmlText(t.note);
     for (const SummaryRow& r : t.rows) {
       out += "<tr><td>" + HtmlText(r.caption) + "<td>" + std::to_string(r.count) + "<td>" +
@@ -222,7 +225,7 @@ void AppendSummary(std::string& out, const ReportView& view) {
     }
     out += "</tbody></table>";
   }
-  out += "</div></details>";
+  out += "</div></section>\n";
 }
 
 void AppendView(std::string& out, const ReportView& view, size_t number) {
@@ -242,7 +245,6 @@ void AppendView(std::string& out, const ReportView& view, size_t number) {
   AppendChart(out, view, id + "-table");
   AppendLegend(out, view);
   AppendTable(out, view, id + "-table");
-  AppendSummary(out, view);
   out += "</section>\n";
 }
 
@@ -285,6 +287,7 @@ std::string ReportHtml(const Report& report) {
   AppendContents(out, report);
   for (size_t i = 0; i < report.views.size(); ++i) AppendView(out, report.views[i], i + 1);
   if (report.views.empty()) out += "<p>The project has no views.</p>\n";
+  if (report.summary) AppendSummary(out, *report.summary);
   out += "<footer>Made by Quorvane Vantrel, report version " + std::to_string(kReportVersion) +
          ".</footer>\n";
   out += kScript;

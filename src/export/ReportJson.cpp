@@ -27,7 +27,8 @@ Json PeriodJson(const ReportPeriod& p) {
   return {{"start", IsoMoment(p.start)}, {"end", IsoMoment(p.end)}, {"name", p.name}};
 }
 
-Json SummaryJson(const SpanSummary& s) {
+Json SummaryJson(const ReportSummary& summary) {
+  const SpanSummary& s = summary.summary;
   Json tables = Json::array();
   for (const SummaryTable& t : s.tables) {
     Json rows = Json::array();
@@ -37,10 +38,14 @@ Json SummaryJson(const SpanSummary& s) {
     table["note"] = t.note.empty() ? Json(nullptr) : Json(t.note);
     tables.push_back(std::move(table));
   }
-  return {
-      {"visits", s.visits},         {"visitors", s.visitors}, {"hits", s.hits},
-      {"pages", s.pages},           {"bytes", s.bytes},       {"robotsLeftOut", s.robotsLeftOut},
-      {"tables", std::move(tables)}};
+  return {{"span", summary.span},
+          {"visits", s.visits},
+          {"visitors", s.visitors},
+          {"hits", s.hits},
+          {"pages", s.pages},
+          {"bytes", s.bytes},
+          {"robotsLeftOut", s.robotsLeftOut},
+          {"tables", std::move(tables)}};
 }
 
 Json ViewJson(const ReportView& v) {
@@ -62,7 +67,6 @@ Json ViewJson(const ReportView& v) {
   view["fold"] = v.fold.empty() ? Json(nullptr) : Json(v.fold);
   view["previous"] =
       v.previous ? Json{{"periods", *v.previous}, {"total", v.previousTotal}} : Json(nullptr);
-  view["summary"] = SummaryJson(v.summary);
   return view;
 }
 
@@ -81,6 +85,7 @@ std::string ReportJson(const Report& report) {
   Json root = {{"version", kReportVersion}};
   root.update(HeaderJson(report.header));
   root["views"] = std::move(views);
+  root["summary"] = report.summary ? SummaryJson(*report.summary) : Json(nullptr);
   return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

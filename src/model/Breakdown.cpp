@@ -207,10 +207,22 @@ class RowCounter {
   void CountStatuses(const AVisits& v, int32_t bucket) {
     ++visit_;
     v.Hits.ForEach([&](const AHits& h) {
-      auto [it, added] = statusRows_.try_emplace(h.Status, kNoRow);
-      if (added) it->second = ClassifyFact(StatusFact(base_, h.Status));
-      if (it->second != kNoRow) Mark(v, h, it->second, bucket);
+      const int32_t row = StatusRow(h.Status);
+      if (row != kNoRow) Mark(v, h, row, bucket);
     });
+  }
+
+  // The row of a status code: codes of three digits by a table, others by a map.
+  int32_t StatusRow(int32_t status) {
+    if (status >= 0 && status < kStatusTable) {
+      if (statusTable_.empty()) statusTable_.assign(kStatusTable, kUnknownRow);
+      int32_t& row = statusTable_[status];
+      if (row == kUnknownRow) row = ClassifyFact(StatusFact(base_, status));
+      return row;
+    }
+    auto [it, added] = statusRows_.try_emplace(status, kNoRow);
+    if (added) it->second = ClassifyFact(StatusFact(base_, status));
+    return it->second;
   }
 
   int32_t OthersRow(std::string_view value) {
@@ -311,6 +323,8 @@ class RowCounter {
   int32_t base_, others_;
   const AgentRules* agentRules_ = nullptr;
   const AddressBook* addressBook_ = nullptr;
+  static constexpr int32_t kStatusTable = 1000, kUnknownRow = -2;
+  std::vector<int32_t> statusTable_;
   std::unordered_map<int32_t, int32_t> statusRows_;
   const std::vector<std::string>& ownDomains_;
   std::vector<Element> elements_;

@@ -5,6 +5,7 @@
 
 #include "Error.h"
 #include "Series.h"
+#include "TextMemo.h"
 
 namespace vt {
 namespace {
@@ -18,21 +19,40 @@ AViews PlainOf(const AViews& view, Measure measure) {
   return plain;
 }
 
-// The span's totals of every measure and the visits the robot exclusions left out, in one walk:
-// the visits the other exclusions keep, each tested for a robot.
-void CountTotals(SpanSummary& s, const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
-                 const Exclusions& exclusions, const PageRule& pages) {
+// The requests answered 404, by path.
+using MissingCounts = std::map<std::string, int64_t, std::less<>>;
+
+// The span's totals of every measure, the visits the robot exclusions left out and the requests
+// answered 404, in one walk: the visits the other exclusions keep, each tested for a robot, and
+// the hits of those that count, each placed in the span once.
+void CountTotals(SpanSummary& s, MissingCounts& missing, int64_t& missingTotal, const AViews& view,
+                 const B23Tree<AVisits>& tree, LogTime now, const Exclusions& exclusions,
+                 const PageRule& pages) {
   const BucketLayout layout = LayBuckets(PlainOf(view, Measure::Hits), now);
   if (layout.Count() <= 0) return;
-  MeasureCounter hits(Measure::Hits, layout, pages), pageHits(Measure::Pages, layout, pages),
-      bytes(Measure::Bytes, layout, pages);
   Exclusions robotsIn = exclusions;
   robotsIn.LeaveOutRobots = false;
   VisitFilter others(robotsIn), robots(exclusions);
   VisitorTally visitors;
+  TextMemo pageMemo;
   auto visitor = [&](int64_t) { ++s.visitors; };
+  auto countHit = [&](const AHits& h) {
+    if (!layout.IndexOf(h.Time.Seconds())) return;
+    ++s.hits;
+    if (h.Bytes > 0) s.bytes += h.Bytes;
+    s.pages += pageMemo.Get(h.Request, [&](const Text& r) { return pages.IsPage(r.view()); });
+    if (h.Status != 404) return;
+    ++missingTotal;
+    std::string_view path = RequestPath(h.Request.view());
+    auto it = missing.find(path);
+    if (it == missing.end()) it = missing.emplace(std::string(path), 0).first;
+    ++it->second;
+  };
   others.ForEachCounted(
-      tree, [&](const AVisits& v) { return hits.Wanted(v); },
+      tree,
+      [&](const AVisits& v) {
+        return v.LastTime.Seconds() >= layout.Low() && v.FirstTime.Seconds() <= layout.High();
+      },
       [&](const AVisits& v) {
         const bool begins = layout.IndexOf(v.FirstTime.Seconds()).has_value();
         if (exclusions.LeaveOutRobots && !robots.Counts(v)) {
@@ -43,11 +63,7 @@ void CountTotals(SpanSummary& s, const AViews& view, const B23Tree<AVisits>& tre
           ++s.visits;
           visitors.Mark(v, 0, visitor);
         }
-        v.Hits.ForEach([&](const AHits& h) {
-          s.hits += hits.OfHit(h).amount;
-          s.pages += pageHits.OfHit(h).amount;
-          s.bytes += bytes.OfHit(h).amount;
-        });
+        v.Hits.ForEach(countHit);
       });
   visitors.Finish(visitor);
 }
@@ -100,31 +116,14 @@ void TopTables(SpanSummary& s, const AViews& view, const B23Tree<AVisits>& tree,
   }
 }
 
-// Requests of the span answered 404, by path, the most first (ties in byte order).
-SummaryTable MissingTable(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
-                          const Exclusions& exclusions) {
-  SummaryTable table{"Missing pages", kMissingWord, -1, {}, 0, {}};
-  BucketLayout layout = LayBuckets(PlainOf(view, Measure::Hits), now);
-  if (layout.Count() <= 0) return table;
-  std::map<std::string, int64_t, std::less<>> counts;
-  VisitFilter filter(exclusions);
-  filter.ForEachCounted(
-      tree, [](const AVisits&) { return true; },
-      [&](const AVisits& v) {
-        v.Hits.ForEach([&](const AHits& h) {
-          if (h.Status != 404 || !layout.IndexOf(h.Time.Seconds())) return;
-          ++table.total;
-          std::string_view path = RequestPath(h.Request.view());
-          auto it = counts.find(path);
-          if (it == counts.end()) it = counts.emplace(std::string(path), 0).first;
-          ++it->second;
-        });
-      });
+// The requests answered 404 by path, the most first (ties in byte order).
+SummaryTable MissingTable(const MissingCounts& counts, int64_t total) {
+  SummaryTable table{"Missing pages", kMissingWord, -1, {}, total, {}};
   std::vector<std::pair<std::string, int64_t>> rows(counts.begin(), counts.end());
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   if (rows.size() > size_t(kSummaryRows)) rows.resize(kSummaryRows);
-  for (auto& [path, n] : rows) table.rows.push_back(RowOf(path, n, table.total));
+  for (auto& [path, n] : rows) table.rows.push_back(RowOf(path, n, total));
   return table;
 }
 
@@ -157,14 +156,16 @@ ACats RowCategory(const SummaryTable& table, const SummaryRow& row) {
 SpanSummary SummarizeSpan(const AViews& view, const B23Tree<AVisits>& tree, LogTime now,
                           const Exclusions& exclusions, const PageRule& pages) {
   SpanSummary s;
-  CountTotals(s, view, tree, now, exclusions, pages);
+  MissingCounts missing;
+  int64_t missingTotal = 0;
+  CountTotals(s, missing, missingTotal, view, tree, now, exclusions, pages);
   const int64_t total = view.Count == Measure::Visits     ? s.visits
                         : view.Count == Measure::Visitors ? s.visitors
                         : view.Count == Measure::Hits     ? s.hits
                         : view.Count == Measure::Pages    ? s.pages
                                                           : s.bytes;
   TopTables(s, view, tree, now, exclusions, pages, total);
-  s.tables.push_back(MissingTable(view, tree, now, exclusions));
+  s.tables.push_back(MissingTable(missing, missingTotal));
   return s;
 }
 

@@ -82,6 +82,12 @@ TEST(ReportValue, ExclusionsAreNamedAndLeaveTheirVisitsOut) {
   ASSERT_EQ(report.header.exclusions.size(), 2u);
   EXPECT_NE(report.header.exclusions[0].find("Robots left out"), std::string::npos);
   EXPECT_NE(report.header.exclusions[1].find("example.org"), std::string::npos);
+  // The summary of all visits counts the one that is no robot, and the robot apart.
+  ASSERT_TRUE(report.summary.has_value());
+  EXPECT_EQ(report.summary->span, "2015-05-17 \u2013 2015-05-17, 1 day");
+  EXPECT_EQ(report.summary->summary.visits, 1);
+  EXPECT_EQ(report.summary->summary.robotsLeftOut, 1);
+  ASSERT_FALSE(report.summary->summary.tables.empty());
 }
 
 TEST(ReportValue, EmptyProjectHasNoViewsNoSpanAndSaysItsLogIsNotRead) {
@@ -90,6 +96,7 @@ TEST(ReportValue, EmptyProjectHasNoViewsNoSpanAndSaysItsLogIsNotRead) {
   const Report report = BuildReport(project, testing::kReportNow);
   EXPECT_TRUE(report.views.empty());
   EXPECT_FALSE(report.header.firstTime.has_value());
+  EXPECT_FALSE(report.summary.has_value());
   ASSERT_EQ(report.header.logs.size(), 1u);
   EXPECT_EQ(report.header.logs[0].compression, "not read yet");
   EXPECT_EQ(report.header.projectName, "Untitled");
