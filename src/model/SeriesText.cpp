@@ -240,8 +240,10 @@ std::string CsvField(std::string_view text) {
   return out + "\"";
 }
 
-std::string CsvHeader(bool previous) {
-  return previous ? "view,period,row,count,previous\r\n" : "view,period,row,count\r\n";
+std::string CsvHeader(bool previous, std::string_view zone) {
+  const std::string period =
+      zone.empty() ? "period" : CsvField("period (" + std::string(zone) + ")");
+  return "view," + period + (previous ? ",row,count,previous\r\n" : ",row,count\r\n");
 }
 
 std::string CsvLines(std::string_view viewName, const Series& series, bool previousColumn,

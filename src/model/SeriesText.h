@@ -51,8 +51,10 @@ std::string ControlsEscaped(std::string_view text);
 // CSV: the header line, then for each row and bucket one line of the view's name, the period's
 // key (BucketKeyText), the row's caption and the count. With `previous` the header has a fifth
 // column, "previous", filled for views that compare (CsvLines given their previous series) and
-// empty for the others.
-std::string CsvHeader(bool previous = false);
+// empty for the others. With the project's time zone the period column is headed
+// "period (ZONE)", so that the file says on which clock its periods are (RFC 4180's quoting where
+// a zone's name needs it).
+std::string CsvHeader(bool previous = false, std::string_view zone = {});
 std::string CsvLines(std::string_view viewName, const Series& series, bool previousColumn = false,
                      const Series* previous = nullptr);
 // A field as RFC 4180 writes it; one that begins with =, +, -, @, tab or CR (which spreadsheets

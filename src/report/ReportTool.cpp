@@ -421,7 +421,7 @@ void ReportTool::PrintSummaries() {
 void ReportTool::WriteCsv(const std::string& file) {
   bool compares = false;
   for (int i = 0; i < project_.ViewCount; ++i) compares = compares || project_.Views[i].Compare;
-  std::string text = CsvHeader(compares);
+  std::string text = CsvHeader(compares, project_.TimeZone);
   for (int i = 0; i < project_.ViewCount; ++i) {
     const Series series = EnteredSeries(i);
     const std::optional<Series> previous = EnteredPrevious(i);

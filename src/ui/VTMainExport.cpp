@@ -73,7 +73,8 @@ void TfrmVTMain::ExportTo(const QString& path) {
     WriteWhole(path, bytes);
     return;
   }
-  const std::string csv = CsvHeader() + CsvLines(project_.Views[i].Name, view_->GetSeries());
+  const std::string csv =
+      CsvHeader(false, project_.TimeZone) + CsvLines(project_.Views[i].Name, view_->GetSeries());
   WriteWhole(path, QByteArray::fromStdString(csv));
 }
 

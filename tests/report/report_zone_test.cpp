@@ -62,6 +62,13 @@ TEST_F(ReportZone, AZoneSetBeforeTheFirstRefreshPutsEveryLineOnItsClock) {
             "times: Asia/Tokyo\n");
   EXPECT_NE(r.out.find("2024-07-02 08:00:00\t2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2024-07-02 12:00:00\t1\n"), std::string::npos) << r.out;
+  // A CSV export says on which clock its periods are.
+  ASSERT_EQ(Run({"--time-zone", "Asia/Tokyo", "--refresh", "--view", "d;days;days;0;0", "--csv",
+                 Path("out.csv")})
+                .status,
+            0);
+  const std::string csv = Bytes("out.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "view,period (Asia/Tokyo),row,count\r\n");
   // As written, the same --now and lines: the first line is of 1 July, and no line is counted
   // as without a zone.
   const ToolResult w = Run({"--refresh"});
