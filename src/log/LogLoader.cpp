@@ -16,10 +16,10 @@ namespace vt {
 
 struct LogLoader::Impl {
   Impl(B23Tree<AVisits>& t, int n, const LineFormat& f)
-      : tree(t), threads(n), format(&f, [](const LineFormat*) {}), reading(format) {
-    if (threads <= 1) index = std::make_unique<VisitIndex>(tree);
+      : tree(&t), threads(n), format(&f, [](const LineFormat*) {}), reading(format) {
+    if (threads <= 1) index = std::make_unique<VisitIndex>(t);
   }
-  B23Tree<AVisits>& tree;
+  B23Tree<AVisits>* tree;
   int threads;
   LineFormatPtr format;                  // of the text, as it starts
   LineReading reading;                   // of the text, as far as it was cut
@@ -85,6 +85,20 @@ void LogLoader::EndText() {
   impl_->runs.clear();
 }
 
+void LogLoader::LoadInto(B23Tree<AVisits>& tree, int threads) {
+  Impl& s = *impl_;
+  s.tree = &tree;
+  s.threads = threads;
+  if (threads > 1) {
+    s.index.reset();
+  } else if (s.index) {
+    s.index->LoadInto(tree);
+  } else {
+    s.index = std::make_unique<VisitIndex>(tree);
+    if (s.zone) s.index->UseZone(*s.zone);
+  }
+}
+
 uint64_t LogLoader::SoundTextBytes() {
   Impl& s = *impl_;
   if (!s.sharded) return s.textFed;
@@ -142,7 +156,7 @@ void LogLoader::FeedPiece(std::string_view piece) {
   if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
   s.cutter.CutRun(piece, [&](std::string_view head, std::string_view lines) {
     if (!s.sharded)
-      s.sharded = std::make_unique<ShardedLoad>(s.tree, s.threads, s.zone ? &*s.zone : nullptr);
+      s.sharded = std::make_unique<ShardedLoad>(*s.tree, s.threads, s.zone ? &*s.zone : nullptr);
     s.sharded->Take(head, lines, s.reading, s.tally);
     s.runs.push_back({s.sharded->Handed(), start + lines.size()});
   });
@@ -233,7 +247,7 @@ TextRead LogLoader::Read(TextBlocks& blocks, const TextReadOptions& options) {
         break;
       }
       TextBlocks::Block block = blocks.Next();
-      if (block.bytes.empty()) {
+      if (block.EndsText()) {
         if (blocks.CutsLines()) {
           impl_->tally.Append(blocks.Tally());
           if (!blocks.Reading().LastDirective().empty()) impl_->reading = blocks.Reading();
@@ -249,6 +263,10 @@ TextRead LogLoader::Read(TextBlocks& blocks, const TextReadOptions& options) {
       result.unterminated =
           after == std::string_view::npos ? result.unterminated + block.bytes.size() : after;
       if (options.progress) options.progress(block.filePosition);
+      if (block.endsMember && options.untilMemberEnd) {
+        result.endedMember = true;
+        break;
+      }
     }
   } catch (const Error& e) {
     result.problem = e.what();

@@ -26,6 +26,7 @@ struct TextRead {
   uint64_t unterminated = 0;  // of those, the bytes after the last line end (not loaded yet)
   bool stopped = false;       // the stop flag ended the read early
   bool outOfMemory = false;   // memory ran out: the lines loaded before stay, sound
+  bool endedMember = false;   // it stopped at the end of a member (untilMemberEnd)
   std::string problem;        // the message of a failure that ended it; the lines before stay
 };
 
@@ -33,6 +34,9 @@ struct TextReadOptions {
   // Called after each block with LogText::FilePosition().
   std::function<void(uint64_t filePosition)> progress;
   const std::atomic<bool>* stop = nullptr;  // checked between blocks
+  // Ends the read at the end of a member of compressed text (see LogText::MemberEnded), which a
+  // later read goes on after.
+  bool untilMemberEnd = false;
 };
 
 // Cuts bytes into lines by the line rules and inserts them; usable on any byte source.
@@ -91,6 +95,11 @@ class LogLoader {
   // The same counts without ending a load on several threads: the lines fed so far are in the
   // shards, which go on taking lines. Throws what a thread threw once, as Stats does.
   LoadStats Counts();
+  // The lines fed from now on go into `tree` on `threads` threads; call after Stats, when every
+  // line fed before is in the tree before. The text goes on where it was: a line begun stays
+  // begun. A reader that holds parts of a text apart (members, see MemberLoad.h) loads each part
+  // into a tree of its own so. Blocks that come with their lines need one thread.
+  void LoadInto(B23Tree<AVisits>& tree, int threads);
   // The bytes of the text fed since the last EndText whose every line is in the tree or a shard:
   // all of them, unless a thread's failure (running out of memory) left lines out; then up to
   // the line end before the first line it may have left out. Call after Counts.

@@ -18,6 +18,7 @@
 #include "Error.h"
 #include "FormatDetection.h"
 #include "LogText.h"
+#include "MemberLoad.h"
 #include "RegularFile.h"
 
 namespace vt {
@@ -459,22 +460,94 @@ std::unique_ptr<StartedText> Start(SetFile& f, bool readAhead, const LogLoader& 
   return started;
 }
 
+// What reading a file did: the read, its lines and their tally, and the directive in effect at
+// its end.
+struct FileRead {
+  TextRead read;
+  LoadStats lines;
+  SkipTally tally;
+  std::string directive;
+};
+
+// A plain file's lines go straight into the Refresh's load.
+FileRead ReadPlain(SetFile& f, StartedText& started, LogLoader& loader,
+                   const TextReadOptions& options) {
+  FileRead r;
+  const LoadStats before = loader.Counts();
+  loader.BeginText(f.format, f.directive);
+  r.read =
+      started.ahead ? loader.Read(*started.ahead, options) : loader.Read(*started.text, options);
+  started.ahead.reset();  // its thread ends: the file is this thread's again
+  loader.EndText();
+  r.lines = LinesSince(loader, before, r.read);
+  r.tally = loader.TextTally();
+  r.directive = loader.LastDirective();
+  return r;
+}
+
+// The visits of compressed files read, each file's members kept in a tree of its own, which
+// joins the Refresh's tree once its load has ended (see JoinStaged).
+struct Staged {
+  std::vector<B23Tree<AVisits>> trees;
+  std::vector<std::string> paths;  // of the file of each tree
+};
+
+// A compressed file's lines are held apart member by member (see MemberLoad.h).
+FileRead ReadCompressed(SetFile& f, StartedText& started, MemberLoadSetup setup, Staged& staged,
+                        const TextReadOptions& options) {
+  setup.format = f.format;
+  setup.directive = f.directive;
+  const size_t before = staged.trees.size();
+  MemberRead m = started.ahead
+                     ? ReadMembers(*started.ahead, *started.text, setup, staged.trees, options)
+                     : ReadMembers(*started.text, setup, staged.trees, options);
+  started.ahead.reset();
+  if (staged.trees.size() > before) staged.paths.push_back(f.path);
+  return {m.read, m.kept, m.tally, m.lastDirective};
+}
+
+// Joins the staged visits to the tree. Out of memory, the files whose visits did not join keep
+// the states they had, so that the next Refresh reads them again (their lines merge into those
+// that joined, as a file read again does).
+void JoinStaged(B23Tree<AVisits>& tree, Staged& staged, LogReadState& next,
+                const StateIndex& states, RefreshStats& stats) {
+  if (staged.trees.empty()) return;
+  size_t visits = CountRecords(tree);
+  for (size_t i = 0; i < staged.trees.size(); ++i) {
+    try {
+      JoinInto(tree, visits, staged.trees[i]);
+    } catch (const std::bad_alloc&) {
+      for (size_t j = i; j < staged.paths.size(); ++j) {
+        const std::string& path = staged.paths[j];
+        std::erase_if(next, [&](const FileReadState& s) { return s.path == path; });
+        if (const FileReadState* old = states.ByName(path)) next.push_back(*old);
+      }
+      stats.problems.push_back("out of memory while adding the visits of " +
+                               Quoted(staged.paths[i]) +
+                               " (the next Refresh reads it again; nothing was lost)");
+      stats.stopped = true;
+      break;
+    }
+  }
+  staged.trees.clear();
+}
+
 // Reads one file from its planned start into the tree; returns the state it leaves, if any.
 std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader& loader,
+                                     const MemberLoadSetup& members, Staged& staged,
                                      const FileReadState* own, RefreshStats& stats,
                                      const TextReadOptions& options) {
   LogText& text = *started.text;
-  const LoadStats before = loader.Counts();
-  loader.BeginText(f.format, f.directive);
-  TextRead read = started.ahead ? loader.Read(*started.ahead, options) : loader.Read(text, options);
-  started.ahead.reset();  // its thread ends: the file is this thread's again
-  loader.EndText();
-  LoadStats lines = LinesSince(loader, before, read);
+  FileRead r = f.compression == Compression::Plain
+                   ? ReadPlain(f, started, loader, options)
+                   : ReadCompressed(f, started, members, staged, options);
+  TextRead& read = r.read;
+  const LoadStats& lines = r.lines;
   stats.lines.read += lines.read;
   stats.lines.added += lines.added;
   stats.lines.skipped += lines.skipped;
   stats.lines.unzoned += lines.unzoned;
-  stats.files.push_back({f.path, std::string(f.format->Name()), loader.TextTally()});
+  stats.files.push_back({f.path, std::string(f.format->Name()), r.tally});
   if (!read.problem.empty()) stats.problems.push_back(read.problem);
   if (read.outOfMemory) {
     stats.problems.push_back("out of memory while reading " + Quoted(f.path) + " (" +
@@ -489,7 +562,7 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
     return std::nullopt;
   }
   FileReadState after = StateAfter(f, text.File(), read);
-  after.directive = loader.LastDirective();
+  after.directive = r.directive;
   // A half line read again, still without its end, is nothing new.
   const bool nothingNew = lines.read == 0 && lines.skipped == 0 && own && *own == after;
   ++(nothingNew ? stats.filesUnchanged : stats.filesRead);
@@ -524,9 +597,15 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   const int threads = RefreshThreads(files, total, options);
   B23Tree<AVisits> apart;
   const bool loadApart = LoadsApart(tree, state, total, threads);
-  auto ownLoader = std::make_unique<LogLoader>(loadApart ? apart : tree, threads);
-  LogLoader& loader = *ownLoader;
-  if (!options.timeZone.empty()) loader.UseZone(ZoneClock(options.timeZone));
+  std::optional<ZoneClock> zone;
+  if (!options.timeZone.empty()) zone.emplace(options.timeZone);
+  Staged staged;  // the members kept of compressed files
+  MemberLoadSetup members;
+  members.threads = threads;
+  members.severalThreadsFrom = options.severalThreadsFrom;
+  members.zone = zone ? &*zone : nullptr;
+  auto loader = std::make_unique<LogLoader>(loadApart ? apart : tree, threads);
+  if (zone) loader->UseZone(*zone);
   std::unique_ptr<StartedText> ahead;  // the text of files[aheadOf], started early
   size_t aheadOf = files.size();
   uint64_t done = 0;
@@ -547,13 +626,14 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       continue;
     }
     std::unique_ptr<StartedText> text =
-        aheadOf == i ? std::move(ahead) : Start(f, false, loader, options.threads, states, formats);
+        aheadOf == i ? std::move(ahead)
+                     : Start(f, false, *loader, options.threads, states, formats);
     aheadOf = i + 1;
     while (aheadOf < files.size() && (files[aheadOf].unchanged || files[aheadOf].refused))
       ++aheadOf;
     if (aheadOf < files.size()) {
       SetFile& later = files[aheadOf];
-      ahead = Start(later, true, loader, options.threads, states, formats);
+      ahead = Start(later, true, *loader, options.threads, states, formats);
     } else {
       ahead = nullptr;
     }
@@ -574,7 +654,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
         stats.problems.push_back(e.what());
       }
     } else if (!f.refused) {
-      after = ReadOne(f, *text, loader, states.ByName(f.path), stats, read);
+      after = ReadOne(f, *text, *loader, members, staged, states.ByName(f.path), stats, read);
     }
     text.reset();  // the file closes
     if (after) {
@@ -588,8 +668,8 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     if (options.progress) options.progress(done, total, filesDone);
   }
   ahead = nullptr;
-  EndLoad(loader);
-  ownLoader.reset();
+  EndLoad(*loader);
+  loader.reset();  // its index refers into the tree, which the joins change
   if (loadApart && !JoinApart(apart, tree)) {
     stats.problems.push_back(
         "out of memory while adding the lines read to the visits (nothing of this Refresh was "
@@ -597,6 +677,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     stats.stopped = true;
     return stats;
   }
+  JoinStaged(tree, staged, next, states, stats);
   state = std::move(next);
   return stats;
 }

@@ -6,7 +6,8 @@
 // What is checked, for each file: a plain file whose first and last 64 KiB read last time are
 // still the same, and which is no shorter, is read on from where the last read stopped (the start
 // of a line not yet ended); any other plain file is read whole. A compressed file whose size and
-// first and last 64 KiB are the same is not read at all; any other is read whole. A file found
+// first and last 64 KiB are the same is not read at all; any other is read whole, member by
+// member, a member's lines joining only once its check passed (see MemberLoad.h). A file found
 // under a new name (rotated), plain or compressed, is recognised by the same test against the
 // states of other names. A state whose read part holds no whole line proves nothing of a file:
 // it matches no other file, and its own is read again. Files are opened one at a time.

@@ -97,10 +97,14 @@ size_t LogText::Read(char* out, size_t capacity) {
 
 size_t LogText::Decode(char* out, size_t capacity) {
   if (!failure_.empty()) throw Error(failure_);
+  memberEnded_ = false;
   size_t made = 0;
-  // The text made before damage is handed out first: its lines are real requests.
-  auto fail = [&](uint64_t offset, const std::string& reason, bool damage = true) {
+  // The text made before a failure is handed out first: before a cut its lines are real
+  // requests; of a damaged member, the reader leaves them out (DamagedMember).
+  auto fail = [&](uint64_t offset, const std::string& reason, bool damage = true,
+                  bool spoilsMember = true) {
     failure_ = damage ? Damage(offset, reason) : Quoted(path_) + " cannot be read: " + reason;
+    damagedMember_ = damage && spoilsMember;
     if (made == 0) throw Error(failure_);
   };
   while (made < capacity && failure_.empty()) {
@@ -108,7 +112,7 @@ size_t LogText::Decode(char* out, size_t capacity) {
       inBegin_ = 0;
       inEnd_ = file_.Read(input_.get(), kInputBlock);
       if (inEnd_ == 0) {
-        if (inStream_) fail(FilePosition(), "the compressed data ends early");
+        if (inStream_) fail(FilePosition(), "the compressed data ends early", true, false);
         break;
       }
     }
@@ -118,6 +122,7 @@ size_t LogText::Decode(char* out, size_t capacity) {
       if (compression_ == Compression::Gzip && input_[inBegin_] == '\0' && SkipZeros()) break;
       decoder_->Restart();
       streamEnded_ = false;
+      memberStart_ = FilePosition();
     }
     // Small slices of input: damage is then placed within a slice's length.
     std::string_view in(input_.get() + inBegin_, std::min(inEnd_ - inBegin_, kDecodeSlice));
@@ -133,7 +138,11 @@ size_t LogText::Decode(char* out, size_t capacity) {
     made += step.produced;
     inStream_ = !step.streamEnd;
     streamEnded_ = step.streamEnd;
-    if (!step.streamEnd && step.consumed == 0 && step.produced == 0) {
+    if (step.streamEnd) {
+      memberEnded_ = true;  // its check passed: the member's text is whole here
+      break;
+    }
+    if (step.consumed == 0 && step.produced == 0) {
       fail(FilePosition(), "the decoder stopped making progress");
     }
   }
@@ -224,11 +233,12 @@ void TextBlocks::Work() {
       size_t n = text_.Read(slot->bytes, kLogReadBlock);
       std::string_view bytes(slot->bytes, n);
       if (reading_) CutAhead(*slot, bytes);
-      filled.block = {bytes, text_.FilePosition(), reading_ ? &slot->lines : nullptr};
+      filled.block = {bytes, text_.MemberEnded(), text_.FilePosition(),
+                      reading_ ? &slot->lines : nullptr};
     } catch (...) {
       filled.failure = std::current_exception();
     }
-    bool last = filled.failure || filled.block.bytes.empty();
+    bool last = filled.failure || filled.block.EndsText();
     {
       std::lock_guard lock(mutex_);
       filled_.push_back(filled);
@@ -241,7 +251,7 @@ void TextBlocks::Work() {
 TextBlocks::Block TextBlocks::Next() {
   if (!ahead_) {
     size_t n = text_.Read(slots_[0].bytes, kLogReadBlock);
-    return {std::string_view(slots_[0].bytes, n), text_.FilePosition()};
+    return {std::string_view(slots_[0].bytes, n), text_.MemberEnded(), text_.FilePosition()};
   }
   Filled filled;
   {
@@ -251,7 +261,7 @@ TextBlocks::Block TextBlocks::Next() {
     changed_.wait(lock, [this] { return !filled_.empty(); });
     filled = filled_.front();
     // The last block (the end or a failure) stays queued: later calls hand it out again.
-    if (!filled.failure && !filled.block.bytes.empty()) {
+    if (!filled.failure && !filled.block.EndsText()) {
       filled_.erase(filled_.begin());
       lent_ = filled.slot;
     }

@@ -45,10 +45,22 @@ class LogText {
   // The bytes of the file read so far (for compressed data, those the decoder has taken).
   uint64_t FilePosition() const;
 
-  // Fills out[0, capacity) with the next text, less only at its end; 0 at the end. Throws
-  // vt::Error when the file cannot be read, and "\"PATH\" is damaged at byte N: REASON" when
-  // compressed data breaks off or is damaged at byte N of the file.
+  // Fills out[0, capacity) with the next text, less only at the end of a member (see
+  // MemberEnded) and at the end of the text; 0 at the end. Throws vt::Error when the file cannot
+  // be read, and "\"PATH\" is damaged at byte N: REASON" when compressed data breaks off or is
+  // damaged at byte N of the file.
   size_t Read(char* out, size_t capacity);
+
+  // Compressed text comes in members (a gzip member, a bzip2 or xz stream, a zstd frame), each
+  // checked at its end (CRC and size, or the format's own check). Whether the text of the last
+  // Read ended a member whose check passed: a Read never goes past a member's end, and may then
+  // give 0 bytes without the text having ended.
+  bool MemberEnded() const { return memberEnded_; }
+  // The byte of the file the member being read began at.
+  uint64_t MemberStart() const { return memberStart_; }
+  // Whether the failure Read threw found the member's data damaged: its text is then no real
+  // data. A cut (the data ends inside a member) leaves the text before it sound.
+  bool DamagedMember() const { return damagedMember_; }
 
  private:
   size_t Decode(char* out, size_t capacity);
@@ -64,6 +76,9 @@ class LogText {
   size_t inBegin_ = 0, inEnd_ = 0;  // the undecoded input is input_[inBegin_, inEnd_)
   bool inStream_ = false;           // a stream has begun and not ended yet
   bool streamEnded_ = false;        // the decoder must restart before more input
+  bool memberEnded_ = false;        // the last Read ended a member
+  uint64_t memberStart_ = 0;
+  bool damagedMember_ = false;
   std::string failure_;  // damage found after some text was made: thrown by the next Read
 };
 
@@ -71,11 +86,13 @@ class LogText {
 class TextBlocks {
  public:
   struct Block {
-    std::string_view bytes;     // empty at the end of the text
+    std::string_view bytes;     // empty at the end of the text, and may be at a member's end
+    bool endsMember = false;    // the bytes end a member whose check passed (LogText::MemberEnded)
     uint64_t filePosition = 0;  // LogText::FilePosition() after this block
     // With a format to cut with: the lines that end in this block, read by it (a line that
     // begins in an earlier block among them), empty lines left out.
     const std::vector<LineFields>* lines = nullptr;
+    bool EndsText() const { return bytes.empty() && !endsMember; }
   };
 
   // With `ahead`, a thread of its own reads `text` a few blocks ahead; it stops when this object

@@ -100,7 +100,7 @@ struct VisitorPlace {
 }  // namespace
 
 struct VisitIndex::Impl {
-  Impl(B23Tree<AVisits>& t, size_t placesKept) : tree(t), places(placesKept) {}
+  Impl(B23Tree<AVisits>& t, size_t placesKept) : tree(&t), places(placesKept) {}
 
   bool Add(const LineFields& f) {
     if (!f.IsRequest()) return false;
@@ -113,9 +113,9 @@ struct VisitIndex::Impl {
                     f.referrer,     {time, f.request, f.status, f.bytes, *pool, pageMemo}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent) &&
-        tree.MergeFrom(visit, place.finger))
+        tree->MergeFrom(visit, place.finger))
       return true;
-    tree.InsertWith(visit);
+    tree->InsertWith(visit);
     PointFinger(place, visit);
     return true;
   }
@@ -130,14 +130,14 @@ struct VisitIndex::Impl {
   // The finger for the line's visitor, taken by the texts alone just after an insertion from the
   // root, while those nodes are in the cache.
   void PointFinger(VisitorPlace& place, const LineVisit& visit) {
-    place.finger = tree.FingerAt([&](const AVisits* v, uint64_t hint) {
+    place.finger = tree->FingerAt([&](const AVisits* v, uint64_t hint) {
       int q = vt::QuickOrder(visit.hostHint, hint);
       return q != 0 ? q : CompareVisitTexts(visit.key, KeyOf(*v));
     });
     place.agent = visit.agent;
   }
 
-  B23Tree<AVisits>& tree;
+  B23Tree<AVisits>* tree;
   TextPool ownPool;
   TextPool* pool = &ownPool;  // where the texts of lines are interned
   TextMemo pageMemo;          // which request texts of the pool are pages
@@ -150,6 +150,13 @@ struct VisitIndex::Impl {
 VisitIndex::VisitIndex(B23Tree<AVisits>& tree, size_t placesKept)
     : impl_(std::make_unique<Impl>(tree, placesKept)) {}
 VisitIndex::~VisitIndex() = default;
+
+// The places stay: a finger holds only in the tree, and the epoch of the tree, it was taken in,
+// and every tree that is drained, swapped or rebuilt takes a new epoch (B23Finger.h). What a
+// place knows of its host holds in any tree.
+void VisitIndex::LoadInto(B23Tree<AVisits>& tree) {
+  impl_->tree = &tree;
+}
 
 void VisitIndex::InternTextsIn(TextPool& pool) {
   if (impl_->pool == &pool) return;

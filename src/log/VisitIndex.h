@@ -53,6 +53,13 @@ class VisitIndex {
   // line's time so converted. Without this call the times are taken as written.
   void UseZone(const ZoneClock& zone);
 
+  // The lines added from now on go into `tree`, which must outlive the index as the first one
+  // does; the tree before may then change (be drained or joined to another), the hosts and
+  // texts met stay known.
+  // A reader that holds parts of a text apart (members, see MemberLoad.h) loads each part into a
+  // tree of its own so.
+  void LoadInto(B23Tree<AVisits>& tree);
+
   // Inserts a line's fields as Insert(new AVisits(line)) would; false, leaving the tree alone,
   // when the line is not a request.
   bool Add(const LineFields& line);

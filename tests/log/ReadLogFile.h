@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Error.h"
 #include "LogLoader.h"
 #include "LogText.h"
+#include "MemberLoad.h"
 #include "RegularFile.h"
 
 namespace vt {
@@ -43,10 +45,26 @@ inline LoadStats ReadLogFile(const std::string& path, B23Tree<AVisits>& tree,
     const uint64_t total = file.Size();
     const Compression compression = CompressionOfFile(file);
     LogText text(std::move(file), path, compression, 0, threads);
-    loader.emplace(tree, threads);
     TextReadOptions options;
     options.stop = stop;
     if (progress) options.progress = [&](uint64_t position) { progress(position, total); };
+    if (compression != Compression::Plain) {
+      // Member by member, as a Refresh reads it: a damaged member adds nothing.
+      MemberLoadSetup setup;
+      setup.threads = threads;
+      setup.format = LineFormatPtr(&DefaultLineFormat(), [](const LineFormat*) {});
+      std::vector<B23Tree<AVisits>> kept;
+      const MemberRead read = ReadMembers(text, setup, kept, options);
+      size_t visits = CountRecords(tree);
+      for (B23Tree<AVisits>& file : kept) JoinInto(tree, visits, file);
+      if (read.read.outOfMemory) {
+        throw Error("out of memory while reading the log (" + std::to_string(read.kept.read) +
+                    " lines read; nothing of this Refresh was lost)");
+      }
+      if (!read.read.problem.empty()) throw Error(read.read.problem);
+      return read.kept;
+    }
+    loader.emplace(tree, threads);
     TextRead read = loader->Read(text, options);
     if (read.outOfMemory) throw std::bad_alloc();
     LoadStats stats = loader->Stats();  // every line fed is in the tree from here on

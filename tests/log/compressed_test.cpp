@@ -1,10 +1,13 @@
 // Compressed logs read as the text they hold: every format, several streams in one file, and
-// damage that keeps the lines before it.
+// damage that keeps only the sound text before it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "Error.h"
 #include "LogFixtures.h"
 #include "LogLoader.h"
+#include "LogSet.h"
 #include "ReadLogFile.h"
 
 namespace vt {
@@ -98,7 +101,10 @@ TEST(CompressedLog, FormatIsToldByTheFirstBytesNotTheName) {
   EXPECT_EQ(CompressionOf(""), Compression::Plain);
 }
 
-TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
+// Damage is named with the file and the byte where it was found. Cut data keeps the whole lines
+// before the cut; a member whose check fails keeps nothing (a flipped byte may garble text for a
+// while before the check finds it); garbage after the last member keeps every member before it.
+TEST(CompressedLog, DamageIsNamedAndOnlySoundTextIsKept) {
   const std::string text = LogLines(6000);
   struct Case {
     Compression format;
@@ -132,13 +138,14 @@ TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
       }
     }
     std::string kept = TreeText(tree.root);
-    EXPECT_FALSE(kept.empty());
     size_t hits = 0;
     WalkInOrder(tree.root, [&](const AVisits& v) { hits += CountRecords(v.Hits); });
-    // Cut data keeps whole lines from the start of the text: a prefix of what the file held. (A
-    // flipped byte may garble some text before a check finds it, as with any stream decoder.)
     if (how == "cut") {
+      EXPECT_FALSE(kept.empty());
       EXPECT_TRUE(kept == TreeTextOf(LogLines(static_cast<int>(hits)))) << hits << " hits kept";
+    }
+    if (how == "flipped") {
+      EXPECT_EQ(hits, 0u) << "text of a member whose check failed";
     }
     if (how == "trailing garbage") {
       EXPECT_EQ(hits, 6000u);
@@ -146,8 +153,8 @@ TEST(CompressedLog, DamageKeepsTheLinesBeforeItAndNamesFileAndByte) {
   }
 }
 
-// An xz file of many blocks is decoded on several threads: the same text, and damage still keeps
-// the lines before it and names the byte.
+// An xz file of many blocks is decoded on several threads: the same text; damage is named with
+// its byte, a cut keeps the lines before it, and a stream whose check fails keeps nothing.
 TEST(CompressedLog, XzBlocksDecodedOnSeveralThreadsReadAsOnOne) {
   const std::string text = LogLines(20000);
   const std::string file = XzBlocks(text, 64 << 10);
@@ -176,10 +183,51 @@ TEST(CompressedLog, XzBlocksDecodedOnSeveralThreadsReadAsOnOne) {
       }
       size_t hits = 0;
       WalkInOrder(kept.root, [&](const AVisits& v) { hits += CountRecords(v.Hits); });
-      EXPECT_GT(hits, 0u);
       if (std::string(how) == "cut") {
+        EXPECT_GT(hits, 0u);
         EXPECT_TRUE(TreeText(kept.root) == TreeTextOf(LogLines(static_cast<int>(hits))));
+      } else {
+        EXPECT_EQ(hits, 0u) << "text of a stream whose check failed";
       }
+    }
+  }
+}
+
+// Of several members, those before a damaged one are kept whole and the damaged one adds
+// nothing, also when a line runs from one member into the next; the message names the file,
+// the byte and what was left out. A Refresh reads so on one thread and on several.
+TEST(CompressedLog, ADamagedMemberAddsNothingAndTheMembersBeforeItStay) {
+  const std::string text = LogLines(3000);
+  const std::string first = text.substr(0, 40000);  // ends inside a line
+  TempFolder folder;
+  for (Compression format : kCompressed) {
+    const std::string good = Compress(format, first);
+    std::string second = Compress(format, text.substr(40000));
+    second[second.size() / 2] ^= 0x55;
+    const std::string path = folder.Write("two.log", good + second);
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(CompressionName(format)) + ", threads " + std::to_string(threads));
+      OwnedTree tree;
+      LogReadState state;
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      RefreshStats stats = RefreshLogSet({path}, state, tree.root, options);
+      // The first member's whole lines: its last line runs on into the damaged member.
+      const std::string whole = first.substr(0, first.rfind('\n') + 1);
+      EXPECT_TRUE(TreeText(tree.root) == TreeTextOf(whole));
+      EXPECT_EQ(stats.lines.read,
+                static_cast<int64_t>(std::count(whole.begin(), whole.end(), '\n')));
+      ASSERT_EQ(stats.problems.size(), 1u);
+      const std::string& message = stats.problems[0];
+      EXPECT_EQ(message.find(Quoted(path) + " is damaged at byte "), 0u) << message;
+      EXPECT_GE(std::stoull(message.substr(message.find("byte ") + 5)), good.size()) << message;
+      const size_t left = message.find(" decoded from byte ");
+      if (left != std::string::npos) {
+        EXPECT_EQ(message.substr(left),
+                  " decoded from byte " + std::to_string(good.size()) + " on were left out");
+      }
+      EXPECT_TRUE(state.empty()) << "a damaged file is read again";
     }
   }
 }
