@@ -24,6 +24,7 @@ VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today,
         ++counts.total;
         if (InSpan(v.FirstTime, first, last)) ++counts.today;
       });
+  counts.leftOut = filter.Left();
   return counts;
 }
 

@@ -18,6 +18,8 @@ struct VisitCounts {
   // nothing for an empty tree.
   std::optional<LogTime> earliest;
   std::optional<LogTime> latest;
+  // The visits the exclusions left out, by rule.
+  VisitFilter::LeftOut leftOut;
 };
 
 VisitCounts CountVisits(const B23Tree<AVisits>& tree, const CivilTime& today);

@@ -48,18 +48,28 @@ bool VisitFilter::HostExcluded(const Text& host) {
 }
 
 bool VisitFilter::CountsByHostAndAgent(const AVisits& visit) {
-  if (!hosts_.empty() && HostExcluded(visit.Host)) return false;
+  if (!hosts_.empty() && HostExcluded(visit.Host)) {
+    ++left_.hosts;
+    return false;
+  }
   if (!robots_) return true;
-  return agentMemo_.Get(visit.Agent, [&](const Text& t) {
+  constexpr int32_t kByList = 1, kByRules = 2;
+  const int32_t why = agentMemo_.Get(visit.Agent, [&](const Text& t) {
     for (const Pattern& p : agents_) {
-      if (p.Matches(t.view())) return 1;
+      if (p.Matches(t.view())) return kByList;
     }
-    return rules_ && rules_->Facts(t.view(), AgentRules::kRobotPart).Robot() ? 1 : 0;
-  }) == 0;
+    return rules_ && rules_->Facts(t.view(), AgentRules::kRobotPart).Robot() ? kByRules : 0;
+  });
+  if (why == kByList) ++left_.robotList;
+  if (why == kByRules) ++left_.robotRules;
+  return why == 0;
 }
 
 bool VisitFilter::Counts(const AVisits& visit) {
-  return CountsByHostAndAgent(visit) && !(robots_ && OnlyRobotsFile(visit));
+  if (!CountsByHostAndAgent(visit)) return false;
+  if (!robots_ || !OnlyRobotsFile(visit)) return true;
+  ++left_.robotsFile;
+  return false;
 }
 
 void VisitFilter::CheckRobotsFiles(size_t n) {
@@ -69,7 +79,10 @@ void VisitFilter::CheckRobotsFiles(size_t n) {
   }
   // Ask for every hit tree of the batch before looking at any: the reads overlap.
   for (size_t i = 0; i < n; ++i) batch_[i]->Hits.PrefetchRoot();
-  for (size_t i = 0; i < n; ++i) batchRobots_[i] = OnlyRobotsFile(*batch_[i]);
+  for (size_t i = 0; i < n; ++i) {
+    batchRobots_[i] = OnlyRobotsFile(*batch_[i]);
+    left_.robotsFile += batchRobots_[i];
+  }
 }
 
 bool VisitFilter::IsRobotsFile(const Text& request) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ class VisitFilter {
   VisitFilter() = default;
   explicit VisitFilter(const Exclusions& exclusions);
   bool Counts(const AVisits& visit);
+
+  // The visits the filter left out so far, by the rule that left each out (the first that
+  // applies, in this order).
+  struct LeftOut {
+    int64_t hosts = 0;       // an excluded host pattern
+    int64_t robotList = 0;   // an agent of the robot list
+    int64_t robotRules = 0;  // an agent the user-agent rules call a robot
+    int64_t robotsFile = 0;  // nothing asked for but /robots.txt
+    bool operator==(const LeftOut&) const = default;
+  };
+  const LeftOut& Left() const { return left_; }
 
   // Calls counted(visit), in tree order, for each visit of the tree for which wanted(visit) holds
   // (a cheap test, such as lying in a span) and which counts. The same as testing Counts visit by
@@ -88,6 +100,7 @@ class VisitFilter {
   TextMemo hostMemo_, agentMemo_, requestMemo_;
   std::array<const AVisits*, kBatch> batch_{};
   std::array<bool, kBatch> batchRobots_{};
+  LeftOut left_;
 };
 
 }  // namespace vt

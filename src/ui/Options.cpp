@@ -141,6 +141,7 @@ void TfrmOptions::LayOut() {
   defaultAgents_->move(276 + 2 * share, 166 + taller);
   robotsByRules_->move(342 + 2 * share, 166 + taller);
   domainNote_->move(8, 164 + taller);
+  leftOutNote_->setGeometry(8, 198 + taller, 396 + wider, 34);
 }
 
 void TfrmOptions::BuildLoadingPage() {
@@ -369,9 +370,27 @@ void TfrmOptions::BuildDomainPage() {
   domainNote_->setGeometry(8, 164, 262, 34);
   domainNote_->setWordWrap(true);
   domainNote_->setFont(FormFont(11));
+  leftOutNote_ = new QLabel(domainPage_);
+  leftOutNote_->setObjectName("LeftOutNote");
+  leftOutNote_->setGeometry(8, 198, 396, 34);
+  leftOutNote_->setWordWrap(true);
+  leftOutNote_->setFont(FormFont(11));
+  ShowLeftOut({});
   connect(leaveOutRobots_, &QCheckBox::toggled, this, &TfrmOptions::LeaveOutRobotsClick);
   connect(defaultAgents_, &QPushButton::clicked, this, &TfrmOptions::DefaultAgentsClick);
   LeaveOutRobotsClick();
+}
+
+void TfrmOptions::ShowLeftOut(const VisitFilter::LeftOut& left) {
+  QStringList parts;
+  if (left.robotList > 0) parts << tr("%n by the robot list", nullptr, int(left.robotList));
+  if (left.robotRules > 0) parts << tr("%n by the rules", nullptr, int(left.robotRules));
+  if (left.robotsFile > 0)
+    parts << tr("%n asking only for /robots.txt", nullptr, int(left.robotsFile));
+  if (left.hosts > 0) parts << tr("%n of left-out hosts", nullptr, int(left.hosts));
+  leftOutNote_->setText(parts.isEmpty()
+                            ? tr("The last count left no visit out.")
+                            : tr("The last count left out visits: %1.").arg(parts.join(", ")));
 }
 
 void TfrmOptions::LoadExclusions(const Exclusions& exclusions) {

@@ -91,6 +91,9 @@ class TfrmOptions : public QDialog {
 
   // The Domain tab shows these exclusions.
   void LoadExclusions(const Exclusions& exclusions);
+  // Says on the Domain page how many visits each rule left out in the window's last count.
+  void ShowLeftOut(const VisitFilter::LeftOut& left);
+  QLabel* leftOutNote() const { return leftOutNote_; }
   // The exclusions the Domain tab shows: one entry per line that is not blank, trimmed.
   Exclusions StoreExclusions() const;
   QPushButton* cancelButton() const { return cancel_; }
@@ -185,6 +188,7 @@ class TfrmOptions : public QDialog {
   QLabel* ownHeading_ = nullptr;
   QLabel* hostsHeading_ = nullptr;
   QLabel* domainNote_ = nullptr;
+  QLabel* leftOutNote_ = nullptr;
   QPushButton* defaultAgents_ = nullptr;
   QLabel* moreLabel_ = nullptr;
   QListWidget* moreLogs_ = nullptr;

@@ -403,6 +403,7 @@ QString TfrmVTMain::zoneText() const {
 }
 
 void TfrmVTMain::ShowCounts(const VisitCounts& counts) {
+  leftOut_ = counts.leftOut;
   visitsTotal_->setText(QString::number(counts.total));
   visitsToday_->setText(QString::number(counts.today));
   zoneText_->setText(QString::fromStdString(project_.TimeZone));
@@ -636,6 +637,7 @@ void TfrmVTMain::GeneralClick() {
     TfrmOptions dialog(platform_, this);
     dialog.logFile()->setText(QFile::decodeName(QByteArray::fromStdString(project_.LogFileName)));
     dialog.LoadExclusions(project_.Exclude);
+    dialog.ShowLeftOut(leftOut_);
     dialog.loadThreads()->setValue(AppSettings().LoadThreads());
     dialog.followLog()->setChecked(project_.FollowLog);
     dialog.LoadStaticKinds(project_.Pages.StaticKinds);

@@ -326,6 +326,7 @@ class TfrmVTMain : public QMainWindow {
   TModeButton* right_ = nullptr;
   TModeButton* graphText_ = nullptr;
   TSummaryView* summary_ = nullptr;
+  VisitFilter::LeftOut leftOut_;  // by the last count, for the Options dialog
   QAction* newFile_ = nullptr;
   QAction* open_ = nullptr;
   QAction* append_ = nullptr;

@@ -57,6 +57,24 @@ TEST(Exclusions, LeaveOutHostsAndRobotsOnlyWhileAsked) {
       {"robots by the rules too", byRules, "b.example.com e.office.lan "},
   };
   for (const Case& c : cases) EXPECT_EQ(Counted(v.Tree(), c.ex), c.want) << c.name;
+
+  // What each rule left out: the first rule that takes a visit has it.
+  struct LeftCase {
+    const char* name;
+    const Exclusions& ex;
+    VisitFilter::LeftOut want;
+  } left[] = {
+      {"nothing left out", Exclusions{}, {}},
+      {"robots", robots, {0, 2, 0, 2}},
+      {"hosts", hosts, {2, 0, 0, 0}},
+      {"robots by the rules too", byRules, {0, 1, 1, 2}},
+  };
+  for (const LeftCase& c : left) {
+    VisitFilter filter(c.ex);
+    filter.ForEachCounted(
+        v.Tree(), [](const AVisits&) { return true; }, [](const AVisits&) {});
+    EXPECT_EQ(filter.Left(), c.want) << c.name;
+  }
 }
 
 TEST(Exclusions, EqualAgentsThatAreSeparateCopiesMatchAlike) {
