@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 #include "Error.h"
 
@@ -48,7 +49,7 @@ int64_t ProgramTime(date::sys_seconds moment, int64_t beyond) {
 ZoneClock::ZoneClock(const std::string& name) : name_(name) {
   try {
     zone_ = date::locate_zone(name);
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {  // not found; running out of memory is no such fault
     throw Error("unknown time zone: " + name);
   }
 }

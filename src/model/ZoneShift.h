@@ -10,7 +10,9 @@
 // its referrer, since the referrer of its first line was not kept.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "AVisits.h"
 #include "VisitMerge.h"
@@ -28,12 +30,17 @@ class ZoneShift {
   // The visits of the run with their times moved, in no particular order and not joined with
   // each other (insert them into a tree); the run is left empty.
   VisitRun Shifted(VisitRun& run);
-  // The tree's visits moved, in place: the tree then holds what inserting Shifted's visits into
-  // an empty tree leaves.
+  // The tree's visits moved: the tree then holds what inserting Shifted's visits into an empty
+  // tree leaves. The moved visits are copies, made beside the tree's, which it takes only once
+  // every one is made: out of memory, it throws std::bad_alloc with the tree as it was.
   void ShiftTree(B23Tree<AVisits>& tree);
 
  private:
+  using Hits = std::vector<std::unique_ptr<AHits>>;
   void ShiftVisit(std::unique_ptr<AVisits> visit, VisitRun& out);
+  // The pieces that `hits`, moved, make of `visit` (whose texts they take), appended to `out`;
+  // the hits go into them, `visit` itself is not touched.
+  void Pieces(const AVisits& visit, Hits& hits, VisitRun& out);
 
   ZoneClock from_, to_;
 };

@@ -20,6 +20,7 @@
 #include "LogLoader.h"
 #include "Project.h"
 #include "ProjectFixtures.h"
+#include "ProjectZone.h"
 
 namespace {
 
@@ -299,6 +300,51 @@ TEST(OutOfMemory, AFewLinesLoadedApartAreNotLostForGood) {
     }
     EXPECT_GT(failures, 3);
   }
+}
+
+// Out of memory while a project's visits move to another zone's clock, the project stays as it
+// was: the same visits and the same zone.
+TEST(OutOfMemory, AZoneChangeMovesEveryVisitOrNone) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  const std::vector<std::string> lines = Lines();
+  Project moved;
+  LoadInto(moved.VisitTree, lines, 0, lines.size());
+  const std::string before = testing::TreeText(moved.VisitTree);
+  const CivilTime now{2026, 12, 21, 0, 0, 0};
+  moved.TimeZone = "Europe/Berlin";
+  ChangeTimeZone(moved, "America/New_York", now);  // and the zone database is read once
+  const std::string after = testing::TreeText(moved.VisitTree);
+  ASSERT_FALSE(after == before);
+  int failures = 0;
+  for (long k = 1;; k += 1 + k / 8) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " failed");
+    Project project;
+    LoadInto(project.VisitTree, lines, 0, lines.size());
+    project.TimeZone = "Europe/Berlin";
+    bool threw = false;
+    failIn = k;
+    try {
+      ChangeTimeZone(project, "America/New_York", now);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool reached = failIn == 0;
+    failIn = 0;
+    B23Check check = verifyVisits(project.VisitTree, true);
+    ASSERT_TRUE(check.ok()) << check.fault;
+    if (threw) {
+      ++failures;
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == before);
+      ASSERT_EQ(project.TimeZone, "Europe/Berlin");
+    } else {  // done, or a failure the code had a way around
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == after);
+      ASSERT_EQ(project.TimeZone, "America/New_York");
+    }
+    if (!reached) break;
+  }
+  EXPECT_GT(failures, 3);
 }
 
 }  // namespace
