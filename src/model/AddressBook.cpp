@@ -47,11 +47,14 @@ struct AddressBook::Impl {
   loc_ctx* ctx = nullptr;
   loc_database* db = nullptr;
   std::mutex mutex;  // the library's look-ups are not documented as safe to share
-  // The places of the hosts looked up, by host text: a log's hosts come back view after view.
-  std::unordered_map<std::string, std::optional<Place>, TextHash, std::equal_to<>> remembered;
+  // The places of the hosts looked up, by host text, and the networks' names by number: a log's
+  // hosts come back view after view.
+  std::unordered_map<std::string, PlaceKey, TextHash, std::equal_to<>> remembered;
+  std::unordered_map<uint32_t, std::string> names;
   bool remembering = true;
 
-  std::optional<Place> Look(std::string_view host);
+  PlaceKey Look(std::string_view host);
+  std::string LookName(uint32_t asn);
 
   ~Impl() {
     if (db) loc_database_unref(db);
@@ -86,13 +89,31 @@ const AddressBook& AddressBook::Installed() {
 }
 
 std::optional<Place> AddressBook::Find(std::string_view host) const {
+  const PlaceKey key = Locate(host);
+  if (!key.address) return std::nullopt;
+  Place place;
+  if (key.country[0]) place.country.assign(key.country.data(), 2);
+  place.asn = key.asn;
+  if (key.asn != 0) place.asName = NetworkName(key.asn);
+  return place;
+}
+
+PlaceKey AddressBook::Locate(std::string_view host) const {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->remembering) return impl_->Look(host);
   auto known = impl_->remembered.find(host);
   if (known != impl_->remembered.end()) return known->second;
-  std::optional<Place> place = impl_->Look(host);
-  impl_->remembered.emplace(std::string(host), place);
-  return place;
+  const PlaceKey key = impl_->Look(host);
+  impl_->remembered.emplace(std::string(host), key);
+  return key;
+}
+
+std::string AddressBook::NetworkName(uint32_t asn) const {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->remembering) return impl_->LookName(asn);
+  auto known = impl_->names.find(asn);
+  if (known == impl_->names.end()) known = impl_->names.emplace(asn, impl_->LookName(asn)).first;
+  return known->second;
 }
 
 void AddressBook::SetRemembering(bool on) const {
@@ -103,24 +124,31 @@ void AddressBook::SetRemembering(bool on) const {
 void AddressBook::Forget() const {
   std::lock_guard lock(impl_->mutex);
   impl_->remembered.clear();
+  impl_->names.clear();
 }
 
-std::optional<Place> AddressBook::Impl::Look(std::string_view host) {
+PlaceKey AddressBook::Impl::Look(std::string_view host) {
+  PlaceKey key;
   std::optional<in6_addr> address = AddressOf(host);
-  if (!address) return std::nullopt;
-  Place place;
+  if (!address) return key;
+  key.address = true;
   loc_network* network = nullptr;
-  if (loc_database_lookup(db, &*address, &network) != 0 || !network) return place;
-  if (const char* cc = loc_network_get_country_code(network)) place.country = cc;
-  place.asn = loc_network_get_asn(network);
+  if (loc_database_lookup(db, &*address, &network) != 0 || !network) return key;
+  const char* cc = loc_network_get_country_code(network);
+  if (cc && cc[0] && cc[1]) key.country = {cc[0], cc[1]};
+  key.asn = loc_network_get_asn(network);
   loc_network_unref(network);
-  if (place.asn == 0) return place;
+  return key;
+}
+
+std::string AddressBook::Impl::LookName(uint32_t asn) {
+  std::string name;
   loc_as* as = nullptr;
-  if (loc_database_get_as(db, &as, place.asn) == 0 && as) {
-    if (const char* name = loc_as_get_name(as)) place.asName = name;
+  if (loc_database_get_as(db, &as, asn) == 0 && as) {
+    if (const char* text = loc_as_get_name(as)) name = text;
     loc_as_unref(as);
   }
-  return place;
+  return name;
 }
 
 std::string AddressBook::MadeOn() const {

@@ -2,6 +2,7 @@
 // database installed with the system. Hosts that are names, not addresses, have no place.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,16 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+// The same in a form cheap to keep and compare: a name is no address; a country code of two
+// letters or none ("\0\0"); an AS number or 0.
+struct PlaceKey {
+  bool address = false;
+  std::array<char, 2> country{};
+  uint32_t asn = 0;
+
+  bool operator==(const PlaceKey&) const = default;
+};
+
 class AddressBook {
  public:
   // Opens the database file; throws Error naming the file when it is missing or not a database.
@@ -39,6 +50,9 @@ class AddressBook {
   // The place of the host when it is an IPv4 or IPv6 address; nullopt for a name. Each distinct
   // host is looked up once and remembered. Safe to call from several threads.
   std::optional<Place> Find(std::string_view host) const;
+  // The place's key alone, and the name of a network by its number: what Find gives, in parts.
+  PlaceKey Locate(std::string_view host) const;
+  std::string NetworkName(uint32_t asn) const;
   // Whether Find remembers; off, it looks every host up (to measure what remembering gains).
   void SetRemembering(bool on) const;
   // Drops what Find remembered (to measure a first count).

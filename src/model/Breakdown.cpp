@@ -111,6 +111,39 @@ Fact StatusFact(int32_t base, int32_t status) {
   return {text, text};
 }
 
+// The Separate values met, numbered in the order met: a table of their numbers by their texts
+// hashes, so that thousands of values cost no allocation beyond their own texts.
+class ValueIndex {
+ public:
+  int32_t FindOrAdd(std::string_view value, std::vector<std::string>& values) {
+    if ((values.size() + 1) * 2 > slots_.size()) Grow(values);
+    size_t i = Home(value);
+    while (slots_[i] != kEmpty) {
+      if (values[slots_[i]] == value) return slots_[i];
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = static_cast<int32_t>(values.size());
+    values.emplace_back(value);
+    return slots_[i];
+  }
+
+ private:
+  static constexpr int32_t kEmpty = -1;
+  size_t Home(std::string_view value) const {
+    return std::hash<std::string_view>()(value) & (slots_.size() - 1);
+  }
+  void Grow(const std::vector<std::string>& values) {
+    slots_.assign(std::max<size_t>(64, slots_.size() * 2), kEmpty);
+    for (size_t j = 0; j < values.size(); ++j) {
+      size_t i = Home(values[j]);
+      while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = static_cast<int32_t>(j);
+    }
+  }
+
+  std::vector<int32_t> slots_;
+};
+
 // Rows are numbered while counting: the elements first, then the others in the order met.
 class RowCounter {
  public:
@@ -142,10 +175,19 @@ class RowCounter {
       CountStatuses(v, bucket);
       return;
     }
-    const Text& text = base_ == DomainBase || ByPlace(base_) ? v.Host
-                       : base_ == RefererBase                ? v.Referrer
-                                                             : v.Agent;
-    int32_t row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
+    int32_t row = 0;
+    if (base_ == DomainBase || ByPlace(base_)) {
+      // The walk meets visits in host order: a host's visits follow each other, so the last
+      // host's row is all there is to remember.
+      if (v.Host.c_str() != lastHost_) {
+        lastHost_ = v.Host.c_str();
+        lastHostRow_ = Classify(v.Host.view());
+      }
+      row = lastHostRow_;
+    } else {
+      const Text& text = base_ == RefererBase ? v.Referrer : v.Agent;
+      row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
+    }
     if (row == kNoRow) return;
     if (measure_.ByHit()) {
       measure_.ForEach(v, [&](int32_t k, int64_t amount) { events_.push_back({row, k, amount}); });
@@ -177,7 +219,7 @@ class RowCounter {
   // The first element whose pattern matches, else the others row of the value.
   int32_t Classify(std::string_view value) {
     if (agentRules_) return ClassifyFact(AgentFact(base_, agentRules_->Facts(value, AgentPart())));
-    if (addressBook_) return ClassifyFact(PlaceFact(base_, addressBook_->Find(value)));
+    if (addressBook_) return ClassifyPlace(addressBook_->Locate(value));
     std::string site;
     if (base_ == RefererBase && FromOwnDomain(value, ownDomains_)) value = "-";
     for (int32_t i = 0; i < Elements(); ++i) {
@@ -194,6 +236,25 @@ class RowCounter {
     if (base_ == BrowserBase || base_ == BrowserMajorBase) return AgentRules::kBrowserPart;
     if (base_ == OSBase || base_ == OSMajorBase) return AgentRules::kOSPart;
     return AgentRules::kDevicePart;
+  }
+
+  // Hosts of one country (or network) share a row: it is found by the place's key, and the
+  // caption made once per key.
+  int32_t ClassifyPlace(const PlaceKey& key) {
+    const uint64_t id = !key.address ? uint64_t{1} << 40
+                        : base_ == CountryBase
+                            ? uint64_t(uint8_t(key.country[0])) << 8 | uint8_t(key.country[1])
+                            : uint64_t{key.asn} + (uint64_t{1} << 32);
+    auto [it, added] = placeRows_.try_emplace(id, kNoRow);
+    if (!added) return it->second;
+    std::optional<Place> place;
+    if (key.address) {
+      place.emplace();
+      if (key.country[0]) place->country.assign(key.country.data(), 2);
+      place->asn = key.asn;
+      if (base_ == NetworkBase && key.asn != 0) place->asName = addressBook_->NetworkName(key.asn);
+    }
+    return it->second = ClassifyFact(PlaceFact(base_, place));
   }
 
   int32_t ClassifyFact(const Fact& fact) {
@@ -228,10 +289,8 @@ class RowCounter {
   int32_t OthersRow(std::string_view value) {
     if (others_ == GroupOthers) return Elements();
     if (others_ != SeparateOthers) return kNoRow;
-    std::string caption(value.empty() ? std::string_view(kNoneCaption) : value);
-    auto [it, added] = separate_.try_emplace(caption, Elements() + 1 + int32_t(values_.size()));
-    if (added) values_.push_back(caption);
-    return it->second;
+    if (value.empty()) value = kNoneCaption;
+    return Elements() + 1 + separate_.FindOrAdd(value, values_);
   }
 
   // A visit counts once in its first time's bucket of the row; a visitor once per row and bucket.
@@ -326,9 +385,10 @@ class RowCounter {
   static constexpr int32_t kStatusTable = 1000, kUnknownRow = -2;
   std::vector<int32_t> statusTable_;
   std::unordered_map<int32_t, int32_t> statusRows_;
+  std::unordered_map<uint64_t, int32_t> placeRows_;
   const std::vector<std::string>& ownDomains_;
   std::vector<Element> elements_;
-  std::unordered_map<std::string, int32_t> separate_;
+  ValueIndex separate_;
   std::vector<std::string> values_;  // the Separate values, by row - elements - 1
   std::vector<FileMatch> files_;
   std::vector<int32_t> matchedElements_;
@@ -336,6 +396,8 @@ class RowCounter {
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
   TextMemo memo_, requestMemo_;
+  const char* lastHost_ = nullptr;
+  int32_t lastHostRow_ = kNoRow;
   MeasureCounter& measure_;
   int32_t buckets_;
   VisitorTally tally_;
