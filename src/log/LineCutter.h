@@ -53,6 +53,10 @@ class LineCutter {
   template <class OnRun>
   void CutRun(std::string_view block, OnRun&& onRun);
 
+  // The start of a line that earlier blocks held, which CutRun hands out as `head`: a caller that
+  // writes the next block just after a copy of it gets the run as one piece of its own text.
+  std::string_view Carried() const { return pending_; }
+
   // Forgets a line begun and not ended: the next block begins a line.
   void Reset() { pending_.clear(); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct LogLoader::Impl {
   };
   std::vector<Run> runs;
   std::optional<ZoneClock> zone;  // for the shards, made later
+
+  ShardedLoad& Sharded() {
+    if (!sharded) sharded = std::make_unique<ShardedLoad>(*tree, threads, zone ? &*zone : nullptr);
+    return *sharded;
+  }
 
   // On one thread, a text whose lines jump back in time again and again (a shuffled or merged
   // log) is loaded a block at a time in the visit order: each line then lands near the one
@@ -155,9 +161,7 @@ void LogLoader::FeedPiece(std::string_view piece) {
   // noted.
   if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
   s.cutter.CutRun(piece, [&](std::string_view head, std::string_view lines) {
-    if (!s.sharded)
-      s.sharded = std::make_unique<ShardedLoad>(*s.tree, s.threads, s.zone ? &*s.zone : nullptr);
-    s.sharded->Take(head, lines, s.reading, s.tally);
+    s.Sharded().Take(head, lines, s.reading, s.tally);
     s.runs.push_back({s.sharded->Handed(), start + lines.size()});
   });
   s.textFed += piece.size();
@@ -226,7 +230,22 @@ bool LogLoader::CutsAhead() const {
   return impl_->threads <= 1;
 }
 
+namespace {
+
+// Counts a block of text into what the read did.
+void NoteRead(TextRead& result, std::string_view bytes) {
+  result.bytes += bytes.size();
+  const size_t after = BytesAfterLastLineEnd(bytes);
+  result.unterminated =
+      after == std::string_view::npos ? result.unterminated + bytes.size() : after;
+}
+
+}  // namespace
+
 TextRead LogLoader::Read(LogText& text, const TextReadOptions& options) {
+  if (b23switch::kReadIntoShards && impl_->threads > 1 &&
+      text.GetCompression() == Compression::Plain)
+    return ReadIntoShards(text, options);
   try {
     const bool ahead = text.GetCompression() != Compression::Plain;
     TextBlocks blocks(text, ahead, CutsAhead() ? impl_->format : nullptr);
@@ -236,6 +255,42 @@ TextRead LogLoader::Read(LogText& text, const TextReadOptions& options) {
     result.outOfMemory = true;
     return result;
   }
+}
+
+// On several threads plain text is read straight into the rooms of the blocks that the shards
+// take, after the start of a line that the block before cut off: that start is the only text
+// copied. What follows the last line end waits for the next block, as in FeedPiece.
+TextRead LogLoader::ReadIntoShards(LogText& text, const TextReadOptions& options) {
+  Impl& s = *impl_;
+  TextRead result;
+  try {
+    for (;;) {
+      if (options.stop && options.stop->load(std::memory_order_relaxed)) {
+        result.stopped = true;
+        break;
+      }
+      const std::string_view carried = s.cutter.Carried();
+      const std::span<char> room = s.Sharded().Room(kLogReadBlock);
+      std::copy(carried.begin(), carried.end(), room.data());
+      const size_t n = text.Read(room.data() + carried.size(), room.size() - carried.size());
+      if (n == 0) break;
+      const std::string_view bytes(room.data() + carried.size(), n);
+      const uint64_t start = s.textFed;
+      if (s.runs.size() == s.runs.capacity()) s.runs.reserve(2 * s.runs.size() + 16);
+      s.cutter.CutRun(bytes, [&](std::string_view head, std::string_view lines) {
+        s.sharded->TakeRoom(head.size() + lines.size(), s.reading, s.tally);
+        s.runs.push_back({s.sharded->Handed(), start + lines.size()});
+      });
+      s.textFed += n;
+      NoteRead(result, bytes);
+      if (options.progress) options.progress(text.FilePosition());
+    }
+  } catch (const Error& e) {
+    result.problem = e.what();
+  } catch (const std::bad_alloc&) {
+    result.outOfMemory = true;
+  }
+  return result;
 }
 
 TextRead LogLoader::Read(TextBlocks& blocks, const TextReadOptions& options) {
@@ -258,10 +313,7 @@ TextRead LogLoader::Read(TextBlocks& blocks, const TextReadOptions& options) {
         Feed(*block.lines);
       else
         Feed(block.bytes);
-      result.bytes += block.bytes.size();
-      const size_t after = BytesAfterLastLineEnd(block.bytes);
-      result.unterminated =
-          after == std::string_view::npos ? result.unterminated + block.bytes.size() : after;
+      NoteRead(result, block.bytes);
       if (options.progress) options.progress(block.filePosition);
       if (block.endsMember && options.untilMemberEnd) {
         result.endedMember = true;

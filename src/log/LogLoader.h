@@ -106,6 +106,7 @@ class LogLoader {
   uint64_t SoundTextBytes();
 
  private:
+  TextRead ReadIntoShards(LogText& text, const TextReadOptions& options);
   void FeedGathered(std::string_view block);
   void FeedShards(std::string_view bytes);
   void FeedPiece(std::string_view piece);

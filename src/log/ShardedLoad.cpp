@@ -107,7 +107,7 @@ struct ShardedLoad::Shard {
     SkipTally& notes = block.notes[segment * size_t(shards) + size_t(number)];
     notes = SkipTally();
     LineReading reading(block.starts[segment]);
-    const char* text = block.text.data();
+    const char* text = block.room.get();
     for (size_t i = 0; i < lines.size(); ++i) {
       if (b23switch::kAskLines && i + 1 < lines.size()) Prefetch(text + lines[i + 1].at);
       const DealtLine& dealt = lines[i];
@@ -310,22 +310,37 @@ void ShardedLoad::Take(std::string_view head, std::string_view rest, LineReading
 
 void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest, LineReading& reading,
                             SkipTally& tally) {
+  const std::span<char> room = Room(head.size() + rest.size());
+  std::copy(head.begin(), head.end(), room.data());
+  std::copy(rest.begin(), rest.end(), room.data() + head.size());
+  TakeRoom(head.size() + rest.size(), reading, tally);
+}
+
+// The block to hand out next, once no shard reads it any more: it is the caller's until it is
+// handed out.
+ShardedLoad::Block& ShardedLoad::FreeBlock() {
   std::unique_lock<std::mutex> hold(lock_);
   Block& block = blocks_[handed_ % blocks_.size()];
   emptied_.wait(hold, [&] { return block.readers == 0; });
-  hold.unlock();
-  // No shard reads a block nobody handed out: it is the caller's until it is handed out.
-  // A block takes the room its text needs, in steps, not the doubling a growing string takes: a
-  // text just past the room it had would otherwise hold twice its size for the rest of the load.
-  const size_t size = head.size() + rest.size();
-  if (size > block.text.capacity()) {
+  return block;
+}
+
+std::span<char> ShardedLoad::Room(size_t least) {
+  Block& block = FreeBlock();
+  if (least > block.capacity) {
     constexpr size_t kStep = size_t(64) << 10;
-    std::string room;
-    room.reserve((size + kStep - 1) / kStep * kStep);
-    block.text.swap(room);
+    const size_t capacity = (least + kStep - 1) / kStep * kStep;
+    block.room.reset();  // its text is no more: the old room goes before the new one is taken
+    block.capacity = 0;
+    block.room = std::make_unique_for_overwrite<char[]>(capacity);
+    block.capacity = capacity;
   }
-  block.text.assign(head);
-  block.text.append(rest);
+  return {block.room.get(), block.capacity};
+}
+
+void ShardedLoad::TakeRoom(size_t size, LineReading& reading, SkipTally& tally) {
+  Block& block = blocks_[handed_ % blocks_.size()];  // the caller's since Room
+  block.size = size;
   Cut(block);
   Start(block, reading);
   if (block.byHost) {
@@ -336,12 +351,13 @@ void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest, LineRe
     block.lines.resize(segments_ * shards_.size());
   }
   block.tally = &tally;
-  hold.lock();
-  block.unsplit = static_cast<int>(segments_);
-  block.readers = static_cast<int>(shards_.size());
-  unread_ += shards_.size();
-  ++handed_;
-  hold.unlock();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    block.unsplit = static_cast<int>(segments_);
+    block.readers = static_cast<int>(shards_.size());
+    unread_ += shards_.size();
+    ++handed_;
+  }
   filled_.notify_all();
 }
 
@@ -350,8 +366,8 @@ void ShardedLoad::TakeBlock(std::string_view head, std::string_view rest, LineRe
 // which no line rule counts.
 void ShardedLoad::Cut(Block& block) const {
   const size_t segments = segments_;
-  const char* data = block.text.data();
-  const size_t n = block.text.size();
+  const char* data = block.room.get();
+  const size_t n = block.size;
   block.cuts.resize(segments + 1);
   block.cuts[0] = 0;
   for (size_t s = 1; s < segments; ++s) {
@@ -370,7 +386,7 @@ void ShardedLoad::Start(Block& block, LineReading& reading) const {
   block.starts.resize(segments_);
   block.scratch.resize(segments_);
   block.tallies.resize(segments_);
-  const std::string_view text(block.text);
+  const std::string_view text = block.Text();
   for (size_t s = 0; s < segments_; ++s) {
     block.starts[s] = reading.Format();
     if (!reading.Format()->TakesDirectives()) continue;
@@ -408,16 +424,14 @@ void ShardedLoad::Split(Block& block, size_t segment) const {
   SkipTally& tally = block.tallies[segment];
   tally = SkipTally();
   LineCutter cutter;  // the segment ends with a line end: nothing is carried out of it
-  cutter.Cut(
-      std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
-      [&](std::string_view line) {
-        if (line.empty()) return;
-        LineFields fields = ReadCutLine(reading, line, scratch);
-        tally.Note(fields.fault);
-        if (fields.fault == LineFault::Directive) return;
-        read.push_back(fields);
-        lists[ShardOf(fields.host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
-      });
+  cutter.Cut(block.Text().substr(from, block.cuts[segment + 1] - from), [&](std::string_view line) {
+    if (line.empty()) return;
+    LineFields fields = ReadCutLine(reading, line, scratch);
+    tally.Note(fields.fault);
+    if (fields.fault == LineFault::Directive) return;
+    read.push_back(fields);
+    lists[ShardOf(fields.host, shards)].push_back(static_cast<uint32_t>(read.size() - 1));
+  });
 }
 
 // Cuts one segment into lines and deals each out, unread, to the shard of its host as the format
@@ -430,20 +444,18 @@ void ShardedLoad::Deal(Block& block, size_t segment) const {
   const LineFormat& format = *block.starts[segment];
   SkipTally& tally = block.tallies[segment];
   tally = SkipTally();
-  const char* text = block.text.data();
+  const char* text = block.room.get();
   const size_t from = block.cuts[segment];
   LineCutter cutter;  // the segment ends with a line end: every line is a view into the text
-  cutter.Cut(
-      std::string_view(block.text).substr(from, block.cuts[segment + 1] - from),
-      [&](std::string_view line) {
-        if (line.empty()) return;
-        ++tally.lines;
-        const bool tooLong = IsTooLong(line);
-        const int shard = tooLong ? 0 : ShardOf(format.HostOf(line), shards);
-        lists[shard].push_back({static_cast<size_t>(line.data() - text),
-                                static_cast<uint32_t>(tooLong ? kMaxLineBytes + 1 : line.size()),
-                                static_cast<uint32_t>(tally.lines)});
-      });
+  cutter.Cut(block.Text().substr(from, block.cuts[segment + 1] - from), [&](std::string_view line) {
+    if (line.empty()) return;
+    ++tally.lines;
+    const bool tooLong = IsTooLong(line);
+    const int shard = tooLong ? 0 : ShardOf(format.HostOf(line), shards);
+    lists[shard].push_back({static_cast<size_t>(line.data() - text),
+                            static_cast<uint32_t>(tooLong ? kMaxLineBytes + 1 : line.size()),
+                            static_cast<uint32_t>(tally.lines)});
+  });
 }
 
 void ShardedLoad::Stop() {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,6 +60,13 @@ class ShardedLoad {
   // lines are read as `reading` reads on (its directive lines are taken here, in order), and
   // counted into `tally`, which must last until Settle or Finish.
   void Take(std::string_view head, std::string_view rest, LineReading& reading, SkipTally& tally);
+
+  // The same without a copy of the text: the caller writes the next block's text straight into
+  // its room, at least `least` bytes (waiting while every block is still being read), then hands
+  // out its first `size` bytes with TakeRoom, a run of whole lines. The room stays the caller's
+  // until then; a Room without a TakeRoom after it is handed out by the next Room again.
+  std::span<char> Room(size_t least);
+  void TakeRoom(size_t size, LineReading& reading, SkipTally& tally);
 
   // Waits until every line taken is in a shard, and sets `totals` to the counts of the lines
   // taken so far; the load goes on. Throws what a shard's thread threw (running out of memory),
@@ -89,10 +97,15 @@ class ShardedLoad {
     uint32_t number = 0;
   };
   struct Block {
-    std::string text;
+    // The text, room[0, size): of whole lines once handed out. The room is kept from block to
+    // block; it grows in steps, not the doubling a growing string takes: a text just past the room
+    // it had would otherwise hold twice its size for the rest of the load.
+    std::unique_ptr<char[]> room;
+    size_t capacity = 0, size = 0;
+    std::string_view Text() const { return {room.get(), size}; }
     std::vector<size_t> cuts;  // segment s is text[cuts[s], cuts[s + 1]), cut after a line end
     // read[segment]: the fields of the segment's lines in the order of the text, pointing into
-    // `text`; lines[segment * shards + shard]: where in read[segment] the shard's lines are. One
+    // the text; lines[segment * shards + shard]: where in read[segment] the shard's lines are. One
     // list of fields a segment, not one a shard: each list keeps the room it once needed.
     std::vector<std::vector<LineFields>> read;
     std::vector<std::vector<uint32_t>> lines;
@@ -112,6 +125,7 @@ class ShardedLoad {
 
   void TakeBlock(std::string_view head, std::string_view rest, LineReading& reading,
                  SkipTally& tally);
+  Block& FreeBlock();
   void Start(Block& block, LineReading& reading) const;
   void DealOut(B23Tree<AVisits>& tree);
   void Work(TextPool& texts);

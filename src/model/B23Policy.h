@@ -102,6 +102,11 @@ inline constexpr bool kDealByHost = false;  // the sharded load deals lines out 
 #else
 inline constexpr bool kDealByHost = true;
 #endif
+#ifdef VT_TREE_OFF_READ_INTO_SHARDS
+inline constexpr bool kReadIntoShards = false;  // plain text is read into the shards' blocks
+#else
+inline constexpr bool kReadIntoShards = true;
+#endif
 }  // namespace b23switch
 
 // The shortcuts a tree of T takes: its policy, less what the build switched off.

@@ -303,6 +303,67 @@ TEST_F(ShardedGenlog, ReadLogFileOnThreads) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
+// A request line of `host` at a minute of a day, with `agent`.
+std::string Request(const std::string& host, int minute, const std::string& agent) {
+  return host + " - - [20/Dec/2026:11:" + (minute < 10 ? "0" : "") + std::to_string(minute) +
+         ":00 +0000] \"GET /q" + std::to_string(minute) + " HTTP/1.1\" 200 10 \"-\" \"" + agent +
+         "\"";
+}
+
+// Request lines that end exactly at byte `at` of the text.
+std::string LinesUpTo(size_t at) {
+  std::string text;
+  for (int i = 0; text.size() + 400 < at; ++i)
+    text += Request("10.2.0." + std::to_string(i % 50), i % 60, "F" + std::to_string(i % 4)) + "\n";
+  const size_t bare = Request("10.2.0.1", 0, "").size() + 1;
+  return text + Request("10.2.0.1", 0, std::string(at - text.size() - bare, 'p')) + "\n";
+}
+
+// A plain file on several threads is read straight into the shards' blocks, a line cut by a
+// block's end carried into the next: the line rules hold where the first read ends (at byte
+// kLogReadBlock) in every way a line can meet it, as feeding the text to one thread gives.
+TEST(ShardedLoad, AFileReadIntoTheShardsKeepsTheLineRulesAtBlockEnds) {
+  const size_t edge = kLogReadBlock;
+  std::string after;
+  for (int i = 0; i < 300; ++i)
+    after += Request("10.3.0." + std::to_string(i % 9), i % 60, "T" + std::to_string(i % 3)) +
+             (i % 3 ? "\n" : "\r\n");
+  const std::string line = Request("10.4.0.1", 7, "edge");
+  const std::string zero = Request("10.4.0.2", 8, std::string("a\0b", 3));
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a line ends on the last byte", LinesUpTo(edge) + after},
+      {"CR LF split", LinesUpTo(edge - 1 - line.size()) + line + "\r\n" + after},
+      {"a CR alone on the last byte", LinesUpTo(edge - 1 - line.size()) + line + "\r" + after},
+      {"a line as long as lines go across",
+       LinesUpTo(edge - 900) + Request("10.4.0.3", 9, std::string(kMaxLineBytes - 120, 'L')) +
+           "\n" + after},
+      {"a line too long across", LinesUpTo(edge - 900) +
+                                     Request("10.4.0.4", 9, std::string(kMaxLineBytes, 'L')) +
+                                     "\n" + after},
+      {"a line over whole blocks",
+       LinesUpTo(edge - 900) + Request("10.4.0.5", 9, std::string(5 * edge, 'L')) + "\n" + after},
+      {"a zero byte on the edge", LinesUpTo(edge - zero.size() + 2) + zero + "\n" + after},
+      {"an unterminated last line", LinesUpTo(edge - 10) + after + line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded one = Load({c.text}, 1, c.text.size());
+    EXPECT_GT(one.stats.added, 300);
+    testing::TempLog file(c.text);
+    for (int threads : {1, 2, 5}) {
+      SCOPED_TRACE("threads: " + std::to_string(threads));
+      Project project;
+      Loaded many;
+      many.stats = ReadLogFile(file.path(), project.VisitTree, {}, threads);
+      many.saved = ProjectBytes(project);
+      ExpectSame(one, many);
+    }
+  }
+}
+
 // A host's shard is one of the shards, and the hosts of a log spread over all of them.
 TEST(ShardedLoad, ShardOfSpreadsHostsOverEveryShard) {
   for (int shards : {2, 3, 16}) {
