@@ -200,6 +200,8 @@ class RowCounter {
     tally_.Finish([&](int64_t place) { CountVisitorPlace(place); });
   }
   bool ByVisitor() const { return measure_.Counted() == Measure::Visitors; }
+  // Whether it reads the hits of the visits it counts.
+  bool ReadsHits() const { return ByHits(base_) || measure_.ByHit(); }
   const std::vector<int64_t>& VisitorTotals() const { return visitorTotals_; }
   int64_t Visitors() const { return visitors_; }
 
@@ -459,12 +461,25 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
 void CountRows(const std::vector<RowCounter*>& counters, const BucketLayout& layout,
                const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter) {
   if (layout.Count() <= 0 || counters.empty()) return;
+  auto count = [&](const AVisits& v) {
+    const int32_t bucket = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
+    for (RowCounter* counter : counters) counter->Count(v, bucket);
+  };
+  // Hit trees are seldom in the cache: when a counter reads hits, the roots of those to be read
+  // are asked for a few visits ahead (the visits are still counted in order).
+  HitsAhead ahead;
+  const bool readsHits = std::any_of(counters.begin(), counters.end(),
+                                     [](const RowCounter* c) { return c->ReadsHits(); });
   filter.ForEachCounted(
       tree, [&](const AVisits& v) { return measure.Wanted(v); },
       [&](const AVisits& v) {
-        const int32_t bucket = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
-        for (RowCounter* counter : counters) counter->Count(v, bucket);
+        if (!readsHits) {
+          count(v);
+        } else if (const AVisits* due = ahead.Push(v)) {
+          count(*due);
+        }
       });
+  while (const AVisits* due = ahead.Pop()) count(*due);
   for (RowCounter* counter : counters) counter->Finish();
 }
 

@@ -48,23 +48,29 @@ void CountTotals(SpanSummary& s, MissingCounts& missing, int64_t& missingTotal, 
     if (it == missing.end()) it = missing.emplace(std::string(path), 0).first;
     ++it->second;
   };
+  auto count = [&](const AVisits& v) {
+    const bool begins = layout.IndexOf(v.FirstTime.Seconds()).has_value();
+    if (exclusions.LeaveOutRobots && !robots.Counts(v)) {
+      s.robotsLeftOut += begins;
+      return;
+    }
+    if (begins) {
+      ++s.visits;
+      visitors.Mark(v, 0, visitor);
+    }
+    v.Hits.ForEach(countHit);
+  };
+  // The roots of the hit trees to be read are asked for a few visits ahead.
+  HitsAhead ahead;
   others.ForEachCounted(
       tree,
       [&](const AVisits& v) {
         return v.LastTime.Seconds() >= layout.Low() && v.FirstTime.Seconds() <= layout.High();
       },
       [&](const AVisits& v) {
-        const bool begins = layout.IndexOf(v.FirstTime.Seconds()).has_value();
-        if (exclusions.LeaveOutRobots && !robots.Counts(v)) {
-          s.robotsLeftOut += begins;
-          return;
-        }
-        if (begins) {
-          ++s.visits;
-          visitors.Mark(v, 0, visitor);
-        }
-        v.Hits.ForEach(countHit);
+        if (const AVisits* due = ahead.Push(v)) count(*due);
       });
+  while (const AVisits* due = ahead.Pop()) count(*due);
   visitors.Finish(visitor);
 }
 
