@@ -21,6 +21,7 @@
 #include "Project.h"
 #include "ProjectSettings.h"
 #include "RecordIO.h"
+#include "ReplacingFile.h"
 
 namespace vt {
 
@@ -47,7 +48,13 @@ struct ProjectFileContents {
 void ReadProject(ByteInput& in, const std::string& fileName, bool visitsOnly,
                  ProjectFileContents& contents);
 // ReadProject of the file at `path`; throws vt::Error also when it cannot be opened or read.
-void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents);
+// With `threads` above 1 a big file is read in ranges side by side, each range on a thread of
+// its own: the same contents as one thread reads. A file the ranges cannot read apart (damaged,
+// or with settings' records among its visits) is read on one thread, which says what is wrong.
+// Ranges are at least `leastRange` bytes: a smaller file is read on one thread.
+inline constexpr uint64_t kLeastRange = 32 << 20;
+void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileContents& contents,
+                     int threads = 1, uint64_t leastRange = kLeastRange);
 
 // Each reads and checks the whole file before it changes anything; throws vt::Error with the
 // message for the user ("\"x.vtq\" is damaged at byte 1234: ...", cannot open, not a regular
@@ -59,6 +66,8 @@ void ReadProjectFile(const std::string& path, bool visitsOnly, ProjectFileConten
 // has none, as its visits say nothing of what was read). ProjectFileName becomes the file's
 // absolute path.
 void OpenProject(Project& project, const std::string& path);
+// The same, the file read on up to `threads` threads (see ReadProjectFile).
+void OpenProject(Project& project, const std::string& path, int threads);
 struct AppendOutcome {
   // What the user is told of the file's time zone against the project's (see BringIntoZone in
   // ProjectZone.h); empty when both are on one clock.
@@ -69,7 +78,7 @@ struct AppendOutcome {
 // A file counted in another zone has its visits moved onto the project's zone's clock first;
 // one counted as written where the project has a zone, or the other way round, is added
 // unconverted (the outcome says so).
-AppendOutcome AppendProject(Project& project, const std::string& path);
+AppendOutcome AppendProject(Project& project, const std::string& path, int threads = 1);
 // Throws vt::Error naming the file and both handlings when the file's addresses (`its`) are kept
 // otherwise than the project's (`ours`): a visitor's visits read one way would not join those
 // read the other. `action` ends the message: "appended", "merged".
@@ -77,10 +86,16 @@ void RefuseOtherAddresses(const std::string& file, AddressMode its, AddressMode 
                           std::string_view action);
 // Does not touch ProjectFileName. A failure leaves an existing file at `path` as it was.
 void SaveProject(const Project& project, const std::string& path);
+// The same, the records packed on up to `threads` threads: the same bytes for any number.
+void SaveProject(const Project& project, const std::string& path, int threads);
+// The writing of a Save: the project's bytes into `file`, the records packed on up to `threads`
+// threads, without its Commit.
+void WriteProjectFile(const Project& project, ReplacingFile& file, int threads);
 // Save As: saves to `path`, which becomes ProjectFileName (absolute). Relative log-set entries are
 // rewritten first so that from the new file's folder they name the files they named before. A
 // failure changes nothing, neither the project nor an existing file at `path`.
 void SaveProjectAs(Project& project, const std::string& path);
+void SaveProjectAs(Project& project, const std::string& path, int threads);
 
 // The number of visits and of hits of a tree.
 struct VisitTally {

@@ -450,7 +450,7 @@ bool ReportTool::Holds(const std::string& file) const {
 void ReportTool::Open(const std::string& file) {
   lock_.reset();
   auto lock = std::make_unique<ProjectLock>(file, lockWait_);
-  OpenProject(project_, file);
+  OpenProject(project_, file, LoadThreads());
   lock_ = std::move(lock);
   VisitTally t = TallyVisits(project_.VisitTree);
   out_ << "opened " << TerminalText(file) << ": " << project_.ViewCount << " views, "
@@ -463,7 +463,7 @@ void ReportTool::Append(const std::string& file) {
   {
     std::unique_ptr<ProjectLock> reading;
     if (!Holds(file)) reading = std::make_unique<ProjectLock>(file, lockWait_);
-    appended = AppendProject(project_, file);
+    appended = AppendProject(project_, file, LoadThreads());
   }
   VisitTally t = TallyVisits(project_.VisitTree);
   out_ << "appended " << TerminalText(file) << ": " << t.visits << " visits, " << t.hits
@@ -476,11 +476,11 @@ void ReportTool::Append(const std::string& file) {
 // takes that file's lock while it writes.
 void ReportTool::Save(const std::string& file) {
   if (Holds(file)) {
-    SaveProjectAs(project_, file);
+    SaveProjectAs(project_, file, LoadThreads());
     lock_.reset();
   } else {
     ProjectLock saving(file, lockWait_);
-    SaveProjectAs(project_, file);
+    SaveProjectAs(project_, file, LoadThreads());
   }
   out_ << "saved " << TerminalText(file) << "\n";
 }

@@ -343,7 +343,7 @@ void TfrmVTMain::OpenProjectFile(const QString& path) {
   const std::string file = QFile::encodeName(path).toStdString();
   {
     ProjectLock reading(file, kWindowLockWait);
-    OpenProject(project_, file);
+    OpenProject(project_, file, RefreshThreads());
     diskStamp_ = StampOf(file);
   }
   setWindowModified(false);

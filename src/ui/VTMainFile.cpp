@@ -63,7 +63,7 @@ void TfrmVTMain::AppendClick() {
   AppendOutcome appended;
   {
     ProjectLock reading(LocalPath(*chosen), kWindowLockWait);
-    appended = AppendProject(project_, LocalPath(*chosen));
+    appended = AppendProject(project_, LocalPath(*chosen), RefreshThreads());
   }
   RememberProjectFolder(*chosen);
   MarkModified();
@@ -105,11 +105,11 @@ bool TfrmVTMain::SaveForClose() {
       case DiskChoice::Reload:
         break;
       case DiskChoice::Append:
-        AppendProject(project_, path);
+        AppendProject(project_, path, RefreshThreads());
         ShowVisits(CountProjectVisits(project_, Now()));
         [[fallthrough]];
       case DiskChoice::Overwrite:
-        SaveProject(project_, path);
+        SaveProject(project_, path, RefreshThreads());
         diskStamp_ = StampOf(path);
         setWindowModified(false);
         Say(tr("Saved %1").arg(DisplayPath(path)), Topic::Project);
@@ -129,7 +129,7 @@ bool TfrmVTMain::SaveAsForClose() {
   // keeps the old one.
   {
     ProjectLock lock(path, kWindowLockWait);
-    SaveProjectAs(project_, path);
+    SaveProjectAs(project_, path, RefreshThreads());
     diskStamp_ = StampOf(path);
   }
   setWindowModified(false);
