@@ -144,13 +144,30 @@ class ValueIndex {
   std::vector<int32_t> slots_;
 };
 
+// The place of the walk's current host, looked up once for all the counters of one walk.
+class HostPlaces {
+ public:
+  PlaceKey Of(const Text& host, const AddressBook& book) {
+    if (host.c_str() != host_) {
+      host_ = host.c_str();
+      place_ = book.Locate(host.view());
+    }
+    return place_;
+  }
+
+ private:
+  const char* host_ = nullptr;
+  PlaceKey place_;
+};
+
 // Rows are numbered while counting: the elements first, then the others in the order met.
 class RowCounter {
  public:
   RowCounter(const ACats& cat, const std::vector<std::string>& ownDomains, MeasureCounter& measure,
-             int32_t buckets)
+             int32_t buckets, HostPlaces& places)
       : base_(cat.Base),
         others_(cat.Others),
+        places_(places),
         ownDomains_(ownDomains),
         measure_(measure),
         buckets_(buckets) {
@@ -181,7 +198,8 @@ class RowCounter {
       // host's row is all there is to remember.
       if (v.Host.c_str() != lastHost_) {
         lastHost_ = v.Host.c_str();
-        lastHostRow_ = Classify(v.Host.view());
+        lastHostRow_ = addressBook_ ? ClassifyPlace(places_.Of(v.Host, *addressBook_))
+                                    : Classify(v.Host.view());
       }
       row = lastHostRow_;
     } else {
@@ -221,7 +239,6 @@ class RowCounter {
   // The first element whose pattern matches, else the others row of the value.
   int32_t Classify(std::string_view value) {
     if (agentRules_) return ClassifyFact(AgentFact(base_, agentRules_->Facts(value, AgentPart())));
-    if (addressBook_) return ClassifyPlace(addressBook_->Locate(value));
     std::string site;
     if (base_ == RefererBase && FromOwnDomain(value, ownDomains_)) value = "-";
     for (int32_t i = 0; i < Elements(); ++i) {
@@ -382,6 +399,7 @@ class RowCounter {
   }
 
   int32_t base_, others_;
+  HostPlaces& places_;
   const AgentRules* agentRules_ = nullptr;
   const AddressBook* addressBook_ = nullptr;
   static constexpr int32_t kStatusTable = 1000, kUnknownRow = -2;
@@ -542,13 +560,14 @@ std::vector<Breakdown> BreakDownAll(const AViews& view, const std::vector<ACats>
   }
   if (layout.Count() <= 0) return all;
   MeasureCounter measure(view.Count, layout, pages);
+  HostPlaces places;
   std::vector<std::unique_ptr<RowCounter>> counters(cats.size());
   std::vector<RowCounter*> counting;
   for (size_t i = 0; i < cats.size(); ++i) {
     if (!CanBreakDown(cats[i])) continue;
     try {
-      counters[i] =
-          std::make_unique<RowCounter>(cats[i], exclusions.OwnDomains, measure, layout.Count());
+      counters[i] = std::make_unique<RowCounter>(cats[i], exclusions.OwnDomains, measure,
+                                                 layout.Count(), places);
       counting.push_back(counters[i].get());
     } catch (const Error& e) {
       all[i].error = e.what();
