@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressBook.h"
 #include "AgentRules.h"
 #include "Breakdown.h"
 #include "Error.h"
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
       hosts.insert(v.Host.str());
     });
     const vt::AgentRules& rules = vt::AgentRules::Installed();
+    const vt::AddressBook& book = vt::AddressBook::Installed();
     vt::LogTime at = vt::Compose(now);
-    std::vector<double> first, unfiltered, cached, country, status, summary;
+    std::vector<double> first, unfiltered, cached, country, unremembered, status, summary;
     for (int round = 0; round < kRounds; ++round) {
       rules.Forget();
       rules.SetFiltering(false);
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
       first.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
       cached.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
       country.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
+      book.SetRemembering(false);
+      unremembered.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
+      book.SetRemembering(true);
       status.push_back(Time([&] { vt::ViewSeries(p, TopView(2), at); }));
       summary.push_back(
           Time([&] { vt::SummarizeSpan(TopView(0), p.VisitTree, at, p.Exclude, p.Pages); }));
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
                 "  the same, every rule tried (no literal filter)", "", Median(unfiltered));
     Row("Browser Top 10, 30 days, agents remembered", "< 30 ms", Median(cached), 30);
     Row("Country Top 10, 30 days", "< 100 ms", Median(country), 100);
+    std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
+                "  the same, every host looked up (none remembered)", "", Median(unremembered));
     Row("Status Top 10, 30 days", "< 100 ms", Median(status), 100);
     Row("Summary of 30 days (totals and nine tables)", "< 300 ms", Median(summary), 300);
   } catch (const std::exception& e) {
