@@ -93,8 +93,9 @@ class Bzip2Decoder : public Decoder {
 };
 
 // What an xz decoder on several threads may hold of the text of the blocks it decodes at once:
-// past it, it decodes on fewer threads.
-constexpr uint64_t kXzThreadingMemory = uint64_t(256) << 20;
+// past it, it decodes on fewer threads. On a 1M-line log in ten blocks, 128 MiB takes as long as
+// twice that, with half the peak memory.
+constexpr uint64_t kXzThreadingMemory = uint64_t(128) << 20;
 
 class XzDecoder : public Decoder {
  public:
