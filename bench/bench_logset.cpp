@@ -1,5 +1,6 @@
-// The log-set figures: compressed logs against the plain one, Refresh of an unchanged log after
-// Open, Refresh after 1% new lines, and a rotated set of 8 files against one file of their lines.
+// The log-set figures: compressed logs against the plain one, a gzip file of many members against
+// one of one member, Refresh of an unchanged log after Open, Refresh after 1% new lines, and a
+// rotated set of 8 files against one file of their lines.
 //
 //   bench_logset LOG WORKDIR     (LOG: a log of about a million lines; bench/run makes one)
 //
@@ -113,6 +114,19 @@ int main(int argc, char** argv) {
         plainS / gzS >= 0.75);
     Row(".zst load rate, % of the plain file's", 100 * plainS2 / zstS, "%", ">= 85%",
         plainS2 / zstS >= 0.85);
+
+    // A gzip file of many small members (a server that compresses as it writes, a member a
+    // buffer) against one member of the same text: each member's lines are held apart until its
+    // check has passed, and then join the file's visits.
+    std::string members;
+    for (size_t at = 0; at < text.size(); at += 64 << 10)
+      members += Gzip(text.substr(at, 64 << 10));
+    WriteAll((work / "members.gz").string(), members);
+    auto [oneMemberS, membersS] = Alternate([&] { return Load({(work / "log.gz").string()}); },
+                                            [&] { return Load({(work / "members.gz").string()}); });
+    std::printf("%-48s %8.1f %-4s (%.2f s against %.2f s)\n",
+                "64 KiB gzip members, time % of one member's", 100 * membersS / oneMemberS, "%",
+                membersS, oneMemberS);
 
     // A set of 8 rotated files, 7 of them gzip, against one plain file of the same lines.
     std::vector<size_t> cuts{0};
