@@ -97,6 +97,11 @@ void TSummaryView::SetSummary(const SpanSummary& summary, Measure measure) {
   }
 }
 
+void TSummaryView::Clear(const QString& note) {
+  SetSummary(SpanSummary(), Measure::Visits);
+  totals_->setText(note);
+}
+
 void TSummaryView::FillTable(int index, const SummaryTable& table, Measure measure) {
   headings_[index]->setText(QString::fromStdString(table.name));
   QTableWidget* widget = tables_[index];

@@ -24,6 +24,8 @@ class TSummaryView : public QScrollArea {
 
   // Shows the summary, its counts as the measure reads (bytes as kB, MB...).
   void SetSummary(const SpanSummary& summary, Measure measure);
+  // Shows no summary, the note in its place.
+  void Clear(const QString& note);
   const SpanSummary& Summary() const { return summary_; }
 
   QLabel* totals() const { return totals_; }

@@ -439,7 +439,7 @@ bool TfrmVTMain::SummaryShown() const {
 void TfrmVTMain::ShowSummary(int index, LogTime now) {
   if (!SummaryShown()) return;
   if (index < 0) {
-    summary_->SetSummary(SpanSummary(), Measure::Visits);
+    summary_->Clear(tr("Select a view to see the summary of its span"));
     return;
   }
   const AViews& view = project_.Views[index];

@@ -80,6 +80,7 @@ TEST_F(SummaryModeTest, ModeKeyGoesThroughChartListAndSummary) {
   window_.summaryAction()->trigger();
   EXPECT_EQ(window_.graphText()->CurrentGlyph(), 3);
   EXPECT_TRUE(window_.summaryView()->isVisible());
+  EXPECT_EQ(Summary()->totals()->text(), "Select a view to see the summary of its span");
   window_.summaryAction()->trigger();  // already there: stays
   EXPECT_EQ(window_.graphText()->CurrentGlyph(), 3);
 }
