@@ -414,6 +414,15 @@ bool LoadsApart(const B23Tree<AVisits>& tree, const LogReadState& before, uint64
   return bytes < read / kApartShare;
 }
 
+// Lines loaded apart join a big tree, against which the room each thread keeps is small: they
+// take a thread for every kBytesPerApartThread to read.
+constexpr uint64_t kBytesPerApartThread = 2 << 20;
+
+int ApartThreads(uint64_t bytes, int shared, int most) {
+  const auto wanted = static_cast<int>(std::min<uint64_t>(bytes / kBytesPerApartThread, most));
+  return std::max(shared, wanted);
+}
+
 // Joins the visits loaded apart into the tree, a descent apiece, as Append does. False when
 // memory ran out: the visits not joined by then are freed, so the files' read states must not
 // advance (the next Refresh reads the lines again, and the hits joined already are not added
@@ -594,9 +603,10 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   uint64_t total = 0;
   for (const SetFile& f : files) total += f.BytesToRead();
   stats.filesMatched = static_cast<int>(files.size());
-  const int threads = RefreshThreads(files, total, options);
+  const int shared = RefreshThreads(files, total, options);
   B23Tree<AVisits> apart;
-  const bool loadApart = LoadsApart(tree, state, total, threads);
+  const bool loadApart = LoadsApart(tree, state, total, shared);
+  const int threads = loadApart ? ApartThreads(total, shared, options.threads) : shared;
   std::optional<ZoneClock> zone;
   if (!options.timeZone.empty()) zone.emplace(options.timeZone);
   Staged staged;  // the members kept of compressed files
