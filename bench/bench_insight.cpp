@@ -82,8 +82,11 @@ int main(int argc, char** argv) {
     const vt::AgentRules& rules = vt::AgentRules::Installed();
     const vt::AddressBook& book = vt::AddressBook::Installed();
     vt::LogTime at = vt::Compose(now);
-    std::vector<double> first, unfiltered, cached, country, unremembered, status, summary;
+    std::vector<double> plain, first, unfiltered, cached, country, unremembered, status, summary;
+    vt::AViews visits = TopView(0);
+    visits.UseCat = false;
     for (int round = 0; round < kRounds; ++round) {
+      plain.push_back(Time([&] { vt::ViewSeries(p, visits, at); }));
       rules.Forget();
       rules.SetFiltering(false);
       unfiltered.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
                 hosts.size(), refresh);
     std::printf("| %-52s | %-10s | %12s | %-4s |\n", "figure (median of 5 rounds)", "target",
                 "measured", "");
+    std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
+                "Visits, 30 days, no category (the walk alone)", "", Median(plain));
     Row("Browser Top 10, 30 days, first (nothing remembered)", "< 100 ms", Median(first), 100);
     std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
                 "  the same, every rule tried (no literal filter)", "", Median(unfiltered));
