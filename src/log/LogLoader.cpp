@@ -1,19 +1,36 @@
 #include "LogLoader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Error.h"
+#include "Prefetch.h"
 #include "ShardedLoad.h"
+#include "Text.h"
 #include "VisitIndex.h"
 
 namespace vt {
+namespace {
+
+// The first bytes of a host, in their order, above the low bits of its hash: a host's lines
+// share a group, and the groups go about in the order of the hosts.
+uint64_t GroupOf(std::string_view host) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 5; ++i)
+    prefix = prefix << 8 | (i < host.size() ? static_cast<unsigned char>(host[i]) : 0);
+  return prefix << 24 | (HashBytes(host) & 0xFFFFFF);
+}
+
+}  // namespace
 
 struct LogLoader::Impl {
   Impl(B23Tree<AVisits>& t, int n, const LineFormat& f)
@@ -44,9 +61,10 @@ struct LogLoader::Impl {
   }
 
   // On one thread, a text whose lines jump back in time again and again (a shuffled or merged
-  // log) is loaded a block at a time in the visit order: each line then lands near the one
-  // before it in the tree, where in the order of the text it lands anywhere. The result is the
-  // same in any order. Whether the next block is gathered follows from the block before.
+  // log) is loaded several blocks at a time, gathered, in about the visit order: the lines of a
+  // host then come one after the other and land near each other in the tree, where in the order
+  // of the text each lands anywhere. The result is the same in any order. Whether the next block
+  // is gathered follows from the block before.
   struct Disorder {
     int64_t lines = 0, backward = 0;
     LogTime last;
@@ -59,9 +77,40 @@ struct LogLoader::Impl {
   };
   Disorder disorder;
   bool gather = false;
-  std::vector<LineFields> gathered;  // a block's lines, in the order of the text
-  std::vector<uint32_t> order;       // their places in the visit order
+  // The gathered blocks' text, copied (the caller's blocks last only their Feed), their lines in
+  // the order of the text, pointing into it or into gatheredScratch, and the order to load them.
+  std::unique_ptr<char[]> gatheredText;
+  size_t gatheredBytes = 0;
+  std::vector<LineFields> gathered;
+  struct Place {
+    uint64_t group;      // the host's first bytes and a hash of it: one host's lines together
+    uint64_t timeIndex;  // then by time, and by place in the text
+    bool operator<(const Place& o) const {
+      return group != o.group ? group < o.group : timeIndex < o.timeIndex;
+    }
+  };
+  std::vector<Place> order;  // of the gathered lines, as they are kept
+  // The time of the first request gathered: the times kept go from 2^31 seconds before it.
+  int64_t firstSecond = 0;
+  bool timed = false;
+  Place PlaceOf(const LineFields& line, uint32_t index) {
+    if (line.IsRequest() && !timed) {
+      firstSecond = line.time.clock.Seconds();
+      timed = true;
+    }
+    const int64_t seconds = line.IsRequest() ? line.time.clock.Seconds() - firstSecond : 0;
+    const uint64_t time = static_cast<uint64_t>(
+        std::clamp<int64_t>(seconds + (int64_t(1) << 31), 0, int64_t(UINT32_MAX)));
+    return {GroupOf(line.host), time << 32 | index};
+  }
   LineScratch gatheredScratch;
+  uint64_t lineEnd = 0;  // the text bytes up to the last line end fed
+  // The text bytes up to the line end before the gathered lines: every line before is loaded.
+  uint64_t soundBefore = 0;
+  // Loading the gathered lines failed (running out of memory): Counts or Stats throws it once,
+  // and SoundTextBytes ends before them.
+  std::exception_ptr gatherFailure;
+  bool gatherFailed = false;
 };
 
 LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads, const LineFormat& format)
@@ -70,15 +119,22 @@ LogLoader::LogLoader(B23Tree<AVisits>& tree, int threads, const LineFormat& form
 LogLoader::~LogLoader() {
   // The shards hand their visits back as they go; a failure would have been told by Stats().
   impl_->sharded.reset();
+  LoadGathered();
 }
 
 const LoadStats& LogLoader::Stats() {
+  LoadGathered();
+  TellGatherFailure();
   if (auto sharded = std::move(impl_->sharded)) sharded->Finish(stats_);
   return stats_;
 }
 
 LoadStats LogLoader::Counts() {
-  if (!impl_->sharded) return stats_;
+  if (!impl_->sharded) {
+    LoadGathered();
+    TellGatherFailure();
+    return stats_;
+  }
   LoadStats shards;
   impl_->sharded->Settle(shards);
   return {stats_.read + shards.read, stats_.added + shards.added, stats_.skipped + shards.skipped,
@@ -86,8 +142,10 @@ LoadStats LogLoader::Counts() {
 }
 
 void LogLoader::EndText() {
+  LoadGathered();  // the gathered lines are of this text: its end is where they are sound
   impl_->cutter.Reset();
   impl_->textFed = 0;
+  impl_->lineEnd = 0;
   impl_->runs.clear();
 }
 
@@ -107,7 +165,7 @@ void LogLoader::LoadInto(B23Tree<AVisits>& tree, int threads) {
 
 uint64_t LogLoader::SoundTextBytes() {
   Impl& s = *impl_;
-  if (!s.sharded) return s.textFed;
+  if (!s.sharded) return s.gatherFailed ? std::min(s.textFed, s.soundBefore) : s.textFed;
   const uint64_t sound = s.sharded->SoundBlocks();
   if (sound == s.sharded->Handed()) return s.textFed;
   uint64_t bytes = 0;
@@ -123,6 +181,7 @@ void LogLoader::BeginText(LineFormatPtr format, const std::string& directive) {
   if (!directive.empty()) impl_->reading.Directive(directive);
   impl_->format = impl_->reading.Format();
   impl_->tally = SkipTally();
+  impl_->gatherFailed = false;
 }
 
 void LogLoader::UseZone(const ZoneClock& zone) {
@@ -170,8 +229,13 @@ void LogLoader::FeedPiece(std::string_view piece) {
 void LogLoader::Feed(std::string_view block) {
   Impl& s = *impl_;
   if (s.threads > 1) return FeedShards(block);
+  const uint64_t soundBefore = s.lineEnd;
   s.textFed += block.size();
-  if (b23switch::kGather && s.gather) return FeedGathered(block);
+  if (const size_t after = BytesAfterLastLineEnd(block); after != std::string_view::npos)
+    s.lineEnd = s.textFed - after;
+  if (b23switch::kGather && s.gather) return FeedGathered(block, soundBefore);
+  if (!s.gathered.empty()) LoadGathered();
+  if (s.gatherFailure) std::rethrow_exception(s.gatherFailure);
   s.cutter.Cut(block, [&](std::string_view line) {
     if (line.empty()) return;
     s.scratch.Clear();
@@ -186,20 +250,28 @@ void LogLoader::Feed(std::string_view block) {
 
 namespace {
 
-bool InVisitOrder(const LineFields& a, const LineFields& b) {
-  if (int c = a.host.compare(b.host)) return c < 0;
-  if (int c = a.agent.compare(b.agent)) return c < 0;
-  return a.time.clock < b.time.clock;
-}
+// The text of this many blocks is gathered before its lines are loaded: enough that a host has
+// several lines among them, little beside the tree of a text that large.
+constexpr size_t kGatheredBytes = (b23switch::kGatherBlocks ? 8 : 0) * kLogReadBlock;
 
 }  // namespace
 
-// The block's lines read in the order of the text (the tally counts them so), then loaded in the
-// visit order; lines of one host and agent keep the order of the text among them.
-void LogLoader::FeedGathered(std::string_view block) {
+// The block's lines are read in the order of the text (the tally counts them so) and kept,
+// with a copy of the block when it fits beside the blocks gathered before; they are loaded once
+// the gathered text is large, or before lines that are not gathered, or by Counts and Stats.
+void LogLoader::FeedGathered(std::string_view block, uint64_t soundBefore) {
   Impl& s = *impl_;
-  s.gathered.clear();
-  s.gatheredScratch.Clear();
+  if (s.gatheredBytes + block.size() > kGatheredBytes) LoadGathered();
+  if (s.gatherFailure) std::rethrow_exception(s.gatherFailure);
+  if (s.gathered.empty()) s.soundBefore = soundBefore;
+  const bool kept = block.size() <= kGatheredBytes;
+  if (kept) {
+    if (!s.gatheredText) s.gatheredText = std::make_unique_for_overwrite<char[]>(kGatheredBytes);
+    char* copy = s.gatheredText.get() + s.gatheredBytes;
+    std::copy(block.begin(), block.end(), copy);
+    s.gatheredBytes += block.size();
+    block = std::string_view(copy, block.size());
+  }
   s.cutter.Cut(block, [&](std::string_view line) {
     if (line.empty()) return;
     // A line begun in an earlier block is the cutter's copy, which lasts only this call.
@@ -209,19 +281,58 @@ void LogLoader::FeedGathered(std::string_view block) {
     const LineFields fields = ReadCutLine(s.reading, line, s.gatheredScratch);
     s.tally.Note(fields.fault);
     s.disorder.See(fields);
+    s.order.push_back(s.PlaceOf(fields, static_cast<uint32_t>(s.gathered.size())));
     s.gathered.push_back(fields);
   });
-  s.order.resize(s.gathered.size());
-  for (uint32_t i = 0; i < s.order.size(); ++i) s.order[i] = i;
-  std::stable_sort(s.order.begin(), s.order.end(), [&](uint32_t a, uint32_t b) {
-    return InVisitOrder(s.gathered[a], s.gathered[b]);
-  });
-  for (uint32_t i : s.order) s.index->Load(s.gathered[i], stats_);
   s.gather = s.disorder.Much();
   s.disorder = {};
+  if (!kept) LoadGathered();
+  if (s.gatherFailure) std::rethrow_exception(s.gatherFailure);
+}
+
+// Loads the gathered lines grouped by host, each host's in time order. A failure is kept, for
+// the caller, Counts and Stats to tell; the lines gathered go either way.
+void LogLoader::LoadGathered() {
+  Impl& s = *impl_;
+  if (s.gathered.empty()) return;
+  try {
+    std::sort(s.order.begin(), s.order.end());
+    // The lines are read out of the order they were kept in: the fields of each are asked for
+    // a few lines ahead, and their texts once the fields are there.
+    constexpr size_t kFieldsAhead = 8, kTextsAhead = 4;
+    auto fieldsAt = [&](size_t i) -> const LineFields& {
+      return s.gathered[s.order[i].timeIndex & UINT32_MAX];
+    };
+    for (size_t i = 0; i < s.order.size(); ++i) {
+      if (i + kFieldsAhead < s.order.size()) Prefetch(&fieldsAt(i + kFieldsAhead));
+      if (i + kTextsAhead < s.order.size()) {
+        const LineFields& next = fieldsAt(i + kTextsAhead);
+        Prefetch(next.host.data());
+        Prefetch(next.request.data());
+        Prefetch(next.agent.data());
+      }
+      s.index->Load(fieldsAt(i), stats_);
+    }
+  } catch (...) {
+    s.gatherFailure = std::current_exception();
+    s.gatherFailed = true;
+  }
+  s.gathered.clear();
+  s.order.clear();
+  s.timed = false;
+  s.gatheredScratch.Clear();
+  s.gatheredBytes = 0;
+}
+
+// The failure of loading gathered lines, thrown once.
+void LogLoader::TellGatherFailure() {
+  if (std::exception_ptr failure = std::exchange(impl_->gatherFailure, nullptr))
+    std::rethrow_exception(failure);
 }
 
 void LogLoader::Feed(const std::vector<LineFields>& lines) {
+  LoadGathered();
+  if (impl_->gatherFailure) std::rethrow_exception(impl_->gatherFailure);
   VisitIndex& index = *impl_->index;
   for (const LineFields& line : lines) index.Load(line, stats_);
 }

@@ -62,7 +62,9 @@ class LogLoader {
   // The same from blocks already made, which may have been reading ahead for a while.
   TextRead Read(TextBlocks& blocks, const TextReadOptions& options = {});
 
-  // Feeds the next bytes of the log; lines may straddle calls.
+  // Feeds the next bytes of the log; lines may straddle calls. On one thread the lines of a
+  // shuffled text are gathered over several calls first (see FeedGathered): they are in the tree
+  // once Counts, Stats or EndText has loaded them.
   void Feed(std::string_view bytes);
   // Feeds the next lines of the log, cut and read already: as Feed of the text they were cut
   // from would. Only on one thread, and not in a text that Feed has been given part of.
@@ -90,7 +92,7 @@ class LogLoader {
   void EndText();
   // The counts so far; an unterminated last line is not counted. Waits for the loader's threads
   // to put every line fed so far in the tree. Throws what a thread threw (running out of memory)
-  // once every visit is back in the tree.
+  // once every visit is back in the tree; on one thread, what loading gathered lines threw.
   const LoadStats& Stats();
   // The same counts without ending a load on several threads: the lines fed so far are in the
   // shards, which go on taking lines. Throws what a thread threw once, as Stats does.
@@ -107,7 +109,9 @@ class LogLoader {
 
  private:
   TextRead ReadIntoShards(LogText& text, const TextReadOptions& options);
-  void FeedGathered(std::string_view block);
+  void FeedGathered(std::string_view block, uint64_t soundBefore);
+  void LoadGathered();
+  void TellGatherFailure();
   void FeedShards(std::string_view bytes);
   void FeedPiece(std::string_view piece);
   struct Impl;

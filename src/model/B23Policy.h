@@ -97,6 +97,11 @@ inline constexpr bool kGather = false;  // one thread loads a shuffled text's bl
 #else
 inline constexpr bool kGather = true;
 #endif
+#ifdef VT_TREE_OFF_GATHER_BLOCKS
+inline constexpr bool kGatherBlocks = false;  // gathering takes several blocks at a time
+#else
+inline constexpr bool kGatherBlocks = true;
+#endif
 #ifdef VT_TREE_OFF_DEAL_BY_HOST
 inline constexpr bool kDealByHost = false;  // the sharded load deals lines out unread by host
 #else

@@ -204,6 +204,45 @@ TEST_F(ShardedGenlog, AShuffledTextGatheredOnOneThreadLoadsAsOnThreads) {
   }
 }
 
+// On one thread a shuffled text is gathered over several blocks before its lines are loaded: fed
+// in pieces that fill the gathered room and go past it, in a piece larger than that room, and
+// counted midway (which loads what was gathered), it gives what a load on threads gives.
+TEST_F(ShardedGenlog, AShuffledTextGatheredOverSeveralBlocksLoadsAsOnThreads) {
+  std::vector<std::string> lines = Lines(Genlog(70000, 13));
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(7));
+  const std::string text = Joined(lines);
+  ASSERT_GT(text.size(), size_t(16) << 20);  // more than the room for gathered text
+  const Loaded threaded = Load({text}, 3, 1 << 20);
+  // Feeds the text cut at `cuts`; after the text up to `countAt`, the counts must be those of
+  // loading just that much.
+  auto load = [&](const std::vector<size_t>& cuts, size_t countAt) {
+    Project project;
+    Loaded out;
+    LogLoader loader(project.VisitTree, 1);
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      loader.Feed(std::string_view(text).substr(from, cut - from));
+      if (cut == countAt) {
+        const size_t end = text.rfind('\n', countAt - 1) + 1;
+        Loaded part = Load({text.substr(0, end)}, 1, end);
+        EXPECT_EQ(loader.Counts().read, part.stats.read);
+        EXPECT_TRUE(ProjectBytes(project) == part.saved) << "midway";
+      }
+      from = cut;
+    }
+    out.stats = loader.Stats();
+    out.saved = ProjectBytes(project);
+    return out;
+  };
+  std::vector<size_t> pieces;
+  for (size_t at = 1 << 20; at < text.size(); at += (1 << 20) + 333) pieces.push_back(at);
+  pieces.push_back(text.size());
+  SCOPED_TRACE("pieces, counted midway");
+  ExpectSame(threaded, load(pieces, pieces[7]));
+  SCOPED_TRACE("a piece larger than the room");
+  ExpectSame(threaded, load({size_t(1) << 20, (size_t(2) << 20) + 5, text.size()}, 0));
+}
+
 // A second file loaded onto the visits of the first: those are dealt out to the shards and come
 // back with the new lines merged into them.
 TEST_F(ShardedGenlog, LinesLoadedOntoVisitsAlreadyThere) {

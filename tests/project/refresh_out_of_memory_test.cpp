@@ -7,9 +7,11 @@
 // runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,55 @@ TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
     }
     EXPECT_GT(failures, 3);
   }
+}
+
+// On one thread a shuffled log is loaded several blocks at a time, gathered: whichever allocation
+// fails, in the load of gathered lines too, the Refresh ends with the tree sound and a read state
+// that says no more than the tree holds.
+TEST(OutOfMemory, AShuffledLogOnOneThreadLosesNoLineForGood) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  std::vector<std::string> lines;
+  for (int copy = 0; copy < 20; ++copy) {
+    for (std::string line : Lines()) {
+      // A host of its own in each copy, and long referrers: a log of several blocks.
+      line.replace(line.find(" \"-\" "), 5, " \"http://r.example/" + std::string(500, 'r') + "\" ");
+      lines.push_back("c" + std::to_string(copy) + "-" + line);
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(4));
+  std::string log;
+  for (const std::string& line : lines) log += line;
+  ASSERT_GT(log.size(), 2 * kLogReadBlock);
+  testing::TempDir dir;
+  const std::string path = dir.Write("access.log", log);
+  B23Tree<AVisits> expected;
+  LoadInto(expected, lines, 0, lines.size());
+  const std::string all = testing::TreeText(expected);
+  int failures = 0;
+  for (long k = 1;; k += 1 + k / 16) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " failed");
+    Project project;
+    RefreshOptions options;
+    options.threads = 1;
+    failIn = k;
+    try {
+      RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(project.ReadState.empty());
+    }
+    const bool failed = failIn == 0;
+    failIn = 0;
+    if (!failed) break;
+    ++failures;
+    B23Check check = verifyVisits(project.VisitTree, true);
+    ASSERT_TRUE(check.ok()) << check.fault;
+    RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
+    EXPECT_TRUE(second.problems.empty());
+    ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+  }
+  EXPECT_GT(failures, 3);
 }
 
 // A Refresh of few lines against a big tree loads them apart on its threads and joins their
