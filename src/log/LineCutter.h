@@ -33,6 +33,15 @@ inline LineFields ReadCutLine(LineReading& reading, std::string_view line, LineS
   return fields;
 }
 
+// The same for a format that takes no directives, read without a reading of its own.
+inline LineFields ReadCutLine(const LineFormat& format, std::string_view line,
+                              LineScratch& scratch) {
+  if (!IsTooLong(line)) return format.Read(line, scratch);
+  LineFields fields;
+  fields.fault = LineFault::TooLong;
+  return fields;
+}
+
 // The bytes of `bytes` after its last line end, or npos when it holds none.
 inline size_t BytesAfterLastLineEnd(std::string_view bytes) {
   const size_t last = bytes.find_last_of("\r\n");

@@ -101,18 +101,26 @@ struct ShardedLoad::Shard {
   }
 
   // The lines dealt to the shard unread: read here, on the thread that adds them, so that
-  // their text is read from memory once; their faults are noted by their numbers.
+  // their text is read from memory once; their faults are noted by their numbers. A format that
+  // finds hosts alone takes no directives: it reads each line as a reading of it would.
   void ReadDealt(Block& block, size_t segment) {
     const std::vector<DealtLine>& lines = block.dealt[segment * size_t(shards) + size_t(number)];
     SkipTally& notes = block.notes[segment * size_t(shards) + size_t(number)];
     notes = SkipTally();
-    LineReading reading(block.starts[segment]);
+    const LineFormat& format = *block.starts[segment];
     const char* text = block.room.get();
+    // Another thread cut the lines: each is asked for whole a couple of lines ahead, since the
+    // shard's lines lie apart in the text and the processor's own prefetching starts late.
+    constexpr size_t kAhead = 2, kCacheLine = 64, kAskedLineBytes = 1024;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (b23switch::kAskLines && i + 1 < lines.size()) Prefetch(text + lines[i + 1].at);
+      if (b23switch::kAskLines && i + kAhead < lines.size()) {
+        const DealtLine& next = lines[i + kAhead];
+        const size_t size = std::min<size_t>(next.size, kAskedLineBytes);
+        for (size_t at = 0; at < size; at += kCacheLine) Prefetch(text + next.at + at);
+      }
       const DealtLine& dealt = lines[i];
       scratch.Clear();
-      const LineFields fields = ReadCutLine(reading, {text + dealt.at, dealt.size}, scratch);
+      const LineFields fields = ReadCutLine(format, {text + dealt.at, dealt.size}, scratch);
       notes.NoteAt(dealt.number, fields.fault);
       Line(fields);
     }
