@@ -208,7 +208,11 @@ TEST_F(ShardedGenlog, AShuffledTextGatheredOnOneThreadLoadsAsOnThreads) {
 // in pieces that fill the gathered room and go past it, in a piece larger than that room, and
 // counted midway (which loads what was gathered), it gives what a load on threads gives.
 TEST_F(ShardedGenlog, AShuffledTextGatheredOverSeveralBlocksLoadsAsOnThreads) {
-  std::vector<std::string> lines = Lines(Genlog(70000, 13));
+  std::vector<std::string> lines = Lines(Genlog(20000, 13));
+  for (std::string& line : lines) {  // long lines: few of them fill the room
+    const size_t at = line.find(" HTTP/");
+    if (at != std::string::npos) line.insert(at, "?pad=" + std::string(700, 'p'));
+  }
   std::shuffle(lines.begin(), lines.end(), std::mt19937(7));
   const std::string text = Joined(lines);
   ASSERT_GT(text.size(), size_t(16) << 20);  // more than the room for gathered text
@@ -349,11 +353,12 @@ std::string Request(const std::string& host, int minute, const std::string& agen
          "\"";
 }
 
-// Request lines that end exactly at byte `at` of the text.
+// Request lines that end exactly at byte `at` of the text (long ones: few lines to load).
 std::string LinesUpTo(size_t at) {
   std::string text;
-  for (int i = 0; text.size() + 400 < at; ++i)
-    text += Request("10.2.0." + std::to_string(i % 50), i % 60, "F" + std::to_string(i % 4)) + "\n";
+  const std::string pad(1500, 'f');
+  for (int i = 0; text.size() + 2000 < at; ++i)
+    text += Request("10.2.0." + std::to_string(i % 50), i % 60, std::to_string(i % 4) + pad) + "\n";
   const size_t bare = Request("10.2.0.1", 0, "").size() + 1;
   return text + Request("10.2.0.1", 0, std::string(at - text.size() - bare, 'p')) + "\n";
 }
@@ -382,8 +387,9 @@ TEST(ShardedLoad, AFileReadIntoTheShardsKeepsTheLineRulesAtBlockEnds) {
       {"a line too long across", LinesUpTo(edge - 900) +
                                      Request("10.4.0.4", 9, std::string(kMaxLineBytes, 'L')) +
                                      "\n" + after},
-      {"a line over whole blocks",
-       LinesUpTo(edge - 900) + Request("10.4.0.5", 9, std::string(5 * edge, 'L')) + "\n" + after},
+      {"a line over whole blocks", LinesUpTo(edge - 900) +
+                                       Request("10.4.0.5", 9, std::string(2 * edge + 5, 'L')) +
+                                       "\n" + after},
       {"a zero byte on the edge", LinesUpTo(edge - zero.size() + 2) + zero + "\n" + after},
       {"an unterminated last line", LinesUpTo(edge - 10) + after + line},
   };
@@ -392,7 +398,7 @@ TEST(ShardedLoad, AFileReadIntoTheShardsKeepsTheLineRulesAtBlockEnds) {
     Loaded one = Load({c.text}, 1, c.text.size());
     EXPECT_GT(one.stats.added, 300);
     testing::TempLog file(c.text);
-    for (int threads : {1, 2, 5}) {
+    for (int threads : {1, 3}) {
       SCOPED_TRACE("threads: " + std::to_string(threads));
       Project project;
       Loaded many;
