@@ -5,7 +5,12 @@
 // one-hit visits: the peak resident size of a load of a log whose every line has a host
 // of its own, less that of a load of an empty log, per visit.
 //
+// With --shuffled, also a one-thread load of the log's lines in another order against the log's
+// own, in alternating pairs: the shuffled load's time and processor time as a multiple of the
+// in-order load's.
+//
 //   bench_threads --tool vantrel-report --log LOG --distinct LOG [--runs N] [--threads 1,2,4,8]
+//                 [--shuffled LOG]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,9 +97,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> opt;
   for (int i = 1; i + 1 < argc; i += 2) opt[argv[i]] = argv[i + 1];
   if (!opt.count("--tool") || !opt.count("--log")) {
-    std::fprintf(stderr,
-                 "usage: bench_threads --tool vantrel-report --log LOG [--distinct LOG] "
-                 "[--runs N] [--threads 1,2,4,8] [--baseline TOOL [--baseline-log LOG]]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_threads --tool vantrel-report --log LOG [--distinct LOG] "
+        "[--runs N] [--threads 1,2,4,8] [--shuffled LOG] [--baseline TOOL [--baseline-log LOG]]\n");
     return 2;
   }
   const std::string tool = opt["--tool"], log = opt["--log"];
@@ -107,20 +113,21 @@ int main(int argc, char** argv) {
   std::printf("cores %u, load average before %.1f\n", std::thread::hardware_concurrency(),
               LoadAverage());
   RunTool(tool, Load(log, counts.front()));  // the page cache warm
-  std::map<int, std::vector<double>> seconds;
+  std::map<int, std::vector<double>> seconds, cpu;
   std::map<int, double> peak;
   for (int round = 0; round < runs; ++round)
     for (int threads : counts) {
       RunResult r = RunTool(tool, Load(log, threads));
       seconds[threads].push_back(r.seconds);
+      cpu[threads].push_back(r.cpuSeconds);
       peak[threads] = std::max(peak[threads], r.peakBytes);
     }
   const double one = Median(seconds[counts.front()]);
   std::printf("%ld lines, median of %d alternating runs, whole process:\n", lines, runs);
   for (int threads : counts) {
     double s = Median(seconds[threads]);
-    std::printf("  threads %3d  %7.3f s  %6.2f M lines/s  %5.2fx the %d-thread rate", threads, s,
-                lines / s / 1e6, one / s, counts.front());
+    std::printf("  threads %3d  %7.3f s (cpu %7.3f s)  %6.2f M lines/s  %5.2fx the %d-thread rate",
+                threads, s, Median(cpu[threads]), lines / s / 1e6, one / s, counts.front());
     std::printf("  peak %4.0f MiB, %5.1f MB per million lines (at most 120)\n",
                 peak[threads] / 1048576, peak[threads] / 1e6 / (lines / 1e6));
   }
@@ -141,6 +148,30 @@ int main(int argc, char** argv) {
           visits, threads, peak / 1048576, (peak - base) / 1048576, (peak - base) / visits);
     }
     unlink(empty);
+  }
+
+  if (opt.count("--shuffled")) {
+    const std::string shuffled = opt["--shuffled"];
+    const int pairs = std::max(runs, 10);
+    std::vector<double> inOrder, outOfOrder, inOrderCpu, outOfOrderCpu;
+    for (int round = 0; round < pairs; ++round) {
+      // The order flips each pair, so that a drift of the machine's load falls on both alike.
+      const bool first = round % 2 == 0;
+      RunResult a = RunTool(tool, Load(first ? log : shuffled, 1));
+      RunResult b = RunTool(tool, Load(first ? shuffled : log, 1));
+      if (!first) std::swap(a, b);
+      inOrder.push_back(a.seconds);
+      inOrderCpu.push_back(a.cpuSeconds);
+      outOfOrder.push_back(b.seconds);
+      outOfOrderCpu.push_back(b.cpuSeconds);
+    }
+    const double o = Median(inOrder), x = Median(outOfOrder);
+    const double oc = Median(inOrderCpu), xc = Median(outOfOrderCpu);
+    std::printf(
+        "shuffled lines on one thread, median of %d alternating pairs: in order %.3f s (cpu "
+        "%.3f s), shuffled %.3f s (cpu %.3f s): %.2fx (cpu %.2fx; at most 2.5)\n"
+        "load average after %.1f\n",
+        pairs, o, oc, x, xc, x / o, xc / oc, LoadAverage());
   }
 
   if (opt.count("--baseline")) {
