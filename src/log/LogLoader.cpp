@@ -281,8 +281,14 @@ void LogLoader::FeedGathered(std::string_view block, uint64_t soundBefore) {
     const LineFields fields = ReadCutLine(s.reading, line, s.gatheredScratch);
     s.tally.Note(fields.fault);
     s.disorder.See(fields);
-    s.order.push_back(s.PlaceOf(fields, static_cast<uint32_t>(s.gathered.size())));
+    // Out of memory between the two, no place may name a line that is not kept.
     s.gathered.push_back(fields);
+    try {
+      s.order.push_back(s.PlaceOf(fields, static_cast<uint32_t>(s.gathered.size() - 1)));
+    } catch (...) {
+      s.gathered.pop_back();
+      throw;
+    }
   });
   s.gather = s.disorder.Much();
   s.disorder = {};
