@@ -22,12 +22,14 @@ struct AHits {
 };
 
 // Hit trees are small (most hold one hit) and there are millions of them: they take the
-// one-record form and spend no bytes on hints or versions.
+// one-record form and spend no bytes on hints or versions. A visitor's hits mostly arrive in time
+// order, which without lending leaves nearly every node with one key: lending keeps the nodes
+// about full, half the nodes a hit and a third of a big log's memory.
 template <>
 struct B23Policy<AHits> {
   static constexpr bool kHints = false;
   static constexpr bool kFingers = false;
-  static constexpr bool kLending = false;
+  static constexpr bool kLending = true;
   static constexpr bool kLoneForm = true;
 };
 

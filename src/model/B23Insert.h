@@ -172,8 +172,8 @@ int NearnessAt(const C& candidate, const B23Node<T>* n, bool second) {
 // A full node that a record comes to, with its children, may hand a key through its parent to a
 // sibling that holds one key, instead of splitting: the walk stays as it was, and the tree keeps
 // fewer nodes. Records that arrive in order (hosts in ascending order, times of one visitor) would
-// otherwise leave nearly every node with one key. Only trees whose policy says so lend (the big
-// ones); the small trees keep the plain shape their walks and tests know.
+// otherwise leave nearly every node with one key. Only trees whose policy says so lend (the
+// visit tree and the hit trees, which hold nearly all of a log's nodes).
 //
 // Whether the child of `parent` on `side` has a sibling with one key, and which (preferring the
 // left one, where records that arrive in ascending order leave room).
