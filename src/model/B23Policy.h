@@ -112,6 +112,11 @@ inline constexpr bool kReadIntoShards = false;  // plain text is read into the s
 #else
 inline constexpr bool kReadIntoShards = true;
 #endif
+#ifdef VT_TREE_OFF_QUICK_LINES
+inline constexpr bool kQuickLines = false;  // the combined format reads common lines in one pass
+#else
+inline constexpr bool kQuickLines = true;
+#endif
 }  // namespace b23switch
 
 // The shortcuts a tree of T takes: its policy, less what the build switched off.

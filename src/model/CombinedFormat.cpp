@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "B23Policy.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -234,38 +236,158 @@ void ReadZone(std::string_view date, LineTime& time) {
   time.offsetSeconds = date[21] == '-' ? -seconds : seconds;
 }
 
+// The quick reading of the line almost every log is written in: host, two plain tokens, the date
+// with its zone in brackets, the quoted request, status, bytes, the quoted referrer and agent, one
+// space between each. It checks the shape as it goes, in one pass and without the token rules'
+// general search, and turns the line down (false) at anything else: a double blank, an empty or
+// odd token, a quote after a backslash, a zero byte. Every line it reads it reads as
+// ReadCombinedPlain does.
+class QuickLine {
+ public:
+  explicit QuickLine(std::string_view line) : s_(line.data()), n_(line.size()) {}
+
+  bool Read(LineFields& f) {
+    size_t at = 0;
+    if (!Plain(at, f.host) || !Plain(at, ignored_) || !Plain(at, ignored_)) return false;
+    if (!Date(at, f.time)) return false;
+    if (!Quoted(at, f.request) || !Blank(at) || !Number(at, f.status, false) ||
+        !Number(at, f.bytes, true))
+      return false;
+    // What follows the agent is no field: the token rules read nine tokens at most.
+    return Quoted(at, f.referrer) && Blank(at) && Quoted(at, f.agent);
+  }
+
+  // The host alone, as Read finds it (false where Read would turn the line down there).
+  bool Host(std::string_view& host) {
+    size_t at = 0;
+    return Plain(at, host);
+  }
+
+ private:
+  static bool Starts(char c) { return c != ' ' && c != '[' && c != '"' && c != '\0'; }
+
+  // The first `c` or zero byte from `at` on; n_ when neither comes.
+  size_t Find(size_t at, char c) const {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c), zero = _mm_setzero_si128();
+    for (; at + 16 <= n_; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + at));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, want), _mm_cmpeq_epi8(bytes, zero))));
+      if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; at < n_; ++at)
+      if (s_[at] == c || s_[at] == '\0') return at;
+    return n_;
+  }
+
+  // A token at `at` that ends at a blank; `at` moves past the blank.
+  bool Plain(size_t& at, std::string_view& token) {
+    if (at >= n_ || !Starts(s_[at])) return false;
+    const size_t stop = at + 1 < n_ && s_[at + 1] == ' ' ? at + 1 : Find(at + 1, ' ');
+    if (stop >= n_ || s_[stop] != ' ') return false;
+    token = std::string_view(s_ + at, stop - at);
+    at = stop + 1;
+    return true;
+  }
+
+  // "[DD/Mon/YYYY:HH:MM:SS +hhmm] ": every byte of it is checked by its place, so none is a
+  // bracket or zero byte and the token is those 26 bytes.
+  bool Date(size_t& at, LineTime& time) {
+    constexpr size_t kToken = 26;
+    if (at + kToken + 3 > n_ || s_[at] != '[' || s_[at + kToken + 1] != ']' ||
+        s_[at + kToken + 2] != ' ')
+      return false;
+    const std::string_view token(s_ + at + 1, kToken);
+    if (!ReadLogDate(token, time.clock)) return false;
+    ReadZone(token, time);
+    if (time.basis != TimeBasis::Offset) return false;
+    at += kToken + 3;
+    return true;
+  }
+
+  // A quoted token at `at` (its opening quote), whose closing quote follows no backslash; `at`
+  // moves past the closing quote.
+  bool Quoted(size_t& at, std::string_view& token) {
+    if (at + 1 >= n_ || s_[at] != '"' || !Starts(s_[at + 1])) return false;
+    const size_t from = at + 1;
+    const size_t stop =
+        s_[from] == '-' && from + 1 < n_ && s_[from + 1] == '"' ? from + 1 : Find(from, '"');
+    if (stop >= n_ || s_[stop] != '"' || s_[stop - 1] == '\\') return false;
+    token = std::string_view(s_ + from, stop - from);
+    at = stop + 1;
+    return true;
+  }
+
+  bool Blank(size_t& at) const {
+    if (at >= n_ || s_[at] != ' ') return false;
+    ++at;
+    return true;
+  }
+
+  // A number of at most 9 digits ended by a blank (or, with `dash`, a lone "-", which reads 0);
+  // `at` moves past the blank.
+  bool Number(size_t& at, int32_t& value, bool dash) {
+    if (dash && at + 1 < n_ && s_[at] == '-' && s_[at + 1] == ' ') {
+      value = 0;
+      at += 2;
+      return true;
+    }
+    int32_t v = 0;
+    size_t i = at;
+    for (; i < n_ && i - at < 10 && IsDigit(s_[i]); ++i) v = v * 10 + (s_[i] - '0');
+    if (i == at || i - at > 9 || i >= n_ || s_[i] != ' ') return false;
+    value = v;
+    at = i + 1;
+    return true;
+  }
+
+  const char* s_;
+  size_t n_;
+  std::string_view ignored_;
+};
+
 class Combined final : public LineFormat {
  public:
   std::string_view Name() const override { return "combined"; }
 
   bool FindsHostAlone() const override { return true; }
   std::string_view HostOf(std::string_view line) const override {
+    std::string_view host;
+    if (b23switch::kQuickLines && QuickLine(line).Host(host)) return host;
     size_t position = 0;
     return NextTokenView(UpToZero(line), position);
   }
 
   LineFields Read(std::string_view line, LineScratch&) const override {
-    Tokens t = SplitLine(line);
     LineFields f;
-    f.host = t.host;
-    f.request = t.request;
-    f.referrer = t.referrer;
-    f.agent = t.agent;
-    f.status = ReadNumber(t.status);
-    f.bytes = ReadNumber(t.bytes);
-    if (t.tokens < 7) {
-      f.fault = LineFault::TooFewFields;
-    } else if (!ReadLogDate(t.date, f.time.clock)) {
-      f.fault = LineFault::NoDate;
-    } else {
-      ReadZone(t.date, f.time);
-    }
-    if (f.fault != LineFault::None && t.tokens > 3) f.time.clock = ParseLogDate(t.date);
-    return f;
+    if (b23switch::kQuickLines && QuickLine(line).Read(f)) return f;
+    return ReadCombinedPlain(line);
   }
 };
 
 }  // namespace
+
+LineFields ReadCombinedPlain(std::string_view line) {
+  Tokens t = SplitLine(line);
+  LineFields f;
+  f.host = t.host;
+  f.request = t.request;
+  f.referrer = t.referrer;
+  f.agent = t.agent;
+  f.status = ReadNumber(t.status);
+  f.bytes = ReadNumber(t.bytes);
+  if (t.tokens < 7) {
+    f.fault = LineFault::TooFewFields;
+  } else if (!ReadLogDate(t.date, f.time.clock)) {
+    f.fault = LineFault::NoDate;
+  } else {
+    ReadZone(t.date, f.time);
+  }
+  if (f.fault != LineFault::None && t.tokens > 3) f.time.clock = ParseLogDate(t.date);
+  return f;
+}
 
 const LineFormat& CombinedFormat() {
   static const Combined format;

@@ -25,6 +25,10 @@ namespace vt {
 
 const LineFormat& CombinedFormat();
 
+// A line read by the token rules alone, as CombinedFormat().Read reads it: the format reads most
+// lines by a quicker way that gives the same fields, and every other line this way.
+LineFields ReadCombinedPlain(std::string_view line);
+
 // The next token of the line as a view into it, empty when the line has no more; `position` is
 // kept by the caller between calls (0 at the start of the line).
 std::string_view NextTokenView(std::string_view line, size_t& position);

@@ -157,5 +157,48 @@ TEST(CombinedFormat, KeepsTheOffsetBesideTheWallClock) {
   EXPECT_EQ(f.time.basis, TimeBasis::Unsaid);
 }
 
+// The quick reading of common lines against the token rules, field for field.
+void ExpectReadAsPlain(std::string_view line) {
+  const LineFields quick = CombinedFormat().Read(line), plain = ReadCombinedPlain(line);
+  EXPECT_EQ(quick.fault, plain.fault);
+  EXPECT_EQ(quick.time.clock, plain.time.clock);
+  EXPECT_EQ(quick.time.basis, plain.time.basis);
+  EXPECT_EQ(quick.time.offsetSeconds, plain.time.offsetSeconds);
+  EXPECT_EQ(quick.host, plain.host);
+  EXPECT_EQ(quick.request, plain.request);
+  EXPECT_EQ(quick.referrer, plain.referrer);
+  EXPECT_EQ(quick.agent, plain.agent);
+  EXPECT_EQ(quick.status, plain.status);
+  EXPECT_EQ(quick.bytes, plain.bytes);
+  EXPECT_EQ(CombinedFormat().HostOf(line), plain.host);
+}
+
+TEST(CombinedFormat, ReadsCommonLinesAsTheTokenRulesDo) {
+  const std::string lines[] = {
+      R"L(192.0.2.7 - - [16/Apr/1997:16:10:51 +0000] "GET /index.html HTTP/1.1" 200 512 "-" "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36")L",
+      R"L(2001:db8::1 - frank [31/Dec/2026:23:59:59 -0930] "POST /a?b=c HTTP/2.0" 404 - "http://example.com/x" "curl/8.0")L",
+      R"L(h - - [01/Jan/2000:00:00:00 +1400] "GET / HTTP/1.0" 304 123456789 "-" "-" trailing "fields")L",
+  };
+  // Each byte of each line replaced by, or preceded by, a byte the token rules care about, or
+  // taken away: every such line reads the same both ways, whichever way the format takes it.
+  const char bytes[] = {' ', '"', '[', ']', '\\', '\0', '-', '+', '\t', 'x', '7', ':'};
+  for (const std::string& line : lines) {
+    ExpectReadAsPlain(line);
+    for (size_t at = 0; at <= line.size(); ++at) {
+      SCOPED_TRACE(line.substr(0, at));
+      if (at < line.size()) ExpectReadAsPlain(line.substr(0, at) + line.substr(at + 1));
+      ExpectReadAsPlain(line.substr(0, at));
+      for (char b : bytes) {
+        std::string changed = line;
+        if (at < line.size()) {
+          changed[at] = b;
+          ExpectReadAsPlain(changed);
+        }
+        ExpectReadAsPlain(line.substr(0, at) + b + line.substr(at));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt
