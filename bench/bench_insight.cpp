@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     const vt::AgentRules& rules = vt::AgentRules::Installed();
     const vt::AddressBook& book = vt::AddressBook::Installed();
     vt::LogTime at = vt::Compose(now);
-    std::vector<double> plain, first, unfiltered, cached, country, unremembered, status, summary;
+    std::vector<double> plain, first, unfiltered, cached, byBytes, country, unremembered, status,
+        summary;
     vt::AViews visits = TopView(0);
     visits.UseCat = false;
     for (int round = 0; round < kRounds; ++round) {
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
       rules.Forget();
       first.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
       cached.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
+      rules.SetFindingCopies(false);
+      byBytes.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
+      rules.SetFindingCopies(true);
       country.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
       book.SetRemembering(false);
       unremembered.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
                 "  the same, every rule tried (no literal filter)", "", Median(unfiltered));
     Row("Browser Top 10, 30 days, agents remembered", "< 30 ms", Median(cached), 30);
+    std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
+                "  the same, agents found by their bytes, not copies", "", Median(byBytes));
     Row("Country Top 10, 30 days", "< 100 ms", Median(country), 100);
     std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
                 "  the same, every host looked up (none remembered)", "", Median(unremembered));

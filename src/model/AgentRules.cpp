@@ -68,6 +68,13 @@ std::string Scalar(const YAML::Node& node, const char* key) {
 
 }  // namespace
 
+// What is remembered of an agent: its facts in the parts matched so far, and their numbers.
+struct AgentRules::Remembered {
+  AgentFacts facts;
+  unsigned parts = 0;
+  uint32_t browser = 0, os = 0, device = 0;  // PartNumber, each valid once its part is matched
+};
+
 struct AgentRules::Impl {
   std::vector<Parser> browsers, systems, devices;
   std::vector<const Parser*> spiders;  // the device rules that give "Spider", in order
@@ -77,16 +84,77 @@ struct AgentRules::Impl {
   std::atomic<bool> filtering{true};
   pcre2_match_context* context = nullptr;
   mutable std::mutex mutex;
-  struct Remembered {
-    AgentFacts facts;
-    unsigned parts = 0;  // the parts matched so far
-  };
   struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
   mutable std::unordered_map<std::string, Remembered, TextHash, std::equal_to<>> remembered;
   mutable bool remembering = true;
+  mutable bool findingCopies = true;
+  // The part numbers of agents by their text's copy, each text held here so that its address
+  // stays its own; copies no one else holds are let go when the table would grow.
+  struct Known {
+    Text agent;  // empty: a free slot
+    unsigned parts = 0;
+    uint32_t browser = 0, os = 0, device = 0;
+  };
+  mutable std::vector<Known> known = std::vector<Known>(kFirstKnown);
+  mutable size_t knownUsed = 0;
+  static constexpr size_t kFirstKnown = 1024;
+
+  size_t KnownHome(const Text& agent, size_t slots) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(agent.c_str()) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 20) & (slots - 1);
+  }
+  // The slot of the agent's copy, added with no parts when it was not there; the lock held.
+  Known& KnownSlot(const Text& agent) const {
+    size_t i = KnownHome(agent, known.size());
+    while (!known[i].agent.empty()) {
+      if (known[i].agent.SharesWith(agent)) return known[i];
+      i = (i + 1) & (known.size() - 1);
+    }
+    if ((knownUsed + 1) * 2 > known.size()) {
+      KeepKnownHeldElsewhere();
+      return KnownSlot(agent);
+    }
+    ++knownUsed;
+    known[i].agent = agent;
+    return known[i];
+  }
+  // Lets go of the copies only this table holds, and makes room for as many again as remain.
+  void KeepKnownHeldElsewhere() const {
+    std::vector<Known> old;
+    old.swap(known);
+    size_t kept = 0;
+    for (const Known& k : old) kept += !k.agent.empty() && !k.agent.Alone();
+    size_t slots = kFirstKnown;
+    while (slots < kept * 4) slots *= 2;
+    known.resize(slots);
+    knownUsed = 0;
+    for (Known& k : old) {
+      if (k.agent.empty() || k.agent.Alone()) continue;
+      size_t i = KnownHome(k.agent, slots);
+      while (!known[i].agent.empty()) i = (i + 1) & (slots - 1);
+      known[i] = std::move(k);
+      ++knownUsed;
+    }
+  }
+
+  // The numbers of the parts' facts (PartNumber): what each stands for, and the number of each
+  // part's family and major version, by the part's bit, the family, a zero byte and the major.
+  mutable std::vector<PartFacts> numbered;
+  mutable std::unordered_map<std::string, uint32_t> numbers;
+
+  // The number of what the part of the facts says; the lock held.
+  uint32_t NumberOf(unsigned part, const AgentFacts& f) const {
+    PartFacts said = part == kBrowserPart ? PartFacts{f.browser, f.browserMajor}
+                     : part == kOSPart    ? PartFacts{f.os, f.osMajor}
+                                          : PartFacts{f.device, {}};
+    std::string key = std::to_string(part) + said.family + '\0' + said.major;
+    auto [it, added] = numbers.try_emplace(std::move(key), uint32_t(numbered.size()));
+    if (added) numbered.push_back(std::move(said));
+    return it->second;
+  }
 
   ~Impl() { pcre2_match_context_free(context); }
 
@@ -224,36 +292,91 @@ void AgentRules::ReadParts(std::string_view agent, unsigned parts, AgentFacts& f
   pcre2_match_data_free(data);
 }
 
+AgentRules::Remembered& AgentRules::Remember(std::string_view agent, unsigned parts,
+                                             std::unique_lock<std::mutex>& lock) const {
+  auto known = impl_->remembered.find(agent);
+  if (known == impl_->remembered.end()) {
+    known = impl_->remembered.emplace(std::string(agent), Remembered{}).first;
+  }
+  unsigned missing = parts & ~known->second.parts;
+  if (missing == 0) return known->second;
+  // Matched outside the lock; only the missing parts change. The entry is found again after, as
+  // Forget may have dropped it meanwhile.
+  AgentFacts facts = known->second.facts;
+  lock.unlock();
+  ReadParts(agent, missing, facts);
+  lock.lock();
+  known = impl_->remembered.try_emplace(std::string(agent)).first;
+  Remembered& r = known->second;
+  if (missing & kDevicePart) missing |= kRobotPart;
+  if (missing & kRobotPart && facts.robot) missing |= kDevicePart;  // matched in full for a robot
+  r.facts = facts;
+  r.parts |= missing;
+  if (missing & kBrowserPart) r.browser = impl_->NumberOf(kBrowserPart, facts);
+  if (missing & kOSPart) r.os = impl_->NumberOf(kOSPart, facts);
+  if (missing & kDevicePart) r.device = impl_->NumberOf(kDevicePart, facts);
+  return r;
+}
+
 AgentFacts AgentRules::Facts(std::string_view agent, unsigned parts) const {
   std::unique_lock lock(impl_->mutex);
   if (!impl_->remembering) {
     lock.unlock();
     return Read(agent);
   }
-  auto known = impl_->remembered.find(agent);
-  if (known == impl_->remembered.end()) {
-    known = impl_->remembered.emplace(std::string(agent), Impl::Remembered{}).first;
+  return Remember(agent, parts, lock).facts;
+}
+
+uint32_t AgentRules::PartNumber(std::string_view agent, unsigned part) const {
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->remembering) {
+    lock.unlock();
+    AgentFacts facts;
+    ReadParts(agent, part, facts);
+    lock.lock();
+    return impl_->NumberOf(part, facts);
   }
-  Impl::Remembered& r = known->second;
-  unsigned missing = parts & ~r.parts;
-  if (missing == 0) return r.facts;
-  // Matched outside the lock; the entry's address is stable, and only its missing parts change.
-  AgentFacts facts = r.facts;
-  lock.unlock();
-  ReadParts(agent, missing, facts);
-  lock.lock();
-  r.facts = facts;
-  r.parts |= missing | (missing & kDevicePart ? kRobotPart : 0);
-  return facts;
+  const Remembered& r = Remember(agent, part, lock);
+  return part == kBrowserPart ? r.browser : part == kOSPart ? r.os : r.device;
+}
+
+uint32_t AgentRules::PartNumber(const Text& agent, unsigned part) const {
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->remembering || !impl_->findingCopies || agent.empty()) {
+    lock.unlock();
+    return PartNumber(agent.view(), part);
+  }
+  Impl::Known* k = &impl_->KnownSlot(agent);
+  if (!(k->parts & part)) {
+    const Remembered& r = Remember(agent.view(), part, lock);
+    k = &impl_->KnownSlot(agent);  // the table may have changed while the lock was let go
+    k->parts = r.parts;
+    k->browser = r.browser;
+    k->os = r.os;
+    k->device = r.device;
+  }
+  return part == kBrowserPart ? k->browser : part == kOSPart ? k->os : k->device;
+}
+
+AgentRules::PartFacts AgentRules::Numbered(uint32_t number) const {
+  std::lock_guard lock(impl_->mutex);
+  return number < impl_->numbered.size() ? impl_->numbered[number] : PartFacts{};
 }
 
 void AgentRules::Forget() const {
   std::lock_guard lock(impl_->mutex);
   impl_->remembered.clear();
+  impl_->known.assign(Impl::kFirstKnown, Impl::Known());
+  impl_->knownUsed = 0;
 }
 
 void AgentRules::SetFiltering(bool on) const {
   impl_->filtering = on;
+}
+
+void AgentRules::SetFindingCopies(bool on) const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->findingCopies = on;
 }
 
 void AgentRules::SetRemembering(bool on) const {

@@ -78,19 +78,10 @@ std::string WithMajor(const std::string& family, const std::string& major) {
   return major.empty() ? family : family + " " + major;
 }
 
-Fact AgentFact(int32_t base, const AgentFacts& f) {
-  switch (base) {
-    case BrowserBase:
-      return {f.browser, f.browser};
-    case BrowserMajorBase:
-      return {f.browser, WithMajor(f.browser, f.browserMajor)};
-    case OSBase:
-      return {f.os, f.os};
-    case OSMajorBase:
-      return {f.os, WithMajor(f.os, f.osMajor)};
-    default:
-      return {f.device, f.device};
-  }
+Fact AgentFact(int32_t base, const AgentRules::PartFacts& f) {
+  if (base == BrowserMajorBase || base == OSMajorBase)
+    return {f.family, WithMajor(f.family, f.major)};
+  return {f.family, f.family};
 }
 
 Fact PlaceFact(int32_t base, const std::optional<Place>& place) {
@@ -202,6 +193,8 @@ class RowCounter {
                                     : Classify(v.Host.view());
       }
       row = lastHostRow_;
+    } else if (agentRules_) {
+      row = memo_.Get(v.Agent, [&](const Text& t) { return AgentRow(t); });
     } else {
       const Text& text = base_ == RefererBase ? v.Referrer : v.Agent;
       row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
@@ -238,7 +231,6 @@ class RowCounter {
 
   // The first element whose pattern matches, else the others row of the value.
   int32_t Classify(std::string_view value) {
-    if (agentRules_) return ClassifyFact(AgentFact(base_, agentRules_->Facts(value, AgentPart())));
     std::string site;
     if (base_ == RefererBase && FromOwnDomain(value, ownDomains_)) value = "-";
     for (int32_t i = 0; i < Elements(); ++i) {
@@ -249,6 +241,17 @@ class RowCounter {
       value = site;
     }
     return OthersRow(value);
+  }
+
+  // Agents of one family (and major version) share a row: it is found by the number of their
+  // part's facts, and the caption made once per number.
+  int32_t AgentRow(const Text& agent) {
+    const uint32_t number = agentRules_->PartNumber(agent, AgentPart());
+    if (number >= partRows_.size()) partRows_.resize(number + 1, kUnknownRow);
+    if (partRows_[number] == kUnknownRow) {
+      partRows_[number] = ClassifyFact(AgentFact(base_, agentRules_->Numbered(number)));
+    }
+    return partRows_[number];
   }
 
   unsigned AgentPart() const {
@@ -406,6 +409,7 @@ class RowCounter {
   std::vector<int32_t> statusTable_;
   std::unordered_map<int32_t, int32_t> statusRows_;
   std::unordered_map<uint64_t, int32_t> placeRows_;
+  std::vector<int32_t> partRows_;  // by the number of the agent's part facts
   const std::vector<std::string>& ownDomains_;
   std::vector<Element> elements_;
   ValueIndex separate_;

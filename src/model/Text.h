@@ -42,6 +42,12 @@ class Text {
   std::string str() const { return std::string(view()); }
   // True when both share one copy; equal texts need not share.
   bool SharesWith(const Text& other) const noexcept { return rep_ == other.rep_; }
+  // True when no other Text shares this one's copy (so that a table holding it alone may let it
+  // go); an empty text has no copy and is never alone.
+  bool Alone() const noexcept {
+    return rep_->size != 0 &&
+           std::atomic_ref<uint32_t>(rep_->refs).load(std::memory_order_acquire) == 1;
+  }
 
   void Swap(Text& other) noexcept { std::swap(rep_, other.rep_); }
 

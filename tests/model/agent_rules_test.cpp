@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Error.h"
 
@@ -68,6 +69,62 @@ TEST(AgentRules, RememberedFactsAreTheMatchedOnes) {
     EXPECT_EQ(rules.Facts(c.agent, AgentRules::kOSPart).os, plain.os);
     EXPECT_EQ(rules.Facts(c.agent), plain);
     EXPECT_EQ(rules.Facts(c.agent), plain);  // now from memory
+  }
+}
+
+AgentRules::PartFacts PartOf(const AgentFacts& f, unsigned part) {
+  if (part == AgentRules::kBrowserPart) return {f.browser, f.browserMajor};
+  if (part == AgentRules::kOSPart) return {f.os, f.osMajor};
+  return {f.device, {}};
+}
+
+// A part's number stands for what matching gives in that part, found by the agent's bytes or by
+// its text's copy, with or without remembering; agents alike in a part share its number.
+TEST(AgentRules, PartNumbersStandForTheMatchedParts) {
+  const AgentRules& rules = AgentRules::Installed();
+  for (bool remembering : {true, false}) {
+    rules.SetRemembering(remembering);
+    for (unsigned part : {AgentRules::kBrowserPart, AgentRules::kOSPart, AgentRules::kDevicePart}) {
+      for (const AgentCase& c : kAgents) {
+        SCOPED_TRACE(std::string(c.agent) + " part " + std::to_string(part));
+        const AgentRules::PartFacts want = PartOf(rules.Read(c.agent), part);
+        const Text copy(c.agent);
+        const uint32_t number = rules.PartNumber(copy, part);
+        EXPECT_EQ(rules.Numbered(number), want);
+        EXPECT_EQ(rules.PartNumber(c.agent, part), number);
+        EXPECT_EQ(rules.PartNumber(copy, part), number);  // now from memory
+        EXPECT_EQ(rules.PartNumber(Text(c.agent), part), number);
+      }
+    }
+  }
+  rules.SetRemembering(true);
+  // Two Windows agents of different browsers share the system's number, not the browser's.
+  const char* firefox = kAgents[0].agent;
+  const char* chrome = kAgents[1].agent;
+  EXPECT_EQ(rules.PartNumber(firefox, AgentRules::kOSPart),
+            rules.PartNumber(chrome, AgentRules::kOSPart));
+  EXPECT_NE(rules.PartNumber(firefox, AgentRules::kBrowserPart),
+            rules.PartNumber(chrome, AgentRules::kBrowserPart));
+}
+
+// Copies of agents come and go (a reload makes new ones, often at the addresses of the old): an
+// agent found by its copy is never taken for one whose copy was there before, also once the
+// copies no one holds any more are let go, and after Forget.
+TEST(AgentRules, AgentsFoundByCopyAreNeverOthersWhoseCopiesWentBefore) {
+  const AgentRules& rules = AgentRules::Installed();
+  const unsigned part = AgentRules::kBrowserPart;
+  std::vector<uint32_t> want;
+  for (const AgentCase& c : kAgents) want.push_back(rules.PartNumber(c.agent, part));
+  std::vector<Text> held;  // some copies stay held, so that the table keeps growing
+  for (size_t round = 0; round < 5000; ++round) {
+    const size_t i = round % std::size(kAgents);
+    Text copy(std::string(kAgents[i].agent));
+    ASSERT_EQ(rules.PartNumber(copy, part), want[i]) << kAgents[i].agent << " round " << round;
+    if (round % 3 == 0) held.push_back(Text(kAgents[i].agent + std::string(round % 7, ' ')));
+    if (round == 2500) rules.Forget();
+  }
+  for (const Text& t : held) {
+    EXPECT_EQ(rules.Numbered(rules.PartNumber(t, part)), PartOf(rules.Read(t.view()), part));
   }
 }
 
