@@ -20,12 +20,7 @@ struct LineHit {
   TextMemo& pages;  // by the request texts of `pool`
   AHits* Materialize() const {
     Text interned = pool.Intern(request);
-    auto* hit = new AHits;
-    hit->Time = time;
-    hit->Request = std::move(interned);
-    hit->Status = status;
-    hit->Bytes = bytes;
-    return hit;
+    return AHits::Make(time, std::move(interned), status, bytes);
   }
 };
 int Compare(const LineHit& c, const AHits& h) {

@@ -50,12 +50,7 @@ AVisits::AVisits(const LineFields& line) {
   Referrer = Text(line.referrer);
   Agent = Text(line.agent);
   Agent2 = Agent;
-  auto* hit = new AHits;
-  hit->Time = FirstTime;
-  hit->Request = Text(line.request);
-  hit->Status = line.status;
-  hit->Bytes = line.bytes;
-  Hits.Insert(hit);
+  Hits.Insert(AHits::Make(FirstTime, Text(line.request), line.status, line.bytes));
 }
 
 namespace {

@@ -62,7 +62,7 @@ struct B23Policy<AVisits> {
 static_assert(sizeof(B23Tree<AHits>) == sizeof(void*), "a hit tree is its root pointer alone");
 static_assert(sizeof(void*) != 8 || sizeof(AVisits) == 64,
               "a visit is four texts, two times and its hit tree with its sums: one cache line");
-static_assert(sizeof(void*) != 8 || sizeof(AHits) == 24, "a hit is a time, a text and two numbers");
+static_assert(sizeof(void*) != 8 || sizeof(AHits) == 16, "a hit is a text and its packed numbers");
 
 // The texts and times that place a visit in the visit order; both a stored visit and a line that
 // has not become a visit yet can be described by one.

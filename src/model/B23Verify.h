@@ -158,7 +158,7 @@ inline bool SumsOfWalk(const VisitHits& hits) {
   hits.ForEach([&](const AHits& h) {
     ++walked.hits;
     walked.pages += IsDefaultPage(h.Request.view()) ? 1 : 0;
-    walked.bytes += h.Bytes > 0 ? h.Bytes : 0;
+    walked.bytes += h.Bytes() > 0 ? h.Bytes() : 0;
   });
   return sums->hits == walked.hits && sums->pages == walked.pages && sums->bytes == walked.bytes;
 }
@@ -186,8 +186,8 @@ inline B23Check verifyVisits(const B23Tree<AVisits>& tree, bool fromLog,
       bool any = false;
       LogTime first, last;
       WalkInOrder(v.Hits, [&](const AHits& h) {
-        if (!any || h.Time < first) first = h.Time;
-        if (!any || h.Time > last) last = h.Time;
+        if (!any || h.Time() < first) first = h.Time();
+        if (!any || h.Time() > last) last = h.Time();
         any = true;
       });
       if (first != v.FirstTime || last != v.LastTime)
@@ -224,8 +224,8 @@ inline std::string DescribeVisit(const AVisits& v) {
                   v.Agent2.str() + "|" + std::to_string(v.FirstTime.Seconds()) + "-" +
                   std::to_string(v.LastTime.Seconds()) + " hits ";
   s += b23Layout(v.Hits.Tree(), [](const AHits& h) {
-    return std::to_string(h.Time.Seconds()) + ":" + h.Request.str() + ":" +
-           std::to_string(h.Status) + ":" + std::to_string(h.Bytes);
+    return std::to_string(h.Time().Seconds()) + ":" + h.Request.str() + ":" +
+           std::to_string(h.Status()) + ":" + std::to_string(h.Bytes());
   });
   return s + "]";
 }

@@ -290,7 +290,7 @@ class RowCounter {
   void CountStatuses(const AVisits& v, int32_t bucket) {
     ++visit_;
     v.Hits.ForEach([&](const AHits& h) {
-      const int32_t row = StatusRow(h.Status);
+      const int32_t row = StatusRow(h.Status());
       if (row != kNoRow) Mark(v, h, row, bucket);
     });
   }
@@ -354,7 +354,7 @@ class RowCounter {
       bool matched = false;
       for (int32_t at = m.begin; at < m.end; ++at) {
         int32_t e = matchedElements_[at];
-        if (elements_[e].bytes > 0 && h.Bytes < elements_[e].bytes) continue;
+        if (elements_[e].bytes > 0 && h.Bytes() < elements_[e].bytes) continue;
         matched = true;
         Mark(v, h, e, bucket);
       }

@@ -99,7 +99,7 @@ std::string MeasureCaption(Measure measure) {
 }
 
 MeasureCounter::Amount MeasureCounter::OfHit(const AHits& h) {
-  const std::optional<int32_t> k = layout_.IndexOf(h.Time.Seconds());
+  const std::optional<int32_t> k = layout_.IndexOf(h.Time().Seconds());
   if (!k) return {};
   switch (measure_) {
     case Measure::Pages: {
@@ -108,7 +108,7 @@ MeasureCounter::Amount MeasureCounter::OfHit(const AHits& h) {
       return {*k, page};
     }
     case Measure::Bytes:
-      return {*k, h.Bytes > 0 ? h.Bytes : 0};
+      return {*k, h.Bytes() > 0 ? h.Bytes() : 0};
     default:
       return {*k, 1};
   }

@@ -37,11 +37,11 @@ void CountTotals(SpanSummary& s, MissingCounts& missing, int64_t& missingTotal, 
   TextMemo pageMemo;
   auto visitor = [&](int64_t) { ++s.visitors; };
   auto countHit = [&](const AHits& h) {
-    if (!layout.IndexOf(h.Time.Seconds())) return;
+    if (!layout.IndexOf(h.Time().Seconds())) return;
     ++s.hits;
-    if (h.Bytes > 0) s.bytes += h.Bytes;
+    if (h.Bytes() > 0) s.bytes += h.Bytes();
     s.pages += pageMemo.Get(h.Request, [&](const Text& r) { return pages.IsPage(r.view()); });
-    if (h.Status != 404) return;
+    if (h.Status() != 404) return;
     ++missingTotal;
     std::string_view path = RequestPath(h.Request.view());
     auto it = missing.find(path);

@@ -143,7 +143,10 @@ class VisitHits {
   static constexpr uint32_t kFullBytes = UINT32_MAX;
 
   static bool DefaultPageOf(const AHits& h) noexcept { return IsDefaultPage(h.Request.view()); }
-  static int64_t BytesOf(const AHits& h) { return h.Bytes > 0 ? h.Bytes : 0; }
+  static int64_t BytesOf(const AHits& h) {
+    const int32_t bytes = h.Bytes();
+    return bytes > 0 ? bytes : 0;
+  }
 
   // A candidate that remembers the hit it became when it is placed, and whether that is a page
   // (when `pageOf` is given), or the hit it was found the same as when it is dropped.

@@ -19,24 +19,26 @@ void ZoneShift::ShiftVisit(std::unique_ptr<AVisits> visit, VisitRun& out) {
 }
 
 void ZoneShift::Pieces(const AVisits& visit, Hits& hits, VisitRun& out) {
-  for (auto& hit : hits) hit->Time = (*this)(hit->Time);
+  // A moved hit is made anew: its time may leave the packed form (AHits.h).
+  for (auto& hit : hits)
+    hit.reset(AHits::Make((*this)(hit->Time()), hit->Request, hit->Status(), hit->Bytes()));
   // Moving keeps the hits in order except across a change of offset.
   std::stable_sort(hits.begin(), hits.end(),
-                   [](const auto& a, const auto& b) { return a->Time < b->Time; });
+                   [](const auto& a, const auto& b) { return a->Time() < b->Time(); });
   AVisits* piece = nullptr;
   for (auto& hit : hits) {
-    if (piece && MoreThanApart(hit->Time, piece->LastTime, SessionGap)) piece = nullptr;
+    if (piece && MoreThanApart(hit->Time(), piece->LastTime, SessionGap)) piece = nullptr;
     if (!piece) {
       auto next = std::make_unique<AVisits>();
       next->Host = visit.Host;
       next->Agent = visit.Agent;
       next->Agent2 = visit.Agent2;
       next->Referrer = visit.Referrer;
-      next->FirstTime = next->LastTime = hit->Time;
+      next->FirstTime = next->LastTime = hit->Time();
       piece = next.get();
       out.push_back(std::move(next));
     }
-    piece->LastTime = hit->Time;
+    piece->LastTime = hit->Time();
     Insert(hit.release(), piece->Hits);
   }
 }
@@ -71,7 +73,8 @@ void ZoneShift::ShiftTree(B23Tree<AVisits>& tree) {
       pieces.push_back(std::move(copy));
     } else {
       hits.clear();
-      visit.Hits.ForEach([&](const AHits& hit) { hits.push_back(std::make_unique<AHits>(hit)); });
+      visit.Hits.ForEach(
+          [&](const AHits& hit) { hits.push_back(std::unique_ptr<AHits>(AHits::Copy(hit))); });
       Pieces(visit, hits, pieces);
       // The first piece of a visit keeps its referrer; the pieces after it take "-".
       for (size_t i = 1; i < pieces.size(); ++i) pieces[i]->Referrer = Text("-");

@@ -73,10 +73,9 @@ class ContentsReader {
   }
   void Hit(const Record& r) {
     if (c_.Visits.empty()) throw RecordDamage(r.offset, "a hit record before any visit record");
-    auto hit = std::make_unique<AHits>();
-    UnpackHit(r, *hit, &pool_);
+    std::unique_ptr<AHits> hit = UnpackHit(r, &pool_);
     AVisits& visit = *c_.Visits.back();
-    if (!InSpan(hit->Time, visit.FirstTime, visit.LastTime)) hitsOutside_ = true;
+    if (!InSpan(hit->Time(), visit.FirstTime, visit.LastTime)) hitsOutside_ = true;
     // Which hits are pages is asked once per request text: the pool keeps its texts.
     visit.Hits.Insert(hit.release(), [this](const AHits& h) {
       return pageMemo_.Get(h.Request, [](const Text& request) {

@@ -212,9 +212,9 @@ size_t PackVisit(const AVisits& v, std::string& payload) {
 
 size_t PackHit(const AHits& h, std::string& payload) {
   StartPayload(payload, kHitFixed);
-  Put64(payload, 0, h.Time.Seconds());
-  Put32(payload, 8, h.Status);
-  Put32(payload, 12, h.Bytes);
+  Put64(payload, 0, h.Time().Seconds());
+  Put32(payload, 8, h.Status());
+  Put32(payload, 12, h.Bytes());
   PutText(payload, 16, h.Request.view());
   return payload.size();
 }
@@ -355,14 +355,13 @@ void UnpackVisit(const Record& r, AVisits& v, TextPool* pool) {
   v.Agent2 = agent2 == agent ? v.Agent : MakeText(agent2, pool);
 }
 
-void UnpackHit(const Record& r, AHits& h, TextPool* pool) {
+std::unique_ptr<AHits> UnpackHit(const Record& r, TextPool* pool) {
   RequireFixed(r, kHitFixed);
   TextCursor texts(r, kHitFixed);
   std::string_view request = texts.Next(16);
-  h.Time = LogTime::FromSeconds(Get64(r.payload, 0));
-  h.Status = Get32(r.payload, 8);
-  h.Bytes = Get32(r.payload, 12);
-  h.Request = MakeText(request, pool);
+  return std::unique_ptr<AHits>(AHits::Make(LogTime::FromSeconds(Get64(r.payload, 0)),
+                                            MakeText(request, pool), Get32(r.payload, 8),
+                                            Get32(r.payload, 12)));
 }
 
 void UnpackCat(const Record& r, ACats& c) {

@@ -212,7 +212,7 @@ size_t PackAddresses(AddressMode mode, std::string& payload);
 AddressMode UnpackAddresses(const Record& record);
 void UnpackView(const Record& record, AViews& view);  // sets Start, Finish, Length too
 void UnpackVisit(const Record& record, AVisits& visit, TextPool* pool = nullptr);  // not Hits
-void UnpackHit(const Record& record, AHits& hit, TextPool* pool = nullptr);
+std::unique_ptr<AHits> UnpackHit(const Record& record, TextPool* pool = nullptr);
 void UnpackCat(const Record& record, ACats& cat);  // Name, Base, Others; Elements untouched
 void UnpackEle(const Record& record, AEles& ele);
 void UnpackReadState(const Record& record, FileReadState& state);

@@ -203,8 +203,8 @@ std::set<HitKey> Hits(const vt::Project& p) {
   std::set<HitKey> hits;
   vt::WalkInOrder(p.VisitTree, [&](const vt::AVisits& v) {
     vt::WalkInOrder(v.Hits, [&](const vt::AHits& h) {
-      hits.emplace(v.Host.str(), v.Agent.str(), v.Agent2.str(), h.Time.Seconds(), h.Request.str(),
-                   h.Status, h.Bytes);
+      hits.emplace(v.Host.str(), v.Agent.str(), v.Agent2.str(), h.Time().Seconds(), h.Request.str(),
+                   h.Status(), h.Bytes());
     });
   });
   return hits;

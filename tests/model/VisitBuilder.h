@@ -32,12 +32,8 @@ class VisitBuilder {
     v->FirstTime = first;
     int64_t t = first.Seconds();
     for (const HitFields& h : hits) {
-      auto* hit = new AHits;
-      hit->Time = LogTime::FromSeconds(t++);
-      hit->Request = pool_.Intern(h.request);
-      hit->Bytes = h.bytes;
-      hit->Status = h.status;
-      Insert(hit, v->Hits);
+      Insert(AHits::Make(LogTime::FromSeconds(t++), pool_.Intern(h.request), h.status, h.bytes),
+             v->Hits);
     }
     v->LastTime = LogTime::FromSeconds(t - 1);
     Insert(v, root_);

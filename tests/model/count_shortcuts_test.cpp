@@ -26,12 +26,7 @@ void ExpectSumsOfWalk(const VisitHits& hits) {
 }
 
 AHits* Hit(int64_t time, const std::string& request, int32_t bytes, int32_t status = 200) {
-  auto* h = new AHits;
-  h->Time = LogTime::FromSeconds(time);
-  h->Request = Text(request);
-  h->Bytes = bytes;
-  h->Status = status;
-  return h;
+  return AHits::Make(LogTime::FromSeconds(time), Text(request), status, bytes);
 }
 
 TEST(CountShortcuts, TheDefaultPageTestAnswersAsTheDefaultRule) {

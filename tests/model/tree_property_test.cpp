@@ -111,19 +111,14 @@ TEST(TreeProperty, HitsMatchASetWithDuplicatesDropped) {
     B23Tree<AHits> tree;
     std::set<HitKey> reference;
     for (const auto& [time, request, bytes, status] : hits) {
-      auto* hit = new AHits;
-      hit->Time = LogTime::FromSeconds(time);
-      hit->Request = Text(request);
-      hit->Bytes = bytes;
-      hit->Status = status;
       reference.emplace(time, request, bytes, status);
-      Insert(hit, tree);
+      Insert(AHits::Make(LogTime::FromSeconds(time), Text(request), status, bytes), tree);
     }
     B23Check check = verify(tree, B23Order::kStrict, reference.size());
     EXPECT_TRUE(check.ok()) << check.fault;
     std::vector<HitKey> walked;
     WalkInOrder(tree, [&](const AHits& h) {
-      walked.emplace_back(h.Time.Seconds(), h.Request.str(), h.Bytes, h.Status);
+      walked.emplace_back(h.Time().Seconds(), h.Request.str(), h.Bytes(), h.Status());
     });
     EXPECT_EQ(walked, std::vector<HitKey>(reference.begin(), reference.end()));
     FreeAll(tree);
@@ -192,7 +187,7 @@ struct VisitTree {
     std::multiset<VisitHit> out;
     WalkInOrder(root, [&](const AVisits& v) {
       WalkInOrder(v.Hits, [&](const AHits& h) {
-        out.emplace(v.Host.str(), v.Agent.str(), h.Time.Seconds(), h.Request.str(), h.Bytes);
+        out.emplace(v.Host.str(), v.Agent.str(), h.Time().Seconds(), h.Request.str(), h.Bytes());
       });
     });
     return out;
@@ -210,8 +205,8 @@ std::multiset<std::set<VisitHit>> Sessions(const std::vector<LinePlan>& sorted) 
     auto key = std::make_pair(s.host, s.agent);
     if (!last.count(key) || s.offset - last[key] > SessionGap) open[key].emplace_back();
     last[key] = s.offset;
-    open[key].back().emplace(v.Host.str(), v.Agent.str(), h.Time.Seconds(), h.Request.str(),
-                             h.Bytes);
+    open[key].back().emplace(v.Host.str(), v.Agent.str(), h.Time().Seconds(), h.Request.str(),
+                             h.Bytes());
   }
   std::multiset<std::set<VisitHit>> out;
   for (auto& [key, sessions] : open) out.insert(sessions.begin(), sessions.end());
@@ -223,7 +218,7 @@ std::multiset<std::set<VisitHit>> TreeSessions(const VisitTree& tree) {
   WalkInOrder(tree.root, [&](const AVisits& v) {
     std::set<VisitHit> hits;
     WalkInOrder(v.Hits, [&](const AHits& h) {
-      hits.emplace(v.Host.str(), v.Agent.str(), h.Time.Seconds(), h.Request.str(), h.Bytes);
+      hits.emplace(v.Host.str(), v.Agent.str(), h.Time().Seconds(), h.Request.str(), h.Bytes());
     });
     out.insert(hits);
   });
@@ -252,8 +247,8 @@ TEST(TreeProperty, VisitTreesKeepEveryHitAndTheirInvariants) {
         log += line + "\n";
         auto* visit = new AVisits(line);
         const AHits& h = *visit->Hits.First();
-        inserted.emplace(visit->Host.str(), visit->Agent.str(), h.Time.Seconds(), h.Request.str(),
-                         h.Bytes);
+        inserted.emplace(visit->Host.str(), visit->Agent.str(), h.Time().Seconds(), h.Request.str(),
+                         h.Bytes());
         AVisits* standing = Insert(visit, plain.root);
         ASSERT_TRUE(standing->Host.view() == "10.0.0." + std::to_string(lines[i].host));
         ASSERT_TRUE(VisitIndex(loaded.root).Add(line));

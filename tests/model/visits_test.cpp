@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vt {
@@ -21,11 +24,57 @@ TEST(AVisits, LineFillsTheVisitAndItsHit) {
   EXPECT_EQ(v.Agent2.view(), "TestAgent/1.0 (X11)");
   ASSERT_FALSE(v.Hits.empty());
   const AHits& hit = *v.Hits.First();
-  EXPECT_EQ(hit.Time, v.FirstTime);
+  EXPECT_EQ(hit.Time(), v.FirstTime);
   EXPECT_EQ(hit.Request.view(), "GET /index.html");
-  EXPECT_EQ(hit.Status, 200);
-  EXPECT_EQ(hit.Bytes, 512);
+  EXPECT_EQ(hit.Status(), 200);
+  EXPECT_EQ(hit.Bytes(), 512);
   EXPECT_EQ(CountRecords(v.Hits), 1u);
+}
+
+// Hits whose numbers fit the packed form and those that do not (wide) keep every number whole,
+// and sort, drop their equals and add up alike, mixed in one tree.
+TEST(AHits, PackedAndWideHitsKeepTheirNumbersAndOrder) {
+  const int64_t y1970 = Compose(1970, 1, 1, 0, 0, 0).Seconds();
+  struct Case {
+    int64_t seconds;
+    int32_t status, bytes;
+    bool wide;
+  };
+  const std::vector<Case> cases = {
+      {Compose(2026, 12, 20, 10, 0, 0).Seconds(), 200, 5120, false},
+      {y1970, 0, -1, false},
+      {y1970 - 1, 200, 0, true},
+      {y1970 + int64_t{UINT32_MAX}, 1022, (1 << 22) - 2, false},
+      {y1970 + int64_t{UINT32_MAX} + 1, 200, 0, true},
+      {0, 200, 0, true},
+      {y1970 + 60, 1023, 0, true},
+      {y1970 + 60, -1, 0, true},
+      {y1970 + 60, 200, (1 << 22) - 1, true},
+      {y1970 + 60, 200, -2, true},
+      {y1970 + 60, 200, INT32_MAX, true},
+      {y1970 + 60, INT32_MIN, INT32_MIN, true},
+  };
+  VisitHits hits;
+  std::set<std::tuple<int64_t, int32_t, int32_t>> expected;
+  int64_t bytes = 0;
+  for (int round = 0; round < 2; ++round) {  // the second round's hits are all dropped
+    for (const Case& c : cases) {
+      AHits* hit = AHits::Make(LogTime::FromSeconds(c.seconds), Text("GET /"), c.status, c.bytes);
+      EXPECT_EQ(hit->IsWide(), c.wide) << c.seconds << " " << c.status << " " << c.bytes;
+      EXPECT_EQ(hit->Time().Seconds(), c.seconds);
+      EXPECT_EQ(hit->Status(), c.status);
+      EXPECT_EQ(hit->Bytes(), c.bytes);
+      if (expected.emplace(c.seconds, c.bytes, c.status).second && c.bytes > 0) bytes += c.bytes;
+      hits.Insert(hit);
+    }
+  }
+  std::vector<std::tuple<int64_t, int32_t, int32_t>> walked;
+  hits.ForEach(
+      [&](const AHits& h) { walked.emplace_back(h.Time().Seconds(), h.Bytes(), h.Status()); });
+  EXPECT_EQ(walked, std::vector(expected.begin(), expected.end()));
+  ASSERT_TRUE(hits.Sums());
+  EXPECT_EQ(hits.Sums()->hits, static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(hits.Sums()->bytes, bytes);
 }
 
 TEST(AVisits, ShortAndOddLines) {
@@ -33,7 +82,7 @@ TEST(AVisits, ShortAndOddLines) {
   EXPECT_TRUE(common.Referrer.empty());
   EXPECT_TRUE(common.Agent.empty());
   EXPECT_TRUE(common.Agent2.empty());
-  EXPECT_EQ(common.Hits.First()->Bytes, 0);
+  EXPECT_EQ(common.Hits.First()->Bytes(), 0);
 
   AVisits emptyReferrer(R"L(h - - [16/Apr/1997:16:10:51 +0000] "GET /" 200 5 "" "Agent")L");
   EXPECT_EQ(emptyReferrer.Referrer.view(), "Agent");

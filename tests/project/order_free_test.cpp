@@ -47,7 +47,7 @@ std::vector<std::string> Describe(const B23Tree<AVisits>& tree, bool referrers =
                     std::to_string(v.FirstTime.Seconds()) + "-" +
                     std::to_string(v.LastTime.Seconds());
     WalkInOrder(v.Hits, [&](const AHits& h) {
-      s += " " + std::to_string(h.Time.Seconds()) + h.Request.str();
+      s += " " + std::to_string(h.Time().Seconds()) + h.Request.str();
     });
     out.push_back(s);
   });
@@ -202,7 +202,7 @@ std::string SavedBytes(const B23Tree<AVisits>& visits, const TempDir& dir) {
     auto* c = new AVisits;
     c->Host = v.Host, c->FirstTime = v.FirstTime, c->LastTime = v.LastTime;
     c->Referrer = v.Referrer, c->Agent = v.Agent, c->Agent2 = v.Agent2;
-    WalkInOrder(v.Hits, [&](const AHits& h) { c->Hits.Insert(new AHits(h)); });
+    WalkInOrder(v.Hits, [&](const AHits& h) { c->Hits.Insert(AHits::Copy(h)); });
     p.VisitTree.Insert(c);
   });
   SaveProject(p, path);

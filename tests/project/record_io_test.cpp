@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,8 @@ TEST(RecordLayout, VisitHitCategoryAndElementPayloads) {
   PackVisit(visit, payload);
   EXPECT_EQ(payload, VisitPayload(100, -100, "10.0.0.1", "r", "ag", "bbb"));
 
-  AHits hit;
-  hit.Time = LogTime::FromSeconds(7);
-  hit.Status = 404;
-  hit.Bytes = -1;
-  hit.Request = Text("GET /");
-  EXPECT_EQ(PackHit(hit, payload), 25u);
+  std::unique_ptr<AHits> hit(AHits::Make(LogTime::FromSeconds(7), Text("GET /"), 404, -1));
+  EXPECT_EQ(PackHit(*hit, payload), 25u);
   EXPECT_EQ(payload, I64(7) + I32(404) + I32(-1) + I32(5) + "GET /");
 
   ACats cat;
@@ -278,7 +275,6 @@ TEST(Unpack, RefusesPayloadsThatBreakTheirLayout) {
     auto unpack = [&] {
       AViews view;
       AVisits visit;
-      AHits hit;
       ACats cat;
       AEles ele;
       switch (c.type) {
@@ -287,7 +283,7 @@ TEST(Unpack, RefusesPayloadsThatBreakTheirLayout) {
         case kVisitRecord:
           return UnpackVisit(r, visit);
         case kHitRecord:
-          return UnpackHit(r, hit);
+          return (void)UnpackHit(r);
         case kCatRecord:
           return UnpackCat(r, cat);
         default:

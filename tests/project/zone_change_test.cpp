@@ -72,7 +72,7 @@ std::string Dump(const B23Tree<AVisits>& tree) {
     s += v.Host.str() + " " + std::to_string(v.FirstTime.Seconds()) + "-" +
          std::to_string(v.LastTime.Seconds()) + " " + v.Referrer.str() + " " + SumsText(v) + ":";
     WalkInOrder(v.Hits, [&](const AHits& h) {
-      s += " " + std::to_string(h.Time.Seconds()) + h.Request.str() + std::to_string(h.Bytes);
+      s += " " + std::to_string(h.Time().Seconds()) + h.Request.str() + std::to_string(h.Bytes());
     });
     s += "\n";
   });
