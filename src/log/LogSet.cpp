@@ -20,6 +20,7 @@
 #include "LogText.h"
 #include "MemberLoad.h"
 #include "RegularFile.h"
+#include "SideReads.h"
 
 namespace vt {
 namespace {
@@ -372,6 +373,7 @@ struct StartedText {
   std::unique_ptr<LogText> text;
   std::unique_ptr<TextBlocks> ahead;  // none for plain text, or when memory was short for it
   std::exception_ptr failure;         // making the text threw this: thrown at its turn
+  std::optional<size_t> side;         // the file is being read side by side: the read's number
 };
 
 // Each thread of a load keeps its own copies of the texts it meets and its own part-filled room,
@@ -515,41 +517,34 @@ FileRead ReadCompressed(SetFile& f, StartedText& started, MemberLoadSetup setup,
   return {m.read, m.kept, m.tally, m.lastDirective};
 }
 
-// Joins the staged visits to the tree. Out of memory, the files whose visits did not join keep
-// the states they had, so that the next Refresh reads them again (their lines merge into those
-// that joined, as a file read again does).
+// Joins the staged visits to the tree: the files' trees first merged into one, then that one
+// into the tree. Out of memory, the files whose visits did not join keep the states they had, so
+// that the next Refresh reads them again (their lines merge into those that joined, as a file read
+// again does).
 void JoinStaged(B23Tree<AVisits>& tree, Staged& staged, LogReadState& next,
                 const StateIndex& states, RefreshStats& stats) {
   if (staged.trees.empty()) return;
-  size_t visits = CountRecords(tree);
-  for (size_t i = 0; i < staged.trees.size(); ++i) {
-    try {
-      JoinInto(tree, visits, staged.trees[i]);
-    } catch (const std::bad_alloc&) {
-      for (size_t j = i; j < staged.paths.size(); ++j) {
-        const std::string& path = staged.paths[j];
-        std::erase_if(next, [&](const FileReadState& s) { return s.path == path; });
-        if (const FileReadState* old = states.ByName(path)) next.push_back(*old);
-      }
-      stats.problems.push_back("out of memory while adding the visits of " +
-                               Quoted(staged.paths[i]) +
-                               " (the next Refresh reads it again; nothing was lost)");
-      stats.stopped = true;
-      break;
+  try {
+    B23Tree<AVisits> files = MergeTrees(staged.trees);
+    size_t visits = CountRecords(tree);
+    JoinInto(tree, visits, files);
+  } catch (const std::bad_alloc&) {
+    for (const std::string& path : staged.paths) {
+      std::erase_if(next, [&](const FileReadState& s) { return s.path == path; });
+      if (const FileReadState* old = states.ByName(path)) next.push_back(*old);
     }
+    stats.problems.push_back("out of memory while adding the visits of " +
+                             Quoted(staged.paths.front()) +
+                             (staged.paths.size() > 1 ? " and the files read after it" : "") +
+                             " (the next Refresh reads them again; nothing was lost)");
+    stats.stopped = true;
   }
   staged.trees.clear();
 }
 
-// Reads one file from its planned start into the tree; returns the state it leaves, if any.
-std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader& loader,
-                                     const MemberLoadSetup& members, Staged& staged,
-                                     const FileReadState* own, RefreshStats& stats,
-                                     const TextReadOptions& options) {
-  LogText& text = *started.text;
-  FileRead r = f.compression == Compression::Plain
-                   ? ReadPlain(f, started, loader, options)
-                   : ReadCompressed(f, started, members, staged, options);
+// Counts what reading a file did into the Refresh's stats; returns the state it leaves, if any.
+std::optional<FileReadState> Account(const SetFile& f, const LogText& text, FileRead& r,
+                                     const FileReadState* own, RefreshStats& stats) {
   TextRead& read = r.read;
   const LoadStats& lines = r.lines;
   stats.lines.read += lines.read;
@@ -576,6 +571,41 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
   const bool nothingNew = lines.read == 0 && lines.skipped == 0 && own && *own == after;
   ++(nothingNew ? stats.filesUnchanged : stats.filesRead);
   return after;
+}
+
+// Reads one file from its planned start into the tree; returns the state it leaves, if any.
+std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader& loader,
+                                     const MemberLoadSetup& members, Staged& staged,
+                                     const FileReadState* own, RefreshStats& stats,
+                                     const TextReadOptions& options) {
+  FileRead r = f.compression == Compression::Plain
+                   ? ReadPlain(f, started, loader, options)
+                   : ReadCompressed(f, started, members, staged, options);
+  return Account(f, *started.text, r, own, stats);
+}
+
+// Takes the read of a file read side by side with others; returns the state it leaves, if any.
+std::optional<FileReadState> TakeSide(const SetFile& f, StartedText& started, SideReads& side,
+                                      Staged& staged, const FileReadState* own, RefreshStats& stats,
+                                      const std::function<void()>& waiting) {
+  SideReads::Read done = side.Take(*started.side, waiting);
+  started.text = std::move(done.text);
+  if (!done.kept.empty()) {
+    staged.trees.push_back(std::move(done.kept.front()));
+    staged.paths.push_back(f.path);
+  }
+  const MemberRead& m = done.members;
+  FileRead r{m.read, m.kept, m.tally, m.lastDirective};
+  return Account(f, *started.text, r, own, stats);
+}
+
+// With several threads and several compressed files to read, these are read side by side (see
+// SideReads.h), a file a thread of the load, each decompressing on one thread more.
+bool ReadsSideBySide(const std::vector<SetFile>& files, int threads) {
+  if (threads <= 1) return false;
+  return std::count_if(files.begin(), files.end(), [](const SetFile& f) {
+           return f.BytesToRead() > 0 && f.compression != Compression::Plain;
+         }) >= 2;
 }
 
 }  // namespace
@@ -620,6 +650,33 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   size_t aheadOf = files.size();
   uint64_t done = 0;
   int filesDone = 0;
+  // Compressed files read side by side: a file a thread of the load, and as many again read and
+  // waiting their turn; each started early is in `early` until its turn.
+  const bool sideBySide = ReadsSideBySide(files, threads);
+  SideReads side(options.threads, options.threads);
+  std::map<size_t, std::unique_ptr<StartedText>> early;
+  size_t sideNext = 0;  // the files before it were started side by side or are not to be
+  auto startSide = [&] {
+    const bool stopping =
+        stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
+    for (; sideNext < files.size() && !stopping && side.Room(); ++sideNext) {
+      SetFile& f = files[sideNext];
+      if (f.BytesToRead() == 0 || f.compression == Compression::Plain) continue;
+      std::unique_ptr<StartedText> started = Start(f, false, *loader, 1, states, formats);
+      // Replaced since it was planned, it may be plain or unchanged now: read at its turn.
+      if (!started->failure && !f.refused && !f.unchanged && f.compression != Compression::Plain) {
+        MemberLoadSetup setup = members;
+        setup.format = f.format;
+        setup.directive = f.directive;
+        try {
+          started->side = side.Start(started->text, setup);
+        } catch (...) {
+          // No thread: read at its turn.
+        }
+      }
+      early.emplace(sideNext, std::move(started));
+    }
+  };
   for (size_t i = 0; i < files.size(); ++i) {
     SetFile& f = files[i];
     // A file not reached keeps the state it had; so does an unchanged one. Out of memory, the
@@ -633,38 +690,59 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       }
       stats.stopped = stats.stopped || stop;
       if (!stop && !f.refused) ++stats.filesUnchanged;
+      if (stop) side.Stop();
+      early.erase(i);
       continue;
     }
-    std::unique_ptr<StartedText> text =
-        aheadOf == i ? std::move(ahead)
-                     : Start(f, false, *loader, options.threads, states, formats);
-    aheadOf = i + 1;
-    while (aheadOf < files.size() && (files[aheadOf].unchanged || files[aheadOf].refused))
-      ++aheadOf;
-    if (aheadOf < files.size()) {
-      SetFile& later = files[aheadOf];
-      ahead = Start(later, true, *loader, options.threads, states, formats);
+    std::unique_ptr<StartedText> text;
+    if (sideBySide) {
+      startSide();
+      if (auto it = early.find(i); it != early.end()) {
+        text = std::move(it->second);
+        early.erase(it);
+      } else {
+        text = Start(f, false, *loader, options.threads, states, formats);
+      }
     } else {
-      ahead = nullptr;
+      text = aheadOf == i ? std::move(ahead)
+                          : Start(f, false, *loader, options.threads, states, formats);
+      aheadOf = i + 1;
+      while (aheadOf < files.size() && (files[aheadOf].unchanged || files[aheadOf].refused))
+        ++aheadOf;
+      if (aheadOf < files.size()) {
+        SetFile& later = files[aheadOf];
+        ahead = Start(later, true, *loader, options.threads, states, formats);
+      } else {
+        ahead = nullptr;
+      }
     }
     TextReadOptions read;
     read.stop = options.stop;
     uint64_t start = f.compression == Compression::Plain ? f.from : 0;
     if (options.progress) {
       read.progress = [&](uint64_t position) {
-        options.progress(done + (position - start), total, filesDone);
+        options.progress(done + (position - start) + side.Position(), total, filesDone);
       };
     }
     uint64_t size = f.BytesToRead();
     std::optional<FileReadState> after;
+    const FileReadState* own = states.ByName(f.path);
     if (text->failure) {
       try {
         std::rethrow_exception(text->failure);
       } catch (const Error& e) {
         stats.problems.push_back(e.what());
       }
+    } else if (text->side) {
+      // While it is read, the reads that end make room for more; a stop ends them all.
+      auto waiting = [&] {
+        if (options.stop && options.stop->load(std::memory_order_relaxed)) side.Stop();
+        startSide();
+        if (options.progress) options.progress(done + side.Position(), total, filesDone);
+      };
+      after = TakeSide(f, *text, side, staged, own, stats, waiting);
     } else if (!f.refused) {
-      after = ReadOne(f, *text, *loader, members, staged, states.ByName(f.path), stats, read);
+      after = ReadOne(f, *text, *loader, members, staged, own, stats, read);
     }
     text.reset();  // the file closes
     if (after) {
@@ -675,8 +753,10 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     }
     done += size;
     ++filesDone;
-    if (options.progress) options.progress(done, total, filesDone);
+    if (options.progress) options.progress(done + side.Position(), total, filesDone);
   }
+  side.Stop();
+  early.clear();
   ahead = nullptr;
   EndLoad(*loader);
   loader.reset();  // its index refers into the tree, which the joins change

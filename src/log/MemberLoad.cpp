@@ -65,6 +65,24 @@ void JoinInto(B23Tree<AVisits>& into, size_t& size, B23Tree<AVisits>& more) {
   into = TreeOfRun(all);
 }
 
+B23Tree<AVisits> MergeTrees(std::vector<B23Tree<AVisits>>& trees) {
+  if (trees.size() == 1) return std::move(trees.front());
+  std::vector<VisitRun> runs;
+  runs.reserve(trees.size());
+  for (B23Tree<AVisits>& tree : trees) {
+    if (!tree.empty()) runs.push_back(RunOfTree(tree));
+  }
+  // A merge of runs gives the same visits whatever the grouping (see VisitMerge.h).
+  while (runs.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < runs.size(); i += 2) {
+      runs[kept++] = i + 1 < runs.size() ? MergeRuns(runs[i], runs[i + 1]) : std::move(runs[i]);
+    }
+    runs.resize(kept);
+  }
+  return runs.empty() ? B23Tree<AVisits>() : TreeOfRun(runs.front());
+}
+
 MemberRead ReadMembers(TextBlocks& blocks, LogText& text, const MemberLoadSetup& setup,
                        std::vector<B23Tree<AVisits>>& kept, const TextReadOptions& options) {
   MemberRead out;

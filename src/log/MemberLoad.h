@@ -58,4 +58,9 @@ MemberRead ReadMembers(LogText& text, const MemberLoadSetup& setup,
 // std::bad_alloc, with the visits not joined yet lost to both.
 void JoinInto(B23Tree<AVisits>& into, size_t& size, B23Tree<AVisits>& more);
 
+// The visits of all the trees as one tree, the trees left empty: merged in pairs, so that each
+// visit is moved about log2(trees) times, not once a tree after it. Throws std::bad_alloc, with
+// the visits of the trees lost.
+B23Tree<AVisits> MergeTrees(std::vector<B23Tree<AVisits>>& trees);
+
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "Error.h"
 #include "LogFixtures.h"
@@ -229,6 +230,84 @@ TEST(CompressedLog, ADamagedMemberAddsNothingAndTheMembersBeforeItStay) {
       }
       EXPECT_TRUE(state.empty()) << "a damaged file is read again";
     }
+  }
+}
+
+// A rotated set of compressed files read side by side on several threads gives what reading
+// them one after another on one thread gives: the tree, each file's counts and tally (skipped
+// lines by their numbers in the file), the messages and the read states; also with a damaged
+// member in one file, and again after a stop part way through.
+TEST(CompressedLog, FilesReadSideBySideGiveWhatOneAfterAnotherGives) {
+  // Lines 0..5999 in six compressed files, oldest first, each with a bad line at a place of its
+  // own; the newest lines in the plain access.log.
+  TempFolder folder;
+  int first = 0;
+  for (int n = 6; n >= 1; --n) {
+    const int count = 600 + 137 * n;
+    std::string text = LogLines(count, first);
+    text.insert(text.find('\n', text.size() / n) + 1, "not a log line\n");
+    const Compression format = kCompressed[n % 4];
+    std::string file = Compress(format, text);
+    if (n == 3) {  // a second member, damaged: it adds nothing
+      std::string more = Compress(format, LogLines(50, 9000));
+      more[more.size() / 2] ^= 0x55;
+      file += more;
+    }
+    folder.Write("access.log." + std::to_string(n) + (n == 3 ? "" : ".z"), file);
+    first += count;
+  }
+  folder.Write("access.log", LogLines(500, first));
+
+  struct Outcome {
+    std::string tree;
+    RefreshStats stats;
+    LogReadState state;
+  };
+  // With `stopAThird`, a stop once a third of the bytes to read is done.
+  auto refresh = [&](int threads, bool stopAThird, LogReadState state, OwnedTree& tree) {
+    RefreshOptions options;
+    options.threads = threads;
+    options.severalThreadsFrom = 0;
+    std::atomic<bool> stop{false};
+    if (stopAThird) {
+      options.stop = &stop;
+      options.progress = [&](uint64_t done, uint64_t total, int) {
+        if (done * 3 > total) stop = true;
+      };
+    }
+    RefreshStats stats = RefreshLogSet({folder / "access.log*"}, state, tree.root, options);
+    return Outcome{TreeText(tree.root), stats, state};
+  };
+  OwnedTree oneTree;
+  const Outcome one = refresh(1, false, {}, oneTree);
+  ASSERT_EQ(one.stats.files.size(), 7u);
+  ASSERT_EQ(one.stats.problems.size(), 1u);  // the damaged member
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    OwnedTree tree;
+    const Outcome side = refresh(threads, false, {}, tree);
+    EXPECT_TRUE(side.tree == one.tree);
+    EXPECT_EQ(side.stats.lines.read, one.stats.lines.read);
+    EXPECT_EQ(side.stats.lines.skipped, one.stats.lines.skipped);
+    EXPECT_EQ(side.stats.filesRead, one.stats.filesRead);
+    EXPECT_EQ(side.stats.problems, one.stats.problems);
+    EXPECT_EQ(side.state, one.state);
+    ASSERT_EQ(side.stats.files.size(), one.stats.files.size());
+    for (size_t i = 0; i < one.stats.files.size(); ++i) {
+      const FileSkips &a = side.stats.files[i], &b = one.stats.files[i];
+      EXPECT_EQ(a.path, b.path);
+      EXPECT_EQ(a.tally.lines, b.tally.lines) << a.path;
+      EXPECT_EQ(a.tally.count, b.tally.count) << a.path;
+      EXPECT_EQ(a.tally.firstLine, b.tally.firstLine) << a.path;
+    }
+
+    // Stopped a third of the way, then read on: the same tree as one read.
+    OwnedTree parted;
+    const Outcome stopped = refresh(threads, true, {}, parted);
+    EXPECT_TRUE(stopped.stats.stopped);
+    const Outcome rest = refresh(threads, false, stopped.state, parted);
+    EXPECT_FALSE(rest.stats.stopped);
+    EXPECT_TRUE(rest.tree == one.tree);
   }
 }
 
