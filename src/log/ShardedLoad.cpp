@@ -64,8 +64,8 @@ struct ShardedLoad::Shard {
   LineScratch scratch;  // for the line being read, with dealt lines
 
   // The shard's own lines of the block, segment by segment: in the order of the text. Their
-  // texts are interned in `texts`, the reading thread's.
-  void Read(Block& block, size_t segments, TextPool& texts) {
+  // texts are interned in `texts`, the reading thread's, which `pages` says the pages of.
+  void Read(Block& block, size_t segments, TextPool& texts, TextMemo& pages) {
     if (!index && !failure) {
       try {
         // A shard meets its share of the hosts: together the shards keep the places of one
@@ -77,7 +77,7 @@ struct ShardedLoad::Shard {
         failure = std::current_exception();
       }
     }
-    if (index) index->InternTextsIn(texts);
+    if (index) index->InternTextsIn(texts, pages);
     for (size_t segment = 0; segment < segments; ++segment) {
       if (block.byHost) {
         ReadDealt(block, segment);
@@ -161,7 +161,7 @@ ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const ZoneClock* z
   for (int s = 0; s < shards; ++s)
     shards_.push_back(std::make_unique<Shard>(s, shards, zone_ ? &*zone_ : nullptr));
   ready_.resize(static_cast<size_t>(shards));
-  for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<TextPool>());
+  for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<ThreadTexts>());
   DealOut(tree);
   try {
     threads_.reserve(static_cast<size_t>(threads));
@@ -197,7 +197,7 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
 // A thread's work, best first: noting the lines of a segment (every shard waits for every
 // segment of a block), reading a block for a shard whose next block is noted, and at the end
 // listing shards' visits.
-void ShardedLoad::Work(TextPool& texts) {
+void ShardedLoad::Work(ThreadTexts& texts) {
   std::unique_lock<std::mutex> hold(lock_);
   const size_t ring = blocks_.size();
   for (;;) {
@@ -224,7 +224,7 @@ void ShardedLoad::Work(TextPool& texts) {
       Shard& shard = *shards_[PopReady()];
       Block& block = blocks_[shard.next % ring];
       hold.unlock();
-      shard.Read(block, segments_, texts);
+      shard.Read(block, segments_, texts.pool, texts.pages);
       hold.lock();
       if (shard.failure && !shard.lossNoted) {
         shard.lossNoted = true;

@@ -41,6 +41,8 @@
 #include "B23Tree.h"
 #include "LineFormat.h"
 #include "LoadTypes.h"
+#include "Text.h"
+#include "TextMemo.h"
 #include "ZoneClock.h"
 
 namespace vt {
@@ -128,7 +130,8 @@ class ShardedLoad {
   Block& FreeBlock();
   void Start(Block& block, LineReading& reading) const;
   void DealOut(B23Tree<AVisits>& tree);
-  void Work(TextPool& texts);
+  struct ThreadTexts;
+  void Work(ThreadTexts& texts);
   void Noted(uint64_t block);
   void PushReady(size_t shard);
   size_t PopReady();
@@ -145,8 +148,13 @@ class ShardedLoad {
   const size_t segments_;  // of a block: one a thread
   std::vector<std::unique_ptr<Shard>> shards_;
   // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines
-  // of many hosts have (requests, referrers, agents), instead of keeping one each.
-  std::vector<std::unique_ptr<TextPool>> texts_;
+  // of many hosts have (requests, referrers, agents), instead of keeping one each, and which of
+  // its request texts are pages.
+  struct ThreadTexts {
+    TextPool pool;
+    TextMemo pages;
+  };
+  std::vector<std::unique_ptr<ThreadTexts>> texts_;
   std::vector<std::thread> threads_;
 
   // Everything below is guarded by lock_.

@@ -4,7 +4,6 @@
 
 #include "DirectCache.h"
 #include "HostInterner.h"
-#include "TextMemo.h"
 
 #include <optional>
 
@@ -105,7 +104,7 @@ struct VisitIndex::Impl {
     if (place.hostHint == 0) place.hostHint = HostHint(f.host);
     LineVisit visit{hosts[id],      AgentOf(place, f.agent),
                     place.hostHint, {},
-                    f.referrer,     {time, f.request, f.status, f.bytes, *pool, pageMemo}};
+                    f.referrer,     {time, f.request, f.status, f.bytes, *pool, *pages}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent) &&
         tree->MergeFrom(visit, place.finger))
@@ -135,7 +134,8 @@ struct VisitIndex::Impl {
   B23Tree<AVisits>* tree;
   TextPool ownPool;
   TextPool* pool = &ownPool;  // where the texts of lines are interned
-  TextMemo pageMemo;          // which request texts of the pool are pages
+  TextMemo ownPages;
+  TextMemo* pages = &ownPages;  // which request texts of the pool are pages
   HostInterner hosts;
   DirectCache<VisitorPlace> places;  // by host number
   Text lastAgent;
@@ -153,10 +153,9 @@ void VisitIndex::LoadInto(B23Tree<AVisits>& tree) {
   impl_->tree = &tree;
 }
 
-void VisitIndex::InternTextsIn(TextPool& pool) {
-  if (impl_->pool == &pool) return;
+void VisitIndex::InternTextsIn(TextPool& pool, TextMemo& pages) {
   impl_->pool = &pool;
-  impl_->pageMemo.Clear();  // its answers were for the texts of the other pool
+  impl_->pages = &pages;
 }
 
 void VisitIndex::UseZone(const ZoneClock& zone) {

@@ -30,6 +30,7 @@
 #include "B23Tree.h"
 #include "LineFormat.h"
 #include "LoadTypes.h"
+#include "TextMemo.h"
 #include "ZoneClock.h"
 
 namespace vt {
@@ -46,8 +47,10 @@ class VisitIndex {
   // The texts of the lines added from now on are interned in `pool` (which must outlive their
   // adding), not in the index's own: indexes used in turn on one thread may share one pool, and
   // a text then, one copy. Texts compare by their bytes, so where they were interned changes
-  // nothing in the tree.
-  void InternTextsIn(TextPool& pool);
+  // nothing in the tree. Which of the pool's request texts are pages is remembered in `pages`,
+  // which goes with the pool: the indexes that share a pool share its memo too, so that each
+  // request text is asked once, however many indexes meet it.
+  void InternTextsIn(TextPool& pool, TextMemo& pages);
   // The lines added from now on are put on the zone's wall clock (see ZoneClock) before they
   // become visits: the tree is then the one plain inserts of AVisits(line) would leave with each
   // line's time so converted. Without this call the times are taken as written.

@@ -32,10 +32,12 @@ void ExpectTreeOfPlainInserts(const std::vector<std::string>& lines, size_t leas
     SCOPED_TRACE("places kept: " + std::to_string(run.placesKept) +
                  (run.switchPools ? ", pools switched" : ""));
     std::vector<TextPool> pools(3);
+    std::vector<TextMemo> pages(pools.size());
     B23Tree<AVisits> indexed;
     VisitIndex index(indexed, run.placesKept);
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (run.switchPools) index.InternTextsIn(pools[i / 7 % pools.size()]);
+      if (run.switchPools)
+        index.InternTextsIn(pools[i / 7 % pools.size()], pages[i / 7 % pools.size()]);
       ASSERT_TRUE(index.Add(lines[i])) << lines[i];
     }
     EXPECT_EQ(b23Layout(indexed, DescribeVisit), expected);
