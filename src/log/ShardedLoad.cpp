@@ -138,11 +138,18 @@ struct ShardedLoad::Shard {
   }
 
   // Done by the threads once every block is read, so that the shards do it side by side: the
-  // index goes (its texts stay with the visits that use them), and the tree is taken apart into
-  // the run, which needs no memory of its own.
+  // index goes (its texts stay with the visits that use them), the tree is taken apart into the
+  // run, which needs no memory of its own, and the spare nodes are made as many as a tree of the
+  // run takes: the merge of the runs takes its nodes from them (GatherInto), and they are made and
+  // first touched here, on every thread at once, not one by one as the merge waits. When there is
+  // no room for them, the merge finds out.
   void List() noexcept {
     index.reset();
     tree.Unbuild(run, spare);
+    try {
+      spare.Reserve(B23Tree<AVisits>::NodesFor(run.size()));
+    } catch (const std::bad_alloc&) {
+    }
   }
 };
 
