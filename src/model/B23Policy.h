@@ -107,6 +107,11 @@ inline constexpr bool kDealByHost = false;  // the sharded load deals lines out 
 #else
 inline constexpr bool kDealByHost = true;
 #endif
+#ifdef VT_TREE_OFF_DISTINCT_TEXTS
+inline constexpr bool kDistinctTexts = false;  // breakdowns by text number texts after the walk
+#else
+inline constexpr bool kDistinctTexts = true;
+#endif
 #ifdef VT_TREE_OFF_READ_INTO_SHARDS
 inline constexpr bool kReadIntoShards = false;  // plain text is read into the shards' blocks
 #else

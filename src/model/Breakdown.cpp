@@ -8,6 +8,7 @@
 
 #include "AddressBook.h"
 #include "AgentRules.h"
+#include "DistinctTexts.h"
 #include "Error.h"
 #include "Measures.h"
 #include "Pattern.h"
@@ -102,37 +103,41 @@ Fact StatusFact(int32_t base, int32_t status) {
   return {text, text};
 }
 
-// The Separate values met, numbered in the order met: a table of their numbers by their texts
-// hashes, so that thousands of values cost no allocation beyond their own texts.
+// The Separate values met, numbered in the order met: a table of their numbers by their texts'
+// hashes, so that thousands of values cost no allocation beyond their own texts. A slot keeps half
+// of its value's hash beside the number, so that a search reads only the value it finds.
 class ValueIndex {
  public:
   int32_t FindOrAdd(std::string_view value, std::vector<std::string>& values) {
     if ((values.size() + 1) * 2 > slots_.size()) Grow(values);
-    size_t i = Home(value);
-    while (slots_[i] != kEmpty) {
-      if (values[slots_[i]] == value) return slots_[i];
-      i = (i + 1) & (slots_.size() - 1);
+    const uint64_t hash = HashBytes(value);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i].number != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].tag == tag && values[slots_[i].number] == value) return slots_[i].number;
     }
-    slots_[i] = static_cast<int32_t>(values.size());
+    slots_[i] = {tag, static_cast<int32_t>(values.size())};
     values.emplace_back(value);
-    return slots_[i];
+    return slots_[i].number;
   }
 
  private:
   static constexpr int32_t kEmpty = -1;
-  size_t Home(std::string_view value) const {
-    return std::hash<std::string_view>()(value) & (slots_.size() - 1);
-  }
+  struct Slot {
+    uint32_t tag = 0;
+    int32_t number = kEmpty;
+  };
   void Grow(const std::vector<std::string>& values) {
-    slots_.assign(std::max<size_t>(64, slots_.size() * 2), kEmpty);
+    slots_.assign(std::max<size_t>(64, slots_.size() * 2), Slot());
     for (size_t j = 0; j < values.size(); ++j) {
-      size_t i = Home(values[j]);
-      while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = static_cast<int32_t>(j);
+      const uint64_t hash = HashBytes(values[j]);
+      size_t i = hash & (slots_.size() - 1);
+      while (slots_[i].number != kEmpty) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = {static_cast<uint32_t>(hash >> 32), static_cast<int32_t>(j)};
     }
   }
 
-  std::vector<int32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 // The place of the walk's current host, looked up once for all the counters of one walk.
@@ -197,6 +202,7 @@ class RowCounter {
       row = memo_.Get(v.Agent, [&](const Text& t) { return AgentRow(t); });
     } else {
       const Text& text = base_ == RefererBase ? v.Referrer : v.Agent;
+      if (Defers(text)) return distinct_.Add(text, bucket);
       row = memo_.Get(text, [&](const Text& t) { return Classify(t.view()); });
     }
     if (row == kNoRow) return;
@@ -206,8 +212,9 @@ class RowCounter {
       CountVisit(v, row, bucket);
     }
   }
-  // Counts the visitors gathered last; call after the walk.
+  // Counts the visitors gathered last and the visits whose texts wait; call after the walk.
   void Finish() {
+    distinct_.Resolve([&](std::string_view text) { return Classify(text); });
     tally_.Finish([&](int64_t place) { CountVisitorPlace(place); });
   }
   bool ByVisitor() const { return measure_.Counted() == Measure::Visitors; }
@@ -224,10 +231,26 @@ class RowCounter {
     std::vector<int32_t> slot;
   };
   Chosen Choose(RowChoice choice) const;
-  const std::vector<Event>& Events() const { return events_; }
+  // Calls f(event) for each count, those of the visits counted by the number of their text too.
+  template <class F>
+  void ForEachEvent(F&& f) const {
+    for (const Event& e : events_) f(e);
+    distinct_.ForEach([&](int32_t row, int32_t bucket) {
+      if (row != kNoRow) f(Event{row, bucket, 1});
+    });
+  }
 
  private:
   int32_t Elements() const { return static_cast<int32_t>(elements_.size()); }
+
+  // Whether a visit counted by its text waits for the walk's end, to be counted by the number of
+  // its text (DistinctTexts): once the memo holds many copies of texts and does not know this
+  // one. A visit counts once in its bucket then; visitors and hits keep the memo.
+  bool Defers(const Text& text) const {
+    constexpr size_t kCopiesRemembered = 4096;
+    return b23switch::kDistinctTexts && !ByVisitor() && !measure_.ByHit() &&
+           memo_.Size() >= kCopiesRemembered && !memo_.Knows(text);
+  }
 
   // The first element whose pattern matches, else the others row of the value.
   int32_t Classify(std::string_view value) {
@@ -420,6 +443,7 @@ class RowCounter {
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
   TextMemo memo_, requestMemo_;
+  DistinctTexts distinct_;  // the texts of visits the memo did not take
   const char* lastHost_ = nullptr;
   int32_t lastHostRow_ = kNoRow;
   MeasureCounter& measure_;
@@ -437,7 +461,7 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
     for (size_t row = 0; row < visitorTotals_.size() && row < numbered; ++row)
       totals[row] = visitorTotals_[row];
   } else {
-    for (const Event& e : events_) totals[e.row] += e.amount;
+    ForEachEvent([&](const Event& e) { totals[e.row] += e.amount; });
   }
 
   std::vector<int32_t> listed(elements_.size());
@@ -511,9 +535,9 @@ Series SeriesOf(const AViews& view, const BucketLayout& layout, const RowCounter
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));
   series.SetCounted(view.Count);
-  for (const Event& e : counter.Events()) {
+  counter.ForEachEvent([&](const Event& e) {
     if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
-  }
+  });
   if (counter.ByVisitor()) {
     for (size_t r = 0; r < chosen.totals.size(); ++r)
       series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);

@@ -35,6 +35,16 @@ class TextMemo {
     return lastValue_;
   }
 
+  // Whether an answer is remembered for the text, and how many texts have one.
+  bool Knows(const Text& text) const {
+    const char* key = text.c_str();
+    if (key == lastKey_) return true;
+    size_t i = Home(key);
+    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    return slots_[i].key != nullptr;
+  }
+  size_t Size() const { return used_; }
+
   // Forgets every answer, keeping the room it has (it allocates nothing).
   void Clear() noexcept {
     for (Slot& s : slots_) s = Slot();

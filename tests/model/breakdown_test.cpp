@@ -141,6 +141,44 @@ TEST(Breakdown, AgentsMatchWithoutCaseFirstElementWins) {
   EXPECT_EQ(Count(c, v.Tree()), want);
 }
 
+// A tree of many visits whose agents and referrers are each a copy of its own counts them by the
+// number of each distinct text once the copies are many; the rows are those of the same visits
+// sharing one copy of each text, which a memo by copy counts.
+TEST(Breakdown, TextRowsAlikeWhetherVisitsShareCopiesOrNot) {
+  std::mt19937 random(5);
+  TextPool pool;
+  B23Tree<AVisits> shared, apart;
+  for (int i = 0; i < 9000; ++i) {
+    const int n = static_cast<int>(random() % 2500);
+    const std::string agent = n % 97 == 0 ? "" : "Mozilla/5.0 (X11) Agent/" + std::to_string(n);
+    const std::string referrer =
+        "http://site" + std::to_string(n % 300) + ".net/p" + std::to_string(random() % 4);
+    const LogTime first = Day(20 + static_cast<int>(random() % 3), static_cast<int>(i % 24));
+    for (B23Tree<AVisits>* tree : {&shared, &apart}) {
+      auto* v = new AVisits;
+      v->Host = pool.Intern("h" + std::to_string(i));
+      v->FirstTime = v->LastTime = first;
+      const bool copies = tree == &apart;
+      v->Agent = v->Agent2 = copies ? Text(agent) : pool.Intern(agent);
+      v->Referrer = copies ? Text(referrer) : pool.Intern(referrer);
+      Insert(AHits::Make(first, pool.Intern("GET / HTTP/1.1"), 200, 100), v->Hits);
+      Insert(v, *tree);
+    }
+  }
+  const std::vector<Cat> cats = {Cat(AgentBase, SeparateOthers, {}),
+                                 Cat(AgentBase, SeparateOthers, {{"Ones", "*agent/1*"}}),
+                                 Cat(AgentBase, GroupOthers, {{"Twos", "*agent/2*"}}),
+                                 Cat(RefererBase, SeparateOthers, {{"Fives", "*site5*"}})};
+  for (size_t c = 0; c < cats.size(); ++c) {
+    for (RowChoice choice : {RowChoice{AllRows, 0}, RowChoice{TopRows, 10}}) {
+      const Rows rows = Count(cats[c], shared);
+      EXPECT_GE(rows.size(), 2u);
+      EXPECT_EQ(Count(cats[c], apart, choice), Count(cats[c], shared, choice))
+          << "category " << c << ", rows " << choice.which;
+    }
+  }
+}
+
 TEST(Breakdown, FileCountsAVisitOnceInEveryElementItsHitsMatch) {
   VisitBuilder v;
   // Both hits match "Pages", one also "Downloads" in full; the cut download and the query
