@@ -1,6 +1,6 @@
 // The speed and memory figures of the program, each against its target, as one table.
 //
-//   bench_targets --tool REPORT_TOOL --log10k F --log1m F --log5m F --work DIR
+//   bench_targets --tool REPORT_TOOL --log10k F --log1m F --log5m F --work DIR [--log10m F]
 //
 // Whole-process figures run the report tool as a child and read its wall time and peak resident
 // memory; in-process figures time the core's functions on the loaded 1M-line log. Every figure is
@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
   for (const char* key : {"--tool", "--log10k", "--log1m", "--log5m", "--work"}) {
     if (!opt.count(key)) {
       std::fprintf(stderr,
-                   "usage: bench_targets --tool T --log10k F --log1m F --log5m F --work DIR\n");
+                   "usage: bench_targets --tool T --log10k F --log1m F --log5m F --work DIR"
+                   " [--log10m F]\n");
       return 2;
     }
   }
@@ -210,6 +211,18 @@ int main(int argc, char** argv) {
     double mb1 = load1.peakMB / (lines1 / 1e6), mb5 = load5.peakMB / (lines5 / 1e6);
     Row("peak memory per 1M lines (1M log)", "<= 120 MB", Format("%.1f MB", mb1), mb1 <= 120);
     Row("peak memory per 1M lines (5M log)", "<= 120 MB", Format("%.1f MB", mb5), mb5 <= 120);
+    // A big log on one thread and on the default threads, every hit kept: the shards' trees and
+    // text pools come on top of what one thread holds.
+    if (opt.count("--log10m")) {
+      const double lines10 = Lines(opt["--log10m"]) / 1e6;
+      for (const char* threads : {"1", ""}) {
+        std::vector<std::string> argv = {tool, "--log", opt["--log10m"], "--refresh"};
+        if (*threads) argv.insert(argv.begin() + 1, {"--threads", threads});
+        const double mb = BestOf(2, argv).peakMB / lines10;
+        Row(std::string("peak memory per 1M lines (10M, ") + (*threads ? "1 thread)" : "default)"),
+            "<= 55 MB", Format("%.1f MB", mb), mb <= 55);
+      }
+    }
 
     // 5: a small log.
     Run load10k = BestOf(5, {tool, "--threads", "1", "--log", opt["--log10k"], "--refresh"});
