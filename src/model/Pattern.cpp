@@ -187,7 +187,11 @@ std::string_view RequestPath(std::string_view request) {
   size_t blank = request.find(' ');
   if (blank == std::string_view::npos) return {};
   std::string_view rest = request.substr(blank + 1);
-  return rest.substr(0, rest.find_first_of("? "));
+  // A plain loop: find_first_of looks each byte up in its set, several times the work, and a load
+  // asks this of every distinct request.
+  size_t end = 0;
+  while (end < rest.size() && rest[end] != '?' && rest[end] != ' ') ++end;
+  return rest.substr(0, end);
 }
 
 std::string ReferrerSite(std::string_view referrer) {
