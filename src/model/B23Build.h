@@ -11,7 +11,6 @@
 
 #include "B23Node.h"
 #include "B23Walk.h"
-#include "Prefetch.h"
 
 namespace vt {
 
@@ -89,10 +88,7 @@ class B23Chain {
     if (second_ || !head_->Key2) {
       B23Node<T>* done = head_;
       head_ = done->LeftChild;
-      if (!head_)
-        tail_ = nullptr;
-      else if (head_->LeftChild)
-        Prefetch(head_->LeftChild);  // the chain's nodes lie apart: the next but one is asked for
+      if (!head_) tail_ = nullptr;
       spent.Give(done);
       second_ = false;
     } else {
