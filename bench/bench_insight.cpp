@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     const vt::AgentRules& rules = vt::AgentRules::Installed();
     const vt::AddressBook& book = vt::AddressBook::Installed();
     vt::LogTime at = vt::Compose(now);
-    std::vector<double> plain, first, unfiltered, cached, byBytes, country, unremembered, status,
-        summary;
+    std::vector<double> plain, first, unfiltered, cached, byBytes, country, byText, unremembered,
+        status, summary;
     vt::AViews visits = TopView(0);
     visits.UseCat = false;
     for (int round = 0; round < kRounds; ++round) {
@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
       byBytes.push_back(Time([&] { vt::ViewSeries(p, TopView(0), at); }));
       rules.SetFindingCopies(true);
       country.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
+      book.SetByNumber(false);
+      byText.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
+      book.SetByNumber(true);
       book.SetRemembering(false);
       unremembered.push_back(Time([&] { vt::ViewSeries(p, TopView(1), at); }));
       book.SetRemembering(true);
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
                 "  the same, agents found by their bytes, not copies", "", Median(byBytes));
     Row("Country Top 10, 30 days", "< 100 ms", Median(country), 100);
+    std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
+                "  the same, addresses remembered by text, not number", "", Median(byText));
     std::printf("| %-52s | %-10s | %9.2f ms |      |\n",
                 "  the same, every host looked up (none remembered)", "", Median(unremembered));
     Row("Status Top 10, 30 days", "< 100 ms", Median(status), 100);

@@ -8,12 +8,15 @@ extern "C" {  // the library's headers declare C functions without saying so
 #include <libloc/network.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "Error.h"
 
@@ -41,6 +44,70 @@ std::optional<in6_addr> AddressOf(std::string_view host) {
   return a6;
 }
 
+// The number of a dotted IPv4 address as inet_pton reads it (four decimal parts of 0 to 255, none
+// with a leading zero), or nullopt for any other text, which is then read the long way.
+std::optional<uint32_t> DottedNumber(std::string_view host) {
+  uint32_t number = 0;
+  size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at >= host.size() || host[at] != '.') return std::nullopt;
+      ++at;
+    }
+    const size_t start = at;
+    uint32_t value = 0;
+    while (at < host.size() && at - start < 3 && host[at] >= '0' && host[at] <= '9') {
+      value = value * 10 + uint32_t(host[at] - '0');
+      ++at;
+    }
+    if (at == start || value > 255 || (host[start] == '0' && at - start > 1)) return std::nullopt;
+    number = number << 8 | value;
+  }
+  if (at != host.size()) return std::nullopt;
+  return number;
+}
+
+// The places of IPv4 addresses by their number: a table of slots found by a hash of the number.
+class NumberPlaces {
+ public:
+  // The slot of the number: its place when slot->key.address, else where to add it.
+  struct Slot {
+    uint32_t number = 0;
+    PlaceKey key;  // key.address: the slot is taken
+  };
+  Slot* Find(uint32_t number) {
+    size_t i = Home(number);
+    while (slots_[i].key.address && slots_[i].number != number) i = (i + 1) & (slots_.size() - 1);
+    return &slots_[i];
+  }
+  void AskFor(uint32_t number) const { __builtin_prefetch(&slots_[Home(number)]); }
+  void Add(Slot* free, uint32_t number, const PlaceKey& key) {
+    *free = {number, key};
+    if (++used_ * 2 > slots_.size()) Grow();
+  }
+  void Clear() {
+    slots_.assign(kFirstSlots, Slot());
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kFirstSlots = 1024;
+  size_t Home(uint32_t number) const {
+    return static_cast<size_t>((uint64_t{number} * 0x9E3779B97F4A7C15ull) >> 24) &
+           (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.key.address) *Find(s.number) = s;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 struct AddressBook::Impl {
@@ -51,9 +118,12 @@ struct AddressBook::Impl {
   // hosts come back view after view.
   std::unordered_map<std::string, PlaceKey, TextHash, std::equal_to<>> remembered;
   std::unordered_map<uint32_t, std::string> names;
+  NumberPlaces byNumber;  // the dotted IPv4 hosts, not in `remembered`
   bool remembering = true;
+  bool numbering = true;
 
   PlaceKey Look(std::string_view host);
+  PlaceKey Remembered(std::string_view host, std::optional<uint32_t> number);
   std::string LookName(uint32_t asn);
 
   ~Impl() {
@@ -101,10 +171,42 @@ std::optional<Place> AddressBook::Find(std::string_view host) const {
 PlaceKey AddressBook::Locate(std::string_view host) const {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->remembering) return impl_->Look(host);
-  auto known = impl_->remembered.find(host);
-  if (known != impl_->remembered.end()) return known->second;
-  const PlaceKey key = impl_->Look(host);
-  impl_->remembered.emplace(std::string(host), key);
+  return impl_->Remembered(host, impl_->numbering ? DottedNumber(host) : std::nullopt);
+}
+
+void AddressBook::LocateAll(std::span<const std::string_view> hosts,
+                            std::span<PlaceKey> keys) const {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->remembering) {
+    for (size_t i = 0; i < hosts.size(); ++i) keys[i] = impl_->Look(hosts[i]);
+    return;
+  }
+  constexpr size_t kAtOnce = 64;
+  std::optional<uint32_t> numbers[kAtOnce];
+  for (size_t first = 0; first < hosts.size(); first += kAtOnce) {
+    const size_t n = std::min(kAtOnce, hosts.size() - first);
+    for (size_t i = 0; i < n; ++i) {
+      numbers[i] = impl_->numbering ? DottedNumber(hosts[first + i]) : std::nullopt;
+      if (numbers[i]) impl_->byNumber.AskFor(*numbers[i]);
+    }
+    for (size_t i = 0; i < n; ++i)
+      keys[first + i] = impl_->Remembered(hosts[first + i], numbers[i]);
+  }
+}
+
+// The remembered place of the host, looked up when it is not; the lock held.
+PlaceKey AddressBook::Impl::Remembered(std::string_view host, std::optional<uint32_t> number) {
+  if (number) {
+    NumberPlaces::Slot* slot = byNumber.Find(*number);
+    if (slot->key.address) return slot->key;
+    const PlaceKey key = Look(host);
+    if (key.address) byNumber.Add(slot, *number, key);  // always so: inet_pton reads the number
+    return key;
+  }
+  auto known = remembered.find(host);
+  if (known != remembered.end()) return known->second;
+  const PlaceKey key = Look(host);
+  remembered.emplace(std::string(host), key);
   return key;
 }
 
@@ -121,9 +223,15 @@ void AddressBook::SetRemembering(bool on) const {
   impl_->remembering = on;
 }
 
+void AddressBook::SetByNumber(bool on) const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->numbering = on;
+}
+
 void AddressBook::Forget() const {
   std::lock_guard lock(impl_->mutex);
   impl_->remembered.clear();
+  impl_->byNumber.Clear();
   impl_->names.clear();
 }
 

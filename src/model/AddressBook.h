@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,15 @@ class AddressBook {
   // The place's key alone, and the name of a network by its number: what Find gives, in parts.
   PlaceKey Locate(std::string_view host) const;
   std::string NetworkName(uint32_t asn) const;
+  // The keys of many hosts at once, keys[i] of hosts[i] as Locate gives it: one lock for them
+  // all, and the remembered places of the batch asked for together, so that their reads overlap.
+  void LocateAll(std::span<const std::string_view> hosts, std::span<PlaceKey> keys) const;
   // Whether Find remembers; off, it looks every host up (to measure what remembering gains).
   void SetRemembering(bool on) const;
+  // Whether a dotted IPv4 address is remembered by its number rather than by its text (without
+  // hashing or keeping the text); off, as any other host (to measure what that gains). The places
+  // are the same.
+  void SetByNumber(bool on) const;
   // Drops what Find remembered (to measure a first count).
   void Forget() const;
   // The day the database was made, YYYY-MM-DD (UTC).

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "AddressBook.h"
@@ -38,6 +39,54 @@ struct Event {
   int32_t row;
   int32_t bucket;
   int64_t amount;
+};
+
+// The counts of numbered rows by bucket, and each row's total. The first rows are counted in a
+// table of every bucket; rows after them (a breakdown by hosts may have a row per host, each
+// counting in few buckets) are kept as a list of counts.
+class RowCounts {
+ public:
+  explicit RowCounts(int32_t buckets)
+      : buckets_(buckets), tableRows_(std::max<int32_t>(1, kTableCells / std::max(buckets, 1))) {}
+
+  void Add(int32_t row, int32_t bucket, int64_t amount) {
+    if (static_cast<size_t>(row) >= totals_.size()) totals_.resize(row + size_t{1} + row / 2, 0);
+    totals_[row] += amount;
+    if (row >= tableRows_) {
+      events_.push_back({row, bucket, amount});
+      return;
+    }
+    const size_t cell = static_cast<size_t>(row) * buckets_ + bucket;
+    if (cell >= cells_.size()) {
+      const size_t rows = std::min<size_t>(tableRows_, row + size_t{1} + row / 2);
+      cells_.resize(rows * buckets_, 0);
+    }
+    cells_[cell] += amount;
+  }
+  // The row's total: the sum of its counts.
+  int64_t Total(size_t row) const { return row < totals_.size() ? totals_[row] : 0; }
+  // Calls add(row, bucket, amount) for every count of the rows `wanted` takes.
+  template <class W, class F>
+  void ForEachOf(W&& wanted, F&& add) const {
+    const size_t rows = cells_.size() / buckets_;
+    for (size_t row = 0; row < rows; ++row) {
+      if (!wanted(static_cast<int32_t>(row))) continue;
+      for (int32_t b = 0; b < buckets_; ++b) {
+        const int64_t n = cells_[row * buckets_ + b];
+        if (n != 0) add(static_cast<int32_t>(row), b, n);
+      }
+    }
+    for (const Event& e : events_) {
+      if (wanted(e.row)) add(e.row, e.bucket, e.amount);
+    }
+  }
+
+ private:
+  static constexpr int32_t kTableCells = 1 << 16;
+  int32_t buckets_, tableRows_;
+  std::vector<int64_t> cells_;   // row * buckets_ + bucket, for rows below tableRows_
+  std::vector<Event> events_;    // for the rows after
+  std::vector<int64_t> totals_;  // by row
 };
 
 // Where a visitor is counted (VisitorTally): a row's bucket, a row's total, or the whole total.
@@ -140,18 +189,45 @@ class ValueIndex {
   std::vector<Slot> slots_;
 };
 
-// The place of the walk's current host, looked up once for all the counters of one walk.
+// The places of the walk's hosts, looked up once for all the counters of one walk. The visits are
+// counted a batch at a time, the batch's hosts looked up together before (AddressBook::LocateAll):
+// a walk of a log of many hosts asks for as many places, each seldom in the cache.
 class HostPlaces {
  public:
-  PlaceKey Of(const Text& host, const AddressBook& book) {
-    if (host.c_str() != host_) {
-      host_ = host.c_str();
-      place_ = book.Locate(host.view());
+  static constexpr size_t kBatch = 256;
+
+  // Places are looked up in that book from now on.
+  void Use(const AddressBook& book) { book_ = &book; }
+  bool Used() const { return book_ != nullptr; }
+  // Looks up the hosts of the visits about to be counted, in their order.
+  void Prepare(std::span<const AVisits* const> visits) {
+    texts_.clear();
+    hosts_.clear();
+    for (const AVisits* v : visits) {
+      if (!texts_.empty() && texts_.back() == v->Host.c_str()) continue;
+      texts_.push_back(v->Host.c_str());
+      hosts_.push_back(v->Host.view());
     }
+    keys_.resize(hosts_.size());
+    book_->LocateAll(hosts_, keys_);
+    next_ = 0;
+  }
+  // The place of a host of the visits prepared, asked for in their order (any other is looked up
+  // alone).
+  PlaceKey Of(const Text& host) {
+    if (host.c_str() == host_) return place_;
+    host_ = host.c_str();
+    while (next_ < texts_.size() && texts_[next_] != host_) ++next_;
+    place_ = next_ < texts_.size() ? keys_[next_] : book_->Locate(host.view());
     return place_;
   }
 
  private:
+  const AddressBook* book_ = nullptr;
+  std::vector<const char*> texts_;  // the batch's hosts' copies
+  std::vector<std::string_view> hosts_;
+  std::vector<PlaceKey> keys_;
+  size_t next_ = 0;
   const char* host_ = nullptr;
   PlaceKey place_;
 };
@@ -174,7 +250,10 @@ class RowCounter {
       elements_.push_back({Pattern(text, RuleOf(base_)), e->Bytes, e->Text, text});
     }
     if (ByAgent(base_)) agentRules_ = &AgentRules::Installed();
-    if (ByPlace(base_)) addressBook_ = &AddressBook::Installed();
+    if (ByPlace(base_)) {
+      addressBook_ = &AddressBook::Installed();
+      places_.Use(*addressBook_);
+    }
   }
 
   // Counts what the visit adds; `bucket` is the bucket of its first time (-1: outside the span,
@@ -194,8 +273,7 @@ class RowCounter {
       // host's row is all there is to remember.
       if (v.Host.c_str() != lastHost_) {
         lastHost_ = v.Host.c_str();
-        lastHostRow_ = addressBook_ ? ClassifyPlace(places_.Of(v.Host, *addressBook_))
-                                    : Classify(v.Host.view());
+        lastHostRow_ = addressBook_ ? ClassifyPlace(places_.Of(v.Host)) : Classify(v.Host.view());
       }
       row = lastHostRow_;
     } else if (agentRules_) {
@@ -207,7 +285,7 @@ class RowCounter {
     }
     if (row == kNoRow) return;
     if (measure_.ByHit()) {
-      measure_.ForEach(v, [&](int32_t k, int64_t amount) { events_.push_back({row, k, amount}); });
+      measure_.ForEach(v, [&](int32_t k, int64_t amount) { counts_.Add(row, k, amount); });
     } else {
       CountVisit(v, row, bucket);
     }
@@ -215,6 +293,9 @@ class RowCounter {
   // Counts the visitors gathered last and the visits whose texts wait; call after the walk.
   void Finish() {
     distinct_.Resolve([&](std::string_view text) { return Classify(text); });
+    distinct_.ForEach([&](int32_t row, int32_t bucket) {
+      if (row != kNoRow) counts_.Add(row, bucket, 1);
+    });
     tally_.Finish([&](int64_t place) { CountVisitorPlace(place); });
   }
   bool ByVisitor() const { return measure_.Counted() == Measure::Visitors; }
@@ -231,14 +312,7 @@ class RowCounter {
     std::vector<int32_t> slot;
   };
   Chosen Choose(RowChoice choice) const;
-  // Calls f(event) for each count, those of the visits counted by the number of their text too.
-  template <class F>
-  void ForEachEvent(F&& f) const {
-    for (const Event& e : events_) f(e);
-    distinct_.ForEach([&](int32_t row, int32_t bucket) {
-      if (row != kNoRow) f(Event{row, bucket, 1});
-    });
-  }
+  const RowCounts& Counts() const { return counts_; }
 
  private:
   int32_t Elements() const { return static_cast<int32_t>(elements_.size()); }
@@ -341,7 +415,7 @@ class RowCounter {
   // A visit counts once in its first time's bucket of the row; a visitor once per row and bucket.
   void CountVisit(const AVisits& v, int32_t row, int32_t bucket) {
     if (!ByVisitor()) {
-      events_.push_back({row, bucket, 1});
+      counts_.Add(row, bucket, 1);
       return;
     }
     auto counted = [&](int64_t place) { CountVisitorPlace(place); };
@@ -358,8 +432,8 @@ class RowCounter {
       if (row >= visitorTotals_.size()) visitorTotals_.resize(row + 1, 0);
       ++visitorTotals_[row];
     } else {
-      events_.push_back(
-          {static_cast<int32_t>(place / buckets_), static_cast<int32_t>(place % buckets_), 1});
+      counts_.Add(static_cast<int32_t>(place / buckets_), static_cast<int32_t>(place % buckets_),
+                  1);
     }
   }
 
@@ -389,7 +463,7 @@ class RowCounter {
   void Mark(const AVisits& v, const AHits& h, int32_t row, int32_t bucket) {
     if (measure_.ByHit()) {
       const MeasureCounter::Amount a = measure_.OfHit(h);
-      if (a.bucket >= 0 && a.amount != 0) events_.push_back({row, a.bucket, a.amount});
+      if (a.bucket >= 0 && a.amount != 0) counts_.Add(row, a.bucket, a.amount);
       return;
     }
     if (bucket < 0) return;
@@ -439,7 +513,6 @@ class RowCounter {
   std::vector<std::string> values_;  // the Separate values, by row - elements - 1
   std::vector<FileMatch> files_;
   std::vector<int32_t> matchedElements_;
-  std::vector<Event> events_;
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
   TextMemo memo_, requestMemo_;
@@ -448,6 +521,7 @@ class RowCounter {
   int32_t lastHostRow_ = kNoRow;
   MeasureCounter& measure_;
   int32_t buckets_;
+  RowCounts counts_{buckets_};
   VisitorTally tally_;
   std::vector<int64_t> visitorTotals_;  // by numbered row
   int64_t visitors_ = 0;
@@ -461,7 +535,7 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
     for (size_t row = 0; row < visitorTotals_.size() && row < numbered; ++row)
       totals[row] = visitorTotals_[row];
   } else {
-    ForEachEvent([&](const Event& e) { totals[e.row] += e.amount; });
+    for (size_t row = 0; row < numbered; ++row) totals[row] = counts_.Total(row);
   }
 
   std::vector<int32_t> listed(elements_.size());
@@ -505,11 +579,23 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
 
 // Counts the visits of the tree in the layout's buckets into every counter, in one walk.
 void CountRows(const std::vector<RowCounter*>& counters, const BucketLayout& layout,
-               const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter) {
+               const MeasureCounter& measure, const B23Tree<AVisits>& tree, VisitFilter& filter,
+               HostPlaces& places) {
   if (layout.Count() <= 0 || counters.empty()) return;
-  auto count = [&](const AVisits& v) {
+  auto countNow = [&](const AVisits& v) {
     const int32_t bucket = layout.IndexOf(v.FirstTime.Seconds()).value_or(-1);
     for (RowCounter* counter : counters) counter->Count(v, bucket);
+  };
+  std::vector<const AVisits*> batch;  // when a counter wants places: the visits to place first
+  auto flush = [&] {
+    places.Prepare(batch);
+    for (const AVisits* v : batch) countNow(*v);
+    batch.clear();
+  };
+  auto count = [&](const AVisits& v) {
+    if (!places.Used()) return countNow(v);
+    batch.push_back(&v);
+    if (batch.size() == HostPlaces::kBatch) flush();
   };
   // Hit trees are seldom in the cache: when a counter reads hits, the roots of those to be read
   // are asked for a few visits ahead (the visits are still counted in order).
@@ -526,6 +612,7 @@ void CountRows(const std::vector<RowCounter*>& counters, const BucketLayout& lay
         }
       });
   while (const AVisits* due = ahead.Pop()) count(*due);
+  if (!batch.empty()) flush();
   for (RowCounter* counter : counters) counter->Finish();
 }
 
@@ -535,9 +622,10 @@ Series SeriesOf(const AViews& view, const BucketLayout& layout, const RowCounter
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));
   series.SetCounted(view.Count);
-  counter.ForEachEvent([&](const Event& e) {
-    if (chosen.slot[e.row] != kNoRow) series.At(chosen.slot[e.row], e.bucket) += e.amount;
-  });
+  counter.Counts().ForEachOf([&](int32_t row) { return chosen.slot[row] != kNoRow; },
+                             [&](int32_t row, int32_t bucket, int64_t amount) {
+                               series.At(chosen.slot[row], bucket) += amount;
+                             });
   if (counter.ByVisitor()) {
     for (size_t r = 0; r < chosen.totals.size(); ++r)
       series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);
@@ -602,7 +690,7 @@ std::vector<Breakdown> BreakDownAll(const AViews& view, const std::vector<ACats>
     }
   }
   VisitFilter filter(exclusions);
-  CountRows(counting, layout, measure, tree, filter);
+  CountRows(counting, layout, measure, tree, filter, places);
   for (size_t i = 0; i < cats.size(); ++i) {
     if (counters[i]) all[i].series = SeriesOf(view, layout, *counters[i]);
   }

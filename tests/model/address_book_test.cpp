@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Error.h"
@@ -63,6 +65,54 @@ TEST(AddressBook, RememberedPlacesAreTheLookedUpOnes) {
     for (size_t i = 0; i < std::size(hosts); ++i)
       EXPECT_EQ(book.Find(hosts[i]), plain[i]) << hosts[i];
   }
+}
+
+// Dotted IPv4 addresses remembered by their number are placed as any host is, and so is every
+// text that only looks like one; many hosts located at once are placed as one by one.
+TEST(AddressBook, ByNumberAndAllAtOncePlaceAsOneByOne) {
+  const AddressBook& book = AddressBook::Installed();
+  const std::vector<std::string> hosts = {"8.8.8.8",
+                                          "1.1.1.1",
+                                          "9.9.9.9",
+                                          "10.1.2.3",
+                                          "0.0.0.0",
+                                          "255.255.255.255",
+                                          "08.8.8.8",
+                                          "8.8.8.08",
+                                          "256.1.1.1",
+                                          "1.2.3",
+                                          "1.2.3.4.",
+                                          "1.2.3.4 ",
+                                          "1..2.3",
+                                          "-1.2.3.4",
+                                          "1.2.3.1000",
+                                          "::ffff:8.8.8.8",
+                                          "2606:4700:4700::1111",
+                                          "",
+                                          "example.org",
+                                          "8.8.8.8",
+                                          "1.1.1.1"};
+  std::vector<PlaceKey> plain;
+  book.SetRemembering(false);
+  for (const std::string& h : hosts) plain.push_back(book.Locate(h));
+  book.SetRemembering(true);
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  for (bool byNumber : {true, false}) {
+    book.SetByNumber(byNumber);
+    book.Forget();
+    for (int round = 0; round < 2; ++round) {  // looked up, then remembered
+      std::vector<PlaceKey> all(hosts.size());
+      book.LocateAll(views, all);
+      for (size_t i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE(hosts[i] + (byNumber ? " by number" : " by text"));
+        EXPECT_EQ(book.Locate(hosts[i]), plain[i]);
+        EXPECT_EQ(all[i], plain[i]);
+      }
+    }
+  }
+  book.SetByNumber(true);
+  EXPECT_TRUE(plain[0].address);
+  EXPECT_FALSE(plain[6].address);  // a leading zero: no address, as inet_pton reads it
 }
 
 TEST(AddressBook, MissingDatabaseSaysWhatToInstall) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "AddressBook.h"
 #include "VisitBuilder.h"
 
 namespace vt {
@@ -351,6 +353,46 @@ TEST(Breakdown, HostsByCountryAndNetworkNamesApart) {
             (Rows{{"Google", {1, 1, 0}}, {"Others", {0, 1, 2}}}));
   EXPECT_EQ(Count(Cat(NetworkBase, SeparateOthers, {}), v.Tree(), {TopRows, 1}),
             (Rows{{"15169 GOOGLE", {1, 1, 0}}}));
+}
+
+// Thousands of hosts by the hour: more rows than a breakdown keeps in a table of every bucket, more
+// hosts than it places at once. The rows by host and by country against a count visit by visit.
+TEST(Breakdown, ManyHostsByTheHourMatchAPlainCount) {
+  std::mt19937 random(5);
+  const AddressBook& book = AddressBook::Installed();
+  VisitBuilder v;
+  using Counts = std::map<std::string, std::vector<int32_t>>;
+  Counts byHost, byCountry;
+  const int32_t kHours = 72;  // the buckets of the view, the last the hour of kNow
+  for (int i = 0; i < 4000; ++i) {
+    std::string host = random() % 8 == 0 ? "h" + std::to_string(random() % 30) + ".example.com"
+                                         : std::to_string(1 + random() % 223) + "." +
+                                               std::to_string(random() % 256) + "." +
+                                               std::to_string(random() % 4) + ".9";
+    if (i % 3 == 0) host = std::to_string(10 + i % 5) + ".1.2." + std::to_string(i % 200);
+    const int32_t back = int32_t(random() % (kHours + 10));  // some before the span
+    v.Add(host, LogTime::FromSeconds(kNow.Seconds() - int64_t{back} * 3600), std::to_string(i));
+    if (back >= kHours) continue;
+    const std::optional<Place> place = book.Find(host);
+    const std::string country = !place                   ? kNameCaption
+                                : place->country.empty() ? kUnknownCaption
+                                                         : place->country;
+    for (auto* counts : {&byHost[host], &byCountry[country]}) {
+      counts->resize(kHours, 0);
+      ++(*counts)[kHours - 1 - back];
+    }
+  }
+  AViews view = RelativeView("", Hours, Hours, kHours - 1, 0);
+  for (auto [base, want] : {std::pair{DomainBase, &byHost}, {CountryBase, &byCountry}}) {
+    const Series series =
+        BreakDownSeries(view, Cat(base, SeparateOthers, {}).cat, v.Tree(), kNow, {});
+    Counts got;
+    for (int32_t r = 0; r < series.Rows(); ++r) {
+      std::span<const SeriesCount> counts = series.Row(r);
+      got[series.Caption(r)].assign(counts.begin(), counts.end());
+    }
+    EXPECT_EQ(got, *want) << "base " << base;
+  }
 }
 
 // By visits a visit counts once in each row one of its hits falls in; by hits each hit in its own.
