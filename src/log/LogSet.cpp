@@ -32,14 +32,16 @@ bool IsFolder(const char* path) {
 
 // The paths a pattern matches, sorted by name; empty when none.
 std::vector<std::string> Glob(const std::string& pattern) {
-  glob_t found{};
+  struct Found {
+    glob_t paths{};
+    ~Found() { ::globfree(&paths); }  // also when keeping a path runs out of memory
+  } found;
   std::vector<std::string> paths;
-  if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-      if (!IsFolder(found.gl_pathv[i])) paths.emplace_back(found.gl_pathv[i]);
+  if (::glob(pattern.c_str(), 0, nullptr, &found.paths) == 0) {
+    for (size_t i = 0; i < found.paths.gl_pathc; ++i) {
+      if (!IsFolder(found.paths.gl_pathv[i])) paths.emplace_back(found.paths.gl_pathv[i]);
     }
   }
-  ::globfree(&found);
   return paths;
 }
 
@@ -517,6 +519,15 @@ FileRead ReadCompressed(SetFile& f, StartedText& started, MemberLoadSetup setup,
   return {m.read, m.kept, m.tally, m.lastDirective};
 }
 
+// The files of `paths` keep the states they had before the Refresh.
+void KeepStates(const std::vector<std::string>& paths, LogReadState& next,
+                const StateIndex& states) {
+  for (const std::string& path : paths) {
+    std::erase_if(next, [&](const FileReadState& s) { return s.path == path; });
+    if (const FileReadState* old = states.ByName(path)) next.push_back(*old);
+  }
+}
+
 // Joins the staged visits to the tree: the files' trees first merged into one, then that one
 // into the tree. Out of memory, the files whose visits did not join keep the states they had, so
 // that the next Refresh reads them again (their lines merge into those that joined, as a file read
@@ -529,10 +540,7 @@ void JoinStaged(B23Tree<AVisits>& tree, Staged& staged, LogReadState& next,
     size_t visits = CountRecords(tree);
     JoinInto(tree, visits, files);
   } catch (const std::bad_alloc&) {
-    for (const std::string& path : staged.paths) {
-      std::erase_if(next, [&](const FileReadState& s) { return s.path == path; });
-      if (const FileReadState* old = states.ByName(path)) next.push_back(*old);
-    }
+    KeepStates(staged.paths, next, states);
     stats.problems.push_back("out of memory while adding the visits of " +
                              Quoted(staged.paths.front()) +
                              (staged.paths.size() > 1 ? " and the files read after it" : "") +
@@ -585,18 +593,34 @@ std::optional<FileReadState> ReadOne(SetFile& f, StartedText& started, LogLoader
 }
 
 // Takes the read of a file read side by side with others; returns the state it leaves, if any.
+// Its visits are on the pile (see JoinPile).
 std::optional<FileReadState> TakeSide(const SetFile& f, StartedText& started, SideReads& side,
-                                      Staged& staged, const FileReadState* own, RefreshStats& stats,
+                                      const FileReadState* own, RefreshStats& stats,
                                       const std::function<void()>& waiting) {
   SideReads::Read done = side.Take(*started.side, waiting);
   started.text = std::move(done.text);
-  if (!done.kept.empty()) {
-    staged.trees.push_back(std::move(done.kept.front()));
-    staged.paths.push_back(f.path);
-  }
   const MemberRead& m = done.members;
   FileRead r{m.read, m.kept, m.tally, m.lastDirective};
   return Account(f, *started.text, r, own, stats);
+}
+
+// Stages the pile of the files read side by side, which `paths` names by read. The files whose
+// visits a join lost keep the states they had: the next Refresh reads them again.
+void StagePile(SideReads& side, const std::vector<std::string>& paths, Staged& staged,
+               LogReadState& next, const StateIndex& states, RefreshStats& stats) {
+  SideReads::Pile pile = side.TakePile();
+  for (SideReads::Piled& piled : pile.trees) {
+    staged.trees.push_back(std::move(piled.tree));
+    for (size_t read : piled.reads) staged.paths.push_back(paths.at(read));
+  }
+  if (pile.lost.empty()) return;
+  std::vector<std::string> lost;
+  for (size_t read : pile.lost) lost.push_back(paths.at(read));
+  KeepStates(lost, next, states);
+  stats.problems.push_back("out of memory while adding the visits of " + Quoted(lost.front()) +
+                           (lost.size() > 1 ? " and other files" : "") +
+                           " (the next Refresh reads them again; nothing was lost)");
+  stats.stopped = true;
 }
 
 // With several threads and several compressed files to read, these are read side by side (see
@@ -655,6 +679,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   const bool sideBySide = ReadsSideBySide(files, threads);
   SideReads side(options.threads, options.threads);
   std::map<size_t, std::unique_ptr<StartedText>> early;
+  std::vector<std::string> sidePaths;  // of each read side by side, by number
   size_t sideNext = 0;  // the files before it were started side by side or are not to be
   auto startSide = [&] {
     const bool stopping =
@@ -669,9 +694,11 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
         setup.format = f.format;
         setup.directive = f.directive;
         try {
+          sidePaths.push_back(f.path);  // read number n is sidePaths[n]
           started->side = side.Start(started->text, setup);
         } catch (...) {
           // No thread: read at its turn.
+          if (sidePaths.size() > side.Started()) sidePaths.pop_back();
         }
       }
       early.emplace(sideNext, std::move(started));
@@ -682,7 +709,13 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     // A file not reached keeps the state it had; so does an unchanged one. Out of memory, the
     // files left keep their states too: the next Refresh reads them.
     bool stop = stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
-    if (stop || f.unchanged || f.refused) {
+    // A file being read side by side is taken whatever comes: its visits are on the pile. A stop
+    // ends its read at the next block.
+    if (sideBySide) startSide();
+    auto started = early.find(i);
+    const bool beingRead = started != early.end() && started->second->side;
+    if (stop) side.Stop();
+    if (!beingRead && (stop || f.unchanged || f.refused)) {
       const FileReadState* keep = f.before ? f.before : stop ? states.ByName(f.path) : nullptr;
       if (keep) {
         next.push_back(*keep);
@@ -690,16 +723,14 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       }
       stats.stopped = stats.stopped || stop;
       if (!stop && !f.refused) ++stats.filesUnchanged;
-      if (stop) side.Stop();
-      early.erase(i);
+      if (started != early.end()) early.erase(started);
       continue;
     }
     std::unique_ptr<StartedText> text;
     if (sideBySide) {
-      startSide();
-      if (auto it = early.find(i); it != early.end()) {
-        text = std::move(it->second);
-        early.erase(it);
+      if (started != early.end()) {
+        text = std::move(started->second);
+        early.erase(started);
       } else {
         text = Start(f, false, *loader, options.threads, states, formats);
       }
@@ -740,7 +771,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
         startSide();
         if (options.progress) options.progress(done + side.Position(), total, filesDone);
       };
-      after = TakeSide(f, *text, side, staged, own, stats, waiting);
+      after = TakeSide(f, *text, side, own, stats, waiting);
     } else if (!f.refused) {
       after = ReadOne(f, *text, *loader, members, staged, own, stats, read);
     }
@@ -767,6 +798,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     stats.stopped = true;
     return stats;
   }
+  StagePile(side, sidePaths, staged, next, states, stats);
   JoinStaged(tree, staged, next, states, stats);
   state = std::move(next);
   return stats;

@@ -1,5 +1,6 @@
 #include "SideReads.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -35,6 +36,15 @@ size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& s
     changed_.notify_all();
   };
   const size_t id = next_;
+  job->id = id;
+  job->kept.reserve(1);
+  {
+    // Room on the pile for every read, made now: a read that ends must not fail to put its
+    // visits there.
+    std::lock_guard hold(lock_);
+    pile_.trees.reserve(id + 1);
+    pile_.lost.reserve(id + 1);
+  }
   auto [at, fresh] = jobs_.emplace(id, std::move(job));
   (void)fresh;
   j->read.text = std::move(text);
@@ -60,7 +70,7 @@ size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& s
 void SideReads::Run(Job& job) {
   MemberRead& out = job.read.members;
   try {
-    out = ReadMembers(*job.read.text, job.setup, job.read.kept, job.options);
+    out = ReadMembers(*job.read.text, job.setup, job.kept, job.options);
   } catch (const std::bad_alloc&) {
     out.read.outOfMemory = true;
   } catch (const std::exception& e) {
@@ -69,6 +79,7 @@ void SideReads::Run(Job& job) {
   } catch (...) {
     out.read.problem = Quoted(job.read.text->Path()) + " could not be read";
   }
+  PutOnPile(job);
   {
     std::lock_guard hold(lock_);
     job.ended = true;
@@ -76,6 +87,46 @@ void SideReads::Run(Job& job) {
     ++events_;
   }
   changed_.notify_all();
+}
+
+// Joins the read's tree with one on the pile, the smaller into the larger, and that with the next,
+// until the pile is empty (or the reads stop); then leaves what it holds there.
+void SideReads::PutOnPile(Job& job) {
+  if (job.kept.empty() || job.kept.front().empty()) return;
+  Piled mine;
+  try {
+    mine.reads.push_back(job.id);
+    mine.tree = std::move(job.kept.front());
+    mine.visits = CountRecords(mine.tree);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard hold(lock_);
+    pile_.lost.push_back(job.id);
+    return;
+  }
+  for (;;) {
+    Piled other;
+    {
+      std::lock_guard hold(lock_);
+      if (pile_.trees.empty() || quit_.load(std::memory_order_relaxed)) {
+        pile_.trees.push_back(std::move(mine));
+        return;
+      }
+      other = std::move(pile_.trees.back());
+      pile_.trees.pop_back();
+    }
+    if (other.visits > mine.visits) std::swap(mine, other);
+    const size_t own = mine.reads.size();
+    try {
+      mine.reads.insert(mine.reads.end(), other.reads.begin(), other.reads.end());
+      JoinInto(mine.tree, mine.visits, other.tree);
+    } catch (const std::bad_alloc&) {
+      // Both trees' visits are gone: their reads are lost (the room for them was made).
+      std::lock_guard hold(lock_);
+      pile_.lost.insert(pile_.lost.end(), mine.reads.begin(), mine.reads.begin() + own);
+      pile_.lost.insert(pile_.lost.end(), other.reads.begin(), other.reads.end());
+      return;
+    }
+  }
 }
 
 SideReads::Read SideReads::Take(size_t id, const std::function<void()>& waiting) {
@@ -101,6 +152,22 @@ uint64_t SideReads::Position() {
   uint64_t sum = 0;
   for (auto& [id, job] : jobs_) sum += job->position.load(std::memory_order_relaxed);
   return sum;
+}
+
+SideReads::Pile SideReads::TakePile() {
+  if (!jobs_.empty()) {
+    Stop();
+    for (auto& [id, job] : jobs_) job->thread.join();
+  }
+  std::lock_guard hold(lock_);
+  Pile pile = std::move(pile_);
+  std::erase_if(pile.trees, [&](Piled& p) {
+    const bool untaken =
+        std::any_of(p.reads.begin(), p.reads.end(), [&](size_t id) { return jobs_.count(id) > 0; });
+    if (untaken) pile.lost.insert(pile.lost.end(), p.reads.begin(), p.reads.end());
+    return untaken;
+  });
+  return pile;
 }
 
 void SideReads::Stop() {

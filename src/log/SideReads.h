@@ -4,10 +4,11 @@
 // thread of its own (its text decompressed and cut into lines on one more, see TextBlocks), into
 // trees of its own member by member (see MemberLoad.h), several files at once.
 //
-// What the caller gets back is what reading each file alone gives: its lines' counts and tally
-// (first line numbers are of the file), its kept visits as one tree. Taken in the order the
-// reads were started and joined as MemberLoad joins members, they leave the tree that reading
-// the files one after another leaves: visits depend only on the set of lines read.
+// What the caller gets back of each read is what reading the file alone gives: its lines' counts
+// and tally (first line numbers are of the file). The visits of the members kept go onto a pile,
+// where each read that ends joins its tree with one there (JoinInto) before it ends, so that
+// joining the trees is shared out too; the pile's trees joined leave the tree that reading the
+// files one after another leaves: visits depend only on the set of lines read.
 //
 // Every read checks a stop flag of its own between blocks (Stop, and the destructor, set it).
 #pragma once
@@ -33,8 +34,18 @@ class SideReads {
  public:
   struct Read {
     std::unique_ptr<LogText> text;  // the file's, given back
-    MemberRead members;
-    std::vector<B23Tree<AVisits>> kept;  // the visits of the members kept: none or one tree
+    MemberRead members;             // its visits are on the pile
+  };
+  // The visits of the reads whose numbers `reads` holds, as one tree.
+  struct Piled {
+    B23Tree<AVisits> tree;
+    size_t visits = 0;  // at most
+    std::vector<size_t> reads;
+  };
+  struct Pile {
+    std::vector<Piled> trees;
+    // Reads whose visits are not on the pile: a join that ran out of memory lost them.
+    std::vector<size_t> lost;
   };
 
   // At most `running` reads at once, and `waiting` more read and not taken yet (each holds its
@@ -48,9 +59,11 @@ class SideReads {
   // Whether another read may start now.
   bool Room();
   // Starts reading `text` to its end on a thread of its own, its members' lines loaded on one
-  // thread (setup.threads is not used); returns the read's number. When no thread can start
-  // (std::system_error, std::bad_alloc), throws and gives `text` back.
+  // thread (setup.threads is not used); returns the read's number, the next of 0, 1, 2... When no
+  // thread can start (std::system_error, std::bad_alloc), throws and gives `text` back.
   size_t Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup);
+  // The reads started so far: their numbers are 0 .. Started() - 1.
+  size_t Started() const { return next_; }
   // Waits for read `id` and hands it out. Meanwhile calls `waiting` after each block any read
   // goes through and after each read's end, without a lock held: it may start more reads, and
   // call Stop and Position.
@@ -59,10 +72,15 @@ class SideReads {
   uint64_t Position();
   // Every read still going ends at its next block, as stopped.
   void Stop();
+  // The pile, once every read started was taken. (A read not taken would have put visits on it
+  // that its caller does not know of: it is stopped, and the trees it joined are lost.)
+  Pile TakePile();
 
  private:
   struct Job {
+    size_t id = 0;
     Read read;
+    std::vector<B23Tree<AVisits>> kept;
     MemberLoadSetup setup;
     TextReadOptions options;
     std::atomic<uint64_t> position{0};
@@ -70,6 +88,7 @@ class SideReads {
     std::thread thread;
   };
   void Run(Job& job);
+  void PutOnPile(Job& job);
 
   const int running_, waiting_;
   std::atomic<bool> quit_{false};  // the reads' stop flag
@@ -79,6 +98,7 @@ class SideReads {
   int busy_ = 0;                     // guarded by lock_: reads not ended
   size_t next_ = 0;
   std::map<size_t, std::unique_ptr<Job>> jobs_;  // not taken yet; only the caller's thread
+  Pile pile_;                                    // guarded by lock_; room for every read made
 };
 
 }  // namespace vt

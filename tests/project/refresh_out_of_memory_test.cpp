@@ -243,6 +243,59 @@ TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
   }
 }
 
+// Compressed files of a set are read side by side, each into a tree of its own that joins the
+// others on the threads of the reads: whichever allocation fails, on whichever thread, the read
+// states say no more than the tree holds, and the next Refresh leaves the visits of every line.
+TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  const std::vector<std::string> lines = Lines();
+  testing::TempDir dir;
+  const size_t files = 4, each = lines.size() / files;
+  for (size_t n = 0; n < files; ++n) {
+    std::string text;
+    for (size_t i = n * each; i < (n + 1 == files ? lines.size() : (n + 1) * each); ++i)
+      text += lines[i];
+    dir.Write("access.log." + std::to_string(n) + ".gz", testing::Gzip(text));
+  }
+  const std::string pattern = dir.Path("access.log.*");
+  B23Tree<AVisits> expected;
+  LoadInto(expected, lines, 0, lines.size());
+  const std::string all = testing::TreeText(expected);
+  for (int threads : {2, 4}) {
+    int failures = 0;
+    for (long k = 1;; k += 1 + k / 8) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, allocation " + std::to_string(k) +
+                   " failed");
+      Project project;
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      failIn = k;
+      try {
+        RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
+      } catch (const std::bad_alloc&) {
+        // Before it read anything (making its plan): the state and the tree are as they were.
+        EXPECT_TRUE(project.ReadState.empty());
+      }
+      const bool failed = failIn <= 0;
+      failIn = 0;
+      if (!failed) {
+        ASSERT_TRUE(testing::TreeText(project.VisitTree) == all);
+        break;
+      }
+      ++failures;
+      B23Check check = verifyVisits(project.VisitTree, true);
+      ASSERT_TRUE(check.ok()) << check.fault;
+      RefreshStats second = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
+      EXPECT_TRUE(second.problems.empty()) << second.problems.front();
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+    }
+    EXPECT_GT(failures, 3);
+  }
+}
+
 // On one thread a shuffled log is loaded several blocks at a time, gathered: whichever allocation
 // fails, in the load of gathered lines too, the Refresh ends with the tree sound and a read state
 // that says no more than the tree holds.
