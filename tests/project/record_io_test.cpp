@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +74,15 @@ TEST(RecordLayout, VisitHitCategoryAndElementPayloads) {
   std::unique_ptr<AHits> hit(AHits::Make(LogTime::FromSeconds(7), Text("GET /"), 404, -1));
   EXPECT_EQ(PackHit(*hit, payload), 25u);
   EXPECT_EQ(payload, I64(7) + I32(404) + I32(-1) + I32(5) + "GET /");
+  // A hit read back is the one written, in the packed form and in the wide one.
+  const int64_t y2026 = Compose(2026, 12, 20, 10, 0, 0).Seconds();
+  for (const std::string& written : {payload, I64(y2026) + I32(200) + I32(5000) + I32(5) + "GET /",
+                                     I64(y2026) + I32(200) + I32(INT32_MAX) + I32(5) + "GET /"}) {
+    std::unique_ptr<AHits> back = UnpackHit(Of(kHitRecord, written));
+    std::string again;
+    PackHit(*back, again);
+    EXPECT_EQ(again, written);
+  }
 
   ACats cat;
   cat.Name = "Bots";
