@@ -270,11 +270,20 @@ class QuickLine {
   size_t Find(size_t at, char c) const {
 #if defined(__SSE2__)
     const __m128i want = _mm_set1_epi8(c), zero = _mm_setzero_si128();
-    for (; at + 16 <= n_; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + at));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+    auto matches = [&](size_t from) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + from));
+      return static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(bytes, want), _mm_cmpeq_epi8(bytes, zero))));
-      if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    };
+    for (; at + 16 <= n_; at += 16) {
+      if (const unsigned mask = matches(at)) return at + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    // The last bytes, in the 16 that end the line (the agent's quote mostly ends it), leaving
+    // out those already looked at.
+    if (at < n_ && n_ >= 16) {
+      const size_t from = n_ - 16;
+      const unsigned mask = matches(from) >> (at - from);
+      return mask != 0 ? at + static_cast<size_t>(__builtin_ctz(mask)) : n_;
     }
 #endif
     for (; at < n_; ++at)
