@@ -1,5 +1,6 @@
 #include "CombinedFormat.h"
 
+#include <initializer_list>
 #include <limits>
 
 #include "B23Policy.h"
@@ -308,13 +309,57 @@ class QuickLine {
     if (at + kToken + 3 > n_ || s_[at] != '[' || s_[at + kToken + 1] != ']' ||
         s_[at + kToken + 2] != ' ')
       return false;
-    const std::string_view token(s_ + at + 1, kToken);
+    const char* t = s_ + at + 1;
+#if defined(__SSE2__)
+    if (!HasDateLayout(t)) return false;
+    const int32_t month = MonthNumber(std::string_view(t, kToken), 3);
+    if (month == 0) return false;
+    auto two = [t](size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    time.clock = Compose(two(7) * 100 + two(9), month, two(0), two(12), two(15), two(18));
+    const int32_t offset = two(22) * 3600 + two(24) * 60;
+    time.basis = TimeBasis::Offset;
+    time.offsetSeconds = t[21] == '-' ? -offset : offset;
+#else
+    const std::string_view token(t, kToken);
     if (!ReadLogDate(token, time.clock)) return false;
     ReadZone(token, time);
     if (time.basis != TimeBasis::Offset) return false;
+#endif
     at += kToken + 3;
     return true;
   }
+
+#if defined(__SSE2__)
+  // Whether the 26 bytes at t have a digit at every digit place of "DD/Mon/YYYY:HH:MM:SS +hhmm"
+  // and its separators at theirs (the month's letters are not looked at): the checks of
+  // ReadLogDate and ReadZone, two loads of 16 bytes at a time.
+  static bool HasDateLayout(const char* t) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));        // t[0, 16)
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 10));  // t[10, 26)
+    auto notDigits = [](__m128i bytes) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_cmplt_epi8(bytes, _mm_set1_epi8('0')), _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9')))));
+    };
+    auto equal = [](__m128i bytes, __m128i want) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
+    };
+    auto bits = [](std::initializer_list<int> places) {
+      unsigned b = 0;
+      for (int p : places) b |= 1u << p;
+      return b;
+    };
+    const unsigned lowDigits = bits({0, 1, 7, 8, 9, 10, 12, 13, 15});
+    const unsigned lowSeparators = bits({2, 6, 11, 14});
+    const __m128i lowWant = _mm_setr_epi8(0, 0, '/', 0, 0, 0, '/', 0, 0, 0, 0, ':', 0, 0, ':', 0);
+    // Places in t[10, 26): t[16], t[18], t[19], t[22..25] and again those t[0, 16) holds.
+    const unsigned highDigits = bits({0, 2, 3, 5, 6, 8, 9, 12, 13, 14, 15});
+    const unsigned highSeparators = bits({1, 4, 7, 10});
+    const __m128i highWant = _mm_setr_epi8(0, ':', 0, 0, ':', 0, 0, ':', 0, 0, ' ', 0, 0, 0, 0, 0);
+    return (notDigits(low) & lowDigits) == 0 && (notDigits(high) & highDigits) == 0 &&
+           (~equal(low, lowWant) & lowSeparators) == 0 &&
+           (~equal(high, highWant) & highSeparators) == 0 && (t[21] == '+' || t[21] == '-');
+  }
+#endif
 
   // A quoted token at `at` (its opening quote), whose closing quote follows no backslash; `at`
   // moves past the closing quote.
