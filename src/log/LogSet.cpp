@@ -551,8 +551,11 @@ void JoinStaged(B23Tree<AVisits>& tree, Staged& staged, LogReadState& next,
 }
 
 // Counts what reading a file did into the Refresh's stats; returns the state it leaves, if any.
+// A plain file read side by side that ran out of memory keeps its state too: the lines its read
+// part holds may not all be in the tree.
 std::optional<FileReadState> Account(const SetFile& f, const LogText& text, FileRead& r,
-                                     const FileReadState* own, RefreshStats& stats) {
+                                     const FileReadState* own, RefreshStats& stats,
+                                     bool side = false) {
   TextRead& read = r.read;
   const LoadStats& lines = r.lines;
   stats.lines.read += lines.read;
@@ -569,7 +572,7 @@ std::optional<FileReadState> Account(const SetFile& f, const LogText& text, File
   stats.stopped = stats.stopped || read.stopped || read.outOfMemory;
   // Compressed text is known only when read to its end; damage makes it be read again.
   bool whole = read.problem.empty() && !read.stopped && !read.outOfMemory;
-  if (f.compression != Compression::Plain && !whole) {
+  if ((f.compression != Compression::Plain && !whole) || (side && read.outOfMemory)) {
     ++stats.filesRead;
     return std::nullopt;
   }
@@ -601,7 +604,7 @@ std::optional<FileReadState> TakeSide(const SetFile& f, StartedText& started, Si
   started.text = std::move(done.text);
   const MemberRead& m = done.members;
   FileRead r{m.read, m.kept, m.tally, m.lastDirective};
-  return Account(f, *started.text, r, own, stats);
+  return Account(f, *started.text, r, own, stats, true);
 }
 
 // Stages the pile of the files read side by side, which `paths` names by read. The files whose
@@ -624,7 +627,17 @@ void StagePile(SideReads& side, const std::vector<std::string>& paths, Staged& s
 }
 
 // With several threads and several compressed files to read, these are read side by side (see
-// SideReads.h), a file a thread of the load, each decompressing on one thread more.
+// SideReads.h), a file a thread of the load, each decompressing on one thread more; so are the
+// plain files of the set that one thread reads in about the time of a compressed file (the
+// newest of a rotated set), which so need not wait for the others, nor their visits for a join
+// at the end.
+constexpr uint64_t kSidePlainBytes = uint64_t(64) << 20;
+
+bool ReadsBeside(const SetFile& f) {
+  const uint64_t bytes = f.BytesToRead();
+  return bytes > 0 && (f.compression != Compression::Plain || bytes <= kSidePlainBytes);
+}
+
 bool ReadsSideBySide(const std::vector<SetFile>& files, int threads) {
   if (threads <= 1) return false;
   return std::count_if(files.begin(), files.end(), [](const SetFile& f) {
@@ -686,16 +699,16 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
         stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
     for (; sideNext < files.size() && !stopping && side.Room(); ++sideNext) {
       SetFile& f = files[sideNext];
-      if (f.BytesToRead() == 0 || f.compression == Compression::Plain) continue;
+      if (!ReadsBeside(f)) continue;
       std::unique_ptr<StartedText> started = Start(f, false, *loader, 1, states, formats);
-      // Replaced since it was planned, it may be plain or unchanged now: read at its turn.
-      if (!started->failure && !f.refused && !f.unchanged && f.compression != Compression::Plain) {
+      // Replaced since it was planned, it may be another file now: read at its turn.
+      if (!started->failure && ReadsBeside(f)) {
         MemberLoadSetup setup = members;
         setup.format = f.format;
         setup.directive = f.directive;
         try {
           sidePaths.push_back(f.path);  // read number n is sidePaths[n]
-          started->side = side.Start(started->text, setup);
+          started->side = side.Start(started->text, setup, f.from);
         } catch (...) {
           // No thread: read at its turn.
           if (sidePaths.size() > side.Started()) sidePaths.pop_back();

@@ -21,14 +21,15 @@ bool SideReads::Room() {
   return busy_ < running_ && jobs_.size() < static_cast<size_t>(running_ + waiting_);
 }
 
-size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup) {
+size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup,
+                        uint64_t from) {
   auto job = std::make_unique<Job>();
   job->setup = setup;
   job->setup.threads = 1;
   job->options.stop = &quit_;
   Job* j = job.get();
-  job->options.progress = [this, j](uint64_t position) {
-    j->position.store(position, std::memory_order_relaxed);
+  job->options.progress = [this, j, from](uint64_t position) {
+    j->position.store(position - from, std::memory_order_relaxed);
     {
       std::lock_guard hold(lock_);
       ++events_;

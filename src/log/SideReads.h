@@ -1,8 +1,9 @@
-// SideReads: the compressed files of a set read side by side. A file's decompression runs on one
-// thread and is most of the work of reading it, so a set of several (rotated logs, access.log.N.gz)
-// read one file after another leaves the load's threads waiting. Here each file is read on a
-// thread of its own (its text decompressed and cut into lines on one more, see TextBlocks), into
-// trees of its own member by member (see MemberLoad.h), several files at once.
+// SideReads: the compressed files of a set read side by side (and plain files with them). A file's
+// decompression runs on one thread and is most of the work of reading it, so a set of several
+// (rotated logs, access.log.N.gz) read one file after another leaves the load's threads waiting.
+// Here each file is read on a thread of its own (its text decompressed and cut into lines on one
+// more, see TextBlocks), into trees of its own member by member (see MemberLoad.h), several files
+// at once.
 //
 // What the caller gets back of each read is what reading the file alone gives: its lines' counts
 // and tally (first line numbers are of the file). The visits of the members kept go onto a pile,
@@ -61,14 +62,15 @@ class SideReads {
   // Starts reading `text` to its end on a thread of its own, its members' lines loaded on one
   // thread (setup.threads is not used); returns the read's number, the next of 0, 1, 2... When no
   // thread can start (std::system_error, std::bad_alloc), throws and gives `text` back.
-  size_t Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup);
+  // The text starts at byte `from` of its file (plain text read on from there).
+  size_t Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup, uint64_t from = 0);
   // The reads started so far: their numbers are 0 .. Started() - 1.
   size_t Started() const { return next_; }
   // Waits for read `id` and hands it out. Meanwhile calls `waiting` after each block any read
   // goes through and after each read's end, without a lock held: it may start more reads, and
   // call Stop and Position.
   Read Take(size_t id, const std::function<void()>& waiting);
-  // The bytes of their files (LogText::FilePosition) that the reads not taken yet went through.
+  // The bytes of their files that the reads not taken yet went through (from where they started).
   uint64_t Position();
   // Every read still going ends at its next block, as stopped.
   void Stop();
