@@ -622,10 +622,13 @@ Series SeriesOf(const AViews& view, const BucketLayout& layout, const RowCounter
   // Counted straight into the series: a Separate breakdown may have thousands of rows.
   Series series(layout, std::move(chosen.captions));
   series.SetCounted(view.Count);
-  counter.Counts().ForEachOf([&](int32_t row) { return chosen.slot[row] != kNoRow; },
-                             [&](int32_t row, int32_t bucket, int64_t amount) {
-                               series.At(chosen.slot[row], bucket) += amount;
-                             });
+  // The table of counts has room for rows not numbered yet: those count nothing.
+  const auto wanted = [&](int32_t row) {
+    return static_cast<size_t>(row) < chosen.slot.size() && chosen.slot[row] != kNoRow;
+  };
+  counter.Counts().ForEachOf(wanted, [&](int32_t row, int32_t bucket, int64_t amount) {
+    series.At(chosen.slot[row], bucket) += amount;
+  });
   if (counter.ByVisitor()) {
     for (size_t r = 0; r < chosen.totals.size(); ++r)
       series.SetTotal(static_cast<int32_t>(r), chosen.totals[r]);

@@ -390,8 +390,8 @@ class QuickLine {
     }
     int32_t v = 0;
     size_t i = at;
-    for (; i < n_ && i - at < 10 && IsDigit(s_[i]); ++i) v = v * 10 + (s_[i] - '0');
-    if (i == at || i - at > 9 || i >= n_ || s_[i] != ' ') return false;
+    for (; i < n_ && i - at < 9 && IsDigit(s_[i]); ++i) v = v * 10 + (s_[i] - '0');
+    if (i == at || i >= n_ || s_[i] != ' ') return false;  // a tenth digit is no blank
     value = v;
     at = i + 1;
     return true;
