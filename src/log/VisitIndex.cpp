@@ -47,7 +47,9 @@ struct LineVisit {
   VisitKey key;
   std::string_view referrer;
   LineHit hit;
+  bool placed = false;  // it became a visit of its own
   AVisits* Materialize() {
+    placed = true;
     auto v = std::make_unique<AVisits>();
     v->Host = host;
     v->FirstTime = v->LastTime = key.first;
@@ -61,11 +63,14 @@ struct LineVisit {
 int QuickOrder(const LineVisit& c, uint64_t hint) {
   return vt::QuickOrder(c.hostHint, hint);
 }
-bool Before(const LineVisit& c, const AVisits& v) {
-  return VisitBefore(c.key, KeyOf(v));
-}
 bool Same(const LineVisit& c, const AVisits& v) {
   return SameVisit(c.key, KeyOf(v));
+}
+bool OneMoment(const LineVisit& c) {
+  return c.key.first == c.key.last;
+}
+int Placement(const LineVisit& c, const AVisits& v) {
+  return VisitPlacement(c.key, KeyOf(v));
 }
 int Nearness(const LineVisit& c, const AVisits& v) {
   return VisitNearness(c.key, KeyOf(v));
@@ -88,7 +93,8 @@ void Merge(AVisits& existing, LineVisit& c) {
 struct VisitorPlace {
   uint64_t hostHint = 0;  // HostHint of the host, 0 until worked out
   B23Finger<AVisits> finger;
-  Text agent;  // the finger is for this host with this agent
+  Text agent;         // the finger is for this host with this agent
+  bool paid = false;  // a line went in by the finger
 };
 
 }  // namespace
@@ -107,11 +113,20 @@ struct VisitIndex::Impl {
                     f.referrer,     {time, f.request, f.status, f.bytes, *pool, *pages}};
     visit.key = {&visit.host, &visit.agent, &visit.agent, time, time};
     if (!place.finger.empty() && place.agent.SharesWith(visit.agent) &&
-        tree->MergeFrom(visit, place.finger))
+        tree->MergeFrom(visit, place.finger)) {
+      place.paid = true;
       return true;
+    }
     tree->InsertWith(visit);
-    PointFinger(place, visit);
+    if (FingerPays(place, visit)) PointFinger(place, visit);
     return true;
+  }
+
+  // Whether a finger for the line's visitor is worth taking after its descent from the root: not
+  // for a new visit of a host whose last finger no line went in by (a host of many one-line
+  // visitors, each with an agent of its own), until a line of an existing visit descends.
+  static bool FingerPays(const VisitorPlace& place, const LineVisit& visit) {
+    return !b23switch::kLazyFingers || place.finger.empty() || place.paid || !visit.placed;
   }
 
   // The agent text: most lines have the agent of the line before or of the host's last visitor.
@@ -129,6 +144,7 @@ struct VisitIndex::Impl {
       return q != 0 ? q : CompareVisitTexts(visit.key, KeyOf(*v));
     });
     place.agent = visit.agent;
+    place.paid = false;
   }
 
   B23Tree<AVisits>* tree;

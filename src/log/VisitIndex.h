@@ -13,11 +13,13 @@
 //    of that line's time: the next line resumes at the end of the path while no node on it has
 //    changed and its time gets the same answers from those visits.
 // A descent that would place the line as a new visit starts over from the root, so that the
-// splits it causes run up the whole path. Places are kept for a bounded number of hosts, the
-// latest met first (DirectCache.h): a host without one descends from the root, so that a log of a
-// million one-hit visitors does not pay for a million places. Below the index, the tree's host
-// hints (AVisits.h), the record pools (FixedPool.h) and large pages (LargePages.h) earn their
-// places the same way.
+// splits it causes run up the whole path; a line, of one moment, that reaches a leaf so is Same
+// with no visit (it would have met one) and joins none; and a host whose last finger no line went
+// in by takes none for its new visits (a host of one-line visitors, each with its own agent).
+// Places are kept for a bounded number of hosts, the latest met first (DirectCache.h): a host
+// without one descends from the root, so that a log of a million one-hit visitors does not pay for
+// a million places. Below the index, the tree's host hints (AVisits.h), the record pools
+// (FixedPool.h) and large pages (LargePages.h) earn their places the same way.
 //
 // The index refers to the tree it was made for and keeps fingers into it; the tree must outlive it
 // and change only through it while it is in use.

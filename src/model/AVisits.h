@@ -88,13 +88,23 @@ inline bool VisitBefore(const VisitKey& a, const VisitKey& b) {
 }
 // The session rule: same texts, and the later visit starts at most SessionGap seconds after the
 // other one's last hit (or while it is still going on).
+inline bool SameVisitTimes(const VisitKey& a, const VisitKey& b) {
+  if (a.first <= b.first) return !MoreThanApart(b.first, a.last, SessionGap);
+  return !MoreThanApart(a.first, b.last, SessionGap);
+}
 inline bool SameVisit(const VisitKey& a, const VisitKey& b) {
   if (!EqualText(*a.host, *b.host) || !EqualText(*a.agent, *b.agent) ||
       !EqualText(*a.agent2, *b.agent2)) {
     return false;
   }
-  if (a.first <= b.first) return !MoreThanApart(b.first, a.last, SessionGap);
-  return !MoreThanApart(a.first, b.last, SessionGap);
+  return SameVisitTimes(a, b);
+}
+// VisitBefore and SameVisit at once, the texts compared once: below 0 a is before b, 0 they are
+// the same visit, above 0 neither.
+inline int VisitPlacement(const VisitKey& a, const VisitKey& b) {
+  if (int c = CompareVisitTexts(a, b)) return c;
+  if (MoreThanApart(b.first, a.first, SessionGap)) return -1;
+  return SameVisitTimes(a, b) ? 0 : 1;
 }
 
 inline bool Before(const AVisits& a, const AVisits& b) {

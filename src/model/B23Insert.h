@@ -112,17 +112,35 @@ struct Step {
   T* same;
   Side side;
 };
+// Where the candidate stands to a key: below 0 Before it, 0 Same as it, above 0 neither. A
+// candidate whose order tells all three in one comparison (a function Placement) saves the second.
+template <class C, class T>
+int PlaceAt(const C& candidate, const T& key) {
+  if constexpr (requires { Placement(candidate, key); }) {
+    return Placement(candidate, key);
+  } else {
+    if (Before(candidate, key)) return -1;
+    return Same(candidate, key) ? 0 : 1;
+  }
+}
+
 template <class T, class C>
 Step<T> StepAt(const C& candidate, B23Node<T>* n) {
-  int q1 = Quick(candidate, n, false);
-  if (q1 < 0 || (q1 == 0 && Before(candidate, *n->Key1))) return {nullptr, Side::kLeft};
-  if (q1 == 0 && Same(candidate, *n->Key1)) return {n->Key1, Side::kLeft};
-  int q2 = 0;
-  if (!n->Key2 || (q2 = Quick(candidate, n, true)) < 0 ||
-      (q2 == 0 && Before(candidate, *n->Key2))) {
-    return {nullptr, Side::kMiddle};
+  const int q1 = Quick(candidate, n, false);
+  if (q1 < 0) return {nullptr, Side::kLeft};
+  if (q1 == 0) {
+    const int p = PlaceAt(candidate, *n->Key1);
+    if (p < 0) return {nullptr, Side::kLeft};
+    if (p == 0) return {n->Key1, Side::kLeft};
   }
-  if (q2 == 0 && Same(candidate, *n->Key2)) return {n->Key2, Side::kLeft};
+  if (!n->Key2) return {nullptr, Side::kMiddle};
+  const int q2 = Quick(candidate, n, true);
+  if (q2 < 0) return {nullptr, Side::kMiddle};
+  if (q2 == 0) {
+    const int p = PlaceAt(candidate, *n->Key2);
+    if (p < 0) return {nullptr, Side::kMiddle};
+    if (p == 0) return {n->Key2, Side::kLeft};
+  }
   return {nullptr, Side::kRight};
 }
 

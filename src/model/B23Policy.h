@@ -107,6 +107,16 @@ inline constexpr bool kDealByHost = false;  // the sharded load deals lines out 
 #else
 inline constexpr bool kDealByHost = true;
 #endif
+#ifdef VT_TREE_OFF_LAZY_FINGERS
+inline constexpr bool kLazyFingers = false;  // a new visit's finger waits while fingers never pay
+#else
+inline constexpr bool kLazyFingers = true;
+#endif
+#ifdef VT_TREE_OFF_ONE_MOMENT
+inline constexpr bool kOneMoment = false;  // a line placed after its descent seeks no joins
+#else
+inline constexpr bool kOneMoment = true;
+#endif
 #ifdef VT_TREE_OFF_DISTINCT_TEXTS
 inline constexpr bool kDistinctTexts = false;  // breakdowns by text number texts after the walk
 #else

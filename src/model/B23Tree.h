@@ -350,6 +350,11 @@ class B23Tree {
     }
     template <class C>
     T* BeforePlacing(C& candidate) {
+      // A candidate of one moment meets a record it is Same with on any descent, if there is one:
+      // at a key it is not Same with, the order sends it to the side where all of them lie.
+      if constexpr (requires { OneMoment(candidate); }) {
+        if (b23switch::kOneMoment && OneMoment(candidate)) return nullptr;
+      }
       T* first = nullptr;
       tree.ForEachNear(from, candidate, nullptr, [&first](T* r) {
         first = r;

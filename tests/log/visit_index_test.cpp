@@ -140,5 +140,21 @@ TEST(VisitIndex, BusyVisitorsFarBelowTheirFingersKeepTheTreeShape) {
   ExpectTreeOfPlainInserts(lines, 500);
 }
 
+// Hosts whose lines nearly all bring an agent of their own, so that their fingers go unused and
+// are no longer taken for their new visits, and now and then a visitor who comes back, around the
+// session gap and across it, with lines that join two of its visits into one.
+TEST(VisitIndex, ManyOneLineVisitorsAndReturningOnesKeepTheTreeShape) {
+  std::mt19937 random(12);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string host = "10.0.1." + std::to_string(random() % 8);
+    const bool returning = random() % 8 == 0;
+    const std::string agent = "Agent " + std::to_string(returning ? random() % 4 : 100 + i);
+    const int second = returning ? static_cast<int>(random() % 12000) : i * 7;
+    lines.push_back(LineAt(host, second, std::to_string(random() % 3), agent));
+  }
+  ExpectTreeOfPlainInserts(lines, 3000);
+}
+
 }  // namespace
 }  // namespace vt
