@@ -82,6 +82,11 @@ inline constexpr bool kLoneForm = false;
 inline constexpr bool kLoneForm = true;
 #endif
 // Shortcuts outside the policies, of the tree's callers and of its helpers.
+#ifdef VT_TREE_OFF_ASK_AHEAD
+inline constexpr bool kAskAhead = false;  // ForEachAhead asks for records ahead of the one handed
+#else
+inline constexpr bool kAskAhead = true;
+#endif
 #ifdef VT_TREE_OFF_ASK_ROOT
 inline constexpr bool kAskRoot = false;  // PrefetchRoot and PrefetchBelowRoot ask
 #else

@@ -62,7 +62,7 @@ class VisitFilter {
   template <class Wanted, class Counted>
   void ForEachCounted(const B23Tree<AVisits>& tree, Wanted&& wanted, Counted&& counted) {
     if (!robots_ && hosts_.empty()) {
-      WalkInOrder(tree, [&](const AVisits& v) {
+      tree.ForEachAhead([&](const AVisits& v) {
         if (wanted(v)) counted(v);
       });
       return;
@@ -75,7 +75,7 @@ class VisitFilter {
       }
       n = 0;
     };
-    WalkInOrder(tree, [&](const AVisits& v) {
+    tree.ForEachAhead([&](const AVisits& v) {
       if (!wanted(v) || !CountsByHostAndAgent(v)) return;
       batch_[n++] = &v;
       if (n == kBatch) flush();

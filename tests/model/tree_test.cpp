@@ -77,6 +77,22 @@ TEST(B23Tree, AnyInsertOrderWalksAscendingWithLeavesAtOneDepth) {
   }
 }
 
+// A walk that asks for records ahead hands out what the plain walk does, in its order, for trees
+// smaller than, as big as and bigger than the records it asks for ahead.
+TEST(B23Tree, WalkAskingAheadHandsOutThePlainWalk) {
+  for (int32_t n : {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 1000}) {
+    std::vector<int32_t> keys(static_cast<size_t>(n));
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(static_cast<unsigned>(n)));
+    B23Tree<AEles> tree;
+    for (int32_t k : keys) Insert(new AEles("", k), tree);
+    std::vector<int32_t> ahead;
+    tree.ForEachAhead([&](const AEles& e) { ahead.push_back(e.Index); });
+    EXPECT_EQ(ahead, Indexes(tree)) << n << " records";
+    FreeAll(tree);
+  }
+}
+
 // A tree built from a sorted run holds the run in order, at one leaf depth, and is an ordinary
 // tree afterwards: searches find every record and inserts keep it sound. The sizes cover every
 // height's edges (2^h - 1 and 3^h - 1 records, and one past them).
@@ -326,6 +342,9 @@ void ExpectHolds(const B23Tree<Num>& tree, const std::vector<int>& values) {
   tree.PrefetchRoot();
   tree.PrefetchBelowRoot();
   EXPECT_EQ(Values(tree), values);
+  std::vector<int> ahead;
+  tree.ForEachAhead([&](const Num& n) { ahead.push_back(n.value); });
+  EXPECT_EQ(ahead, values);
   EXPECT_EQ(tree.CountRecords(), values.size());
   EXPECT_EQ(tree.empty(), values.empty());
   EXPECT_EQ(tree.First() ? tree.First()->value : -1, values.empty() ? -1 : values.front());
