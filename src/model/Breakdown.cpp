@@ -157,8 +157,16 @@ Fact StatusFact(int32_t base, int32_t status) {
 // of its value's hash beside the number, so that a search reads only the value it finds.
 class ValueIndex {
  public:
+  // Makes room for this many values in all, so that adding them grows nothing.
+  void Reserve(size_t count, std::vector<std::string>& values) {
+    values.reserve(count);
+    size_t slots = std::max<size_t>(64, slots_.size());
+    while ((count + 1) * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots, values);
+  }
   int32_t FindOrAdd(std::string_view value, std::vector<std::string>& values) {
-    if ((values.size() + 1) * 2 > slots_.size()) Grow(values);
+    if ((values.size() + 1) * 2 > slots_.size())
+      Rehash(std::max<size_t>(64, slots_.size() * 2), values);
     const uint64_t hash = HashBytes(value);
     const auto tag = static_cast<uint32_t>(hash >> 32);
     size_t i = hash & (slots_.size() - 1);
@@ -176,8 +184,8 @@ class ValueIndex {
     uint32_t tag = 0;
     int32_t number = kEmpty;
   };
-  void Grow(const std::vector<std::string>& values) {
-    slots_.assign(std::max<size_t>(64, slots_.size() * 2), Slot());
+  void Rehash(size_t slots, const std::vector<std::string>& values) {
+    slots_.assign(slots, Slot());
     for (size_t j = 0; j < values.size(); ++j) {
       const uint64_t hash = HashBytes(values[j]);
       size_t i = hash & (slots_.size() - 1);
@@ -292,9 +300,14 @@ class RowCounter {
   }
   // Counts the visitors gathered last and the visits whose texts wait; call after the walk.
   void Finish() {
-    distinct_.Resolve([&](std::string_view text) { return Classify(text); });
-    distinct_.ForEach([&](int32_t row, int32_t bucket) {
-      if (row != kNoRow) counts_.Add(row, bucket, 1);
+    distinct_.Resolve([&](size_t texts) { separate_.Reserve(values_.size() + texts, values_); },
+                      [&](std::string_view text) { return Classify(text); });
+    // Their counts stay with them, many one a row: the rows' totals are added up here, and the
+    // series takes the counts of the rows it shows from them.
+    distinct_.ForEach([&](int32_t row, int32_t) {
+      if (row == kNoRow) return;
+      if (static_cast<size_t>(row) >= waitedTotals_.size()) waitedTotals_.resize(row + 1, 0);
+      ++waitedTotals_[row];
     });
     tally_.Finish([&](int64_t place) { CountVisitorPlace(place); });
   }
@@ -312,7 +325,14 @@ class RowCounter {
     std::vector<int32_t> slot;
   };
   Chosen Choose(RowChoice choice) const;
-  const RowCounts& Counts() const { return counts_; }
+  // Calls add(row, bucket, amount) for every count of the rows `wanted` takes.
+  template <class W, class F>
+  void ForEachCount(W&& wanted, F&& add) const {
+    counts_.ForEachOf(wanted, add);
+    distinct_.ForEach([&](int32_t row, int32_t bucket) {
+      if (row != kNoRow && wanted(row)) add(row, bucket, int64_t{1});
+    });
+  }
 
  private:
   int32_t Elements() const { return static_cast<int32_t>(elements_.size()); }
@@ -516,7 +536,8 @@ class RowCounter {
   std::vector<uint32_t> stamps_;
   uint32_t visit_ = 0;
   TextMemo memo_, requestMemo_;
-  DistinctTexts distinct_;  // the texts of visits the memo did not take
+  DistinctTexts distinct_;             // the texts of visits the memo did not take
+  std::vector<int64_t> waitedTotals_;  // the totals of their counts, by numbered row
   const char* lastHost_ = nullptr;
   int32_t lastHostRow_ = kNoRow;
   MeasureCounter& measure_;
@@ -535,7 +556,8 @@ RowCounter::Chosen RowCounter::Choose(RowChoice choice) const {
     for (size_t row = 0; row < visitorTotals_.size() && row < numbered; ++row)
       totals[row] = visitorTotals_[row];
   } else {
-    for (size_t row = 0; row < numbered; ++row) totals[row] = counts_.Total(row);
+    for (size_t row = 0; row < numbered; ++row)
+      totals[row] = counts_.Total(row) + (row < waitedTotals_.size() ? waitedTotals_[row] : 0);
   }
 
   std::vector<int32_t> listed(elements_.size());
@@ -626,7 +648,7 @@ Series SeriesOf(const AViews& view, const BucketLayout& layout, const RowCounter
   const auto wanted = [&](int32_t row) {
     return static_cast<size_t>(row) < chosen.slot.size() && chosen.slot[row] != kNoRow;
   };
-  counter.Counts().ForEachOf(wanted, [&](int32_t row, int32_t bucket, int64_t amount) {
+  counter.ForEachCount(wanted, [&](int32_t row, int32_t bucket, int64_t amount) {
     series.At(chosen.slot[row], bucket) += amount;
   });
   if (counter.ByVisitor()) {

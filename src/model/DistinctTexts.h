@@ -28,11 +28,12 @@ class DistinctTexts {
   }
   bool empty() const { return seen_.empty(); }
 
-  // Gives each text noted its row: calls rowOf(bytes) once for each distinct one, in the order
-  // their bytes lie in memory.
-  template <class RowOf>
-  void Resolve(RowOf&& rowOf) {
+  // Gives each text noted its row: calls expect(n) with the number n of distinct texts, then
+  // rowOf(bytes) once for each, in the order their bytes lie in memory.
+  template <class Expect, class RowOf>
+  void Resolve(Expect&& expect, RowOf&& rowOf) {
     const std::vector<std::string_view> contents = Number();
+    expect(contents.size());
     rows_.assign(contents.size(), 0);
     for (const uint32_t n : InMemoryOrder(contents)) rows_[n] = rowOf(contents[n]);
   }

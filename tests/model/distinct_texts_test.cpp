@@ -31,11 +31,15 @@ TEST(DistinctTexts, EachDistinctTextClassifiedOnceAndEveryNoteCounted) {
       ++want[{bytes, bucket}];
     }
     std::map<std::string, int32_t> rows;  // the row given to each text
-    distinct.Resolve([&](std::string_view text) {
-      auto [it, added] = rows.try_emplace(std::string(text), static_cast<int32_t>(rows.size()));
-      EXPECT_TRUE(added) << "asked twice for '" << text << "'";
-      return it->second;
-    });
+    size_t expected = 0;
+    distinct.Resolve([&](size_t texts) { expected = texts; },
+                     [&](std::string_view text) {
+                       auto [it, added] =
+                           rows.try_emplace(std::string(text), static_cast<int32_t>(rows.size()));
+                       EXPECT_TRUE(added) << "asked twice for '" << text << "'";
+                       return it->second;
+                     });
+    EXPECT_EQ(expected, rows.size());
     std::vector<std::string> byRow(rows.size());
     for (const auto& [text, row] : rows) byRow[row] = text;
     std::map<std::pair<std::string, int32_t>, int> counted;
