@@ -82,6 +82,16 @@ inline constexpr bool kLoneForm = false;
 inline constexpr bool kLoneForm = true;
 #endif
 // Shortcuts outside the policies, of the tree's callers and of its helpers.
+#ifdef VT_TREE_OFF_PLACE_BATCHES
+inline constexpr bool kPlaceBatches = false;  // breakdowns place a batch of visits' hosts at once
+#else
+inline constexpr bool kPlaceBatches = true;
+#endif
+#ifdef VT_TREE_OFF_COUNT_TABLE
+inline constexpr bool kCountTable = false;  // breakdowns count their first rows in a table
+#else
+inline constexpr bool kCountTable = true;
+#endif
 #ifdef VT_TREE_OFF_ASK_AHEAD
 inline constexpr bool kAskAhead = false;  // ForEachAhead asks for records ahead of the one handed
 #else

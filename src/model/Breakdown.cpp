@@ -47,7 +47,7 @@ struct Event {
 class RowCounts {
  public:
   explicit RowCounts(int32_t buckets)
-      : buckets_(buckets), tableRows_(std::max<int32_t>(1, kTableCells / std::max(buckets, 1))) {}
+      : buckets_(buckets), tableRows_(kTableCells / std::max(buckets, 1)) {}
 
   void Add(int32_t row, int32_t bucket, int64_t amount) {
     if (static_cast<size_t>(row) >= totals_.size()) totals_.resize(row + size_t{1} + row / 2, 0);
@@ -82,7 +82,7 @@ class RowCounts {
   }
 
  private:
-  static constexpr int32_t kTableCells = 1 << 16;
+  static constexpr int32_t kTableCells = b23switch::kCountTable ? 1 << 16 : 0;
   int32_t buckets_, tableRows_;
   std::vector<int64_t> cells_;   // row * buckets_ + bucket, for rows below tableRows_
   std::vector<Event> events_;    // for the rows after
@@ -202,7 +202,7 @@ class ValueIndex {
 // a walk of a log of many hosts asks for as many places, each seldom in the cache.
 class HostPlaces {
  public:
-  static constexpr size_t kBatch = 256;
+  static constexpr size_t kBatch = b23switch::kPlaceBatches ? 256 : 1;
 
   // Places are looked up in that book from now on.
   void Use(const AddressBook& book) { book_ = &book; }
