@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "Error.h"
 
@@ -257,6 +258,178 @@ const char* CompressionName(Compression compression) {
       break;
   }
   return "plain";
+}
+
+namespace {
+
+// The index of an xz stream is at most this large here: about a million blocks.
+constexpr uint64_t kMaxXzIndex = uint64_t(16) << 20;
+
+const char* LineEndIn(const char* from, const char* to) {
+  for (const char* p = from; p < to; ++p) {
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return nullptr;
+}
+
+class XzPieceDecoder : public Decoder {
+ public:
+  XzPieceDecoder(uint32_t check, bool firstBlock)
+      : check_(static_cast<lzma_check>(check)), dropping_(!firstBlock) {}
+  ~XzPieceDecoder() override { lzma_end(&s_); }
+
+  Step Run(std::string_view in, char* out, size_t capacity) override {
+    Step step;
+    while (!done_ && step.produced < capacity) {
+      if (!inBlock_) {
+        if (step.consumed == in.size()) break;
+        if (!TakeHeader(in, step)) break;
+        continue;
+      }
+      s_.next_in = reinterpret_cast<const uint8_t*>(in.data() + step.consumed);
+      s_.avail_in = in.size() - step.consumed;
+      char* fresh = out + step.produced;
+      s_.next_out = reinterpret_cast<uint8_t*>(fresh);
+      s_.avail_out = capacity - step.produced;
+      const lzma_ret rc = lzma_code(&s_, LZMA_RUN);
+      const size_t used = in.size() - step.consumed - s_.avail_in;
+      size_t made = capacity - step.produced - s_.avail_out;
+      step.consumed += used;
+      if (rc != LZMA_OK && rc != LZMA_STREAM_END && rc != LZMA_BUF_ERROR)
+        throw DecodeFault{"the xz data is damaged", step.consumed, step.produced};
+      made = Keep(fresh, made);
+      step.produced += made;
+      if (rc == LZMA_STREAM_END) {
+        inBlock_ = false;
+        lzma_end(&s_);
+        s_ = LZMA_STREAM_INIT;
+        // A first block without a line end holds nothing of this piece: the piece before reads
+        // on through it.
+        if (dropping_) done_ = true;
+        tail_ = true;
+      } else if (used == 0 && made == 0 && s_.avail_out > 0) {
+        break;  // more input needed
+      }
+    }
+    step.streamEnd = done_;
+    return step;
+  }
+  void Restart() override {}
+
+ private:
+  // Reads a block header, or finds the stream's index (the blocks' end). False when the input
+  // ran out first.
+  bool TakeHeader(std::string_view in, Step& step) {
+    if (header_.empty()) {
+      const auto first = static_cast<uint8_t>(in[step.consumed]);
+      if (first == 0) {  // the index: the stream's text ends here
+        done_ = true;
+        return true;
+      }
+      headerSize_ = lzma_block_header_size_decode(first);
+    }
+    const size_t take = std::min(headerSize_ - header_.size(), in.size() - step.consumed);
+    header_.append(in.data() + step.consumed, take);
+    step.consumed += take;
+    if (header_.size() < headerSize_) return false;
+    // The decoder refers to the block's fields to its end: they are the decoder's own.
+    block_ = lzma_block{};
+    block_.version = 1;
+    block_.check = check_;
+    block_.header_size = static_cast<uint32_t>(headerSize_);
+    block_.filters = filters_;
+    lzma_ret rc = lzma_block_header_decode(&block_, nullptr,
+                                           reinterpret_cast<const uint8_t*>(header_.data()));
+    if (rc == LZMA_OK) {
+      rc = lzma_block_decoder(&s_, &block_);
+      lzma_filters_free(filters_, nullptr);
+      block_.filters = nullptr;
+    }
+    header_.clear();
+    if (rc != LZMA_OK) throw DecodeFault{"the xz data is damaged", step.consumed, step.produced};
+    inBlock_ = true;
+    return true;
+  }
+  // Of `made` bytes just decoded at `text`, the ones of this piece, moved to `text`.
+  size_t Keep(char* text, size_t made) {
+    if (dropping_) {
+      const char* end = LineEndIn(text, text + made);
+      if (!end) return 0;
+      const size_t skip = static_cast<size_t>(end - text) + 1;
+      std::memmove(text, text + skip, made - skip);
+      dropping_ = false;
+      return made - skip;
+    }
+    if (tail_) {
+      if (const char* end = LineEndIn(text, text + made)) {
+        done_ = true;
+        return static_cast<size_t>(end - text) + 1;
+      }
+    }
+    return made;
+  }
+
+  lzma_check check_;
+  lzma_stream s_ = LZMA_STREAM_INIT;
+  lzma_block block_{};
+  lzma_filter filters_[LZMA_FILTERS_MAX + 1]{};
+  bool dropping_;      // the text before the first line end is the piece before's
+  bool tail_ = false;  // past the first block: the text through the first line end is ours
+  bool inBlock_ = false;
+  bool done_ = false;
+  std::string header_;
+  size_t headerSize_ = 0;
+};
+
+}  // namespace
+
+std::optional<XzLayout> ReadXzLayout(uint64_t fileSize,
+                                     const std::function<std::string(uint64_t, size_t)>& readAt) {
+  if (fileSize < 2 * LZMA_STREAM_HEADER_SIZE) return std::nullopt;
+  const std::string head = readAt(0, LZMA_STREAM_HEADER_SIZE);
+  const std::string foot = readAt(fileSize - LZMA_STREAM_HEADER_SIZE, LZMA_STREAM_HEADER_SIZE);
+  if (head.size() != LZMA_STREAM_HEADER_SIZE || foot.size() != LZMA_STREAM_HEADER_SIZE)
+    return std::nullopt;
+  lzma_stream_flags headFlags{}, footFlags{};
+  if (lzma_stream_header_decode(&headFlags, reinterpret_cast<const uint8_t*>(head.data())) !=
+          LZMA_OK ||
+      lzma_stream_footer_decode(&footFlags, reinterpret_cast<const uint8_t*>(foot.data())) !=
+          LZMA_OK ||
+      lzma_stream_flags_compare(&headFlags, &footFlags) != LZMA_OK)
+    return std::nullopt;
+  const uint64_t indexSize = footFlags.backward_size;
+  if (indexSize > kMaxXzIndex || indexSize > fileSize - 2 * LZMA_STREAM_HEADER_SIZE)
+    return std::nullopt;
+  const std::string bytes = readAt(fileSize - LZMA_STREAM_HEADER_SIZE - indexSize, indexSize);
+  lzma_index* index = nullptr;
+  uint64_t memlimit = UINT64_MAX;
+  size_t at = 0;
+  if (bytes.size() != indexSize ||
+      lzma_index_buffer_decode(&index, &memlimit, nullptr,
+                               reinterpret_cast<const uint8_t*>(bytes.data()), &at,
+                               bytes.size()) != LZMA_OK)
+    return std::nullopt;
+  XzLayout layout;
+  layout.check = headFlags.check;
+  // One stream, the whole file: more streams, or padding after it, are read as one text.
+  bool whole = lzma_index_stream_flags(index, &footFlags) == LZMA_OK &&
+               lzma_index_stream_size(index) == fileSize;
+  lzma_index_iter iter;
+  lzma_index_iter_init(&iter, index);
+  try {
+    while (whole && !lzma_index_iter_next(&iter, LZMA_INDEX_ITER_BLOCK))
+      layout.blocks.push_back({iter.block.compressed_file_offset, iter.block.uncompressed_size});
+  } catch (...) {
+    lzma_index_end(index, nullptr);
+    throw;
+  }
+  lzma_index_end(index, nullptr);
+  if (!whole) return std::nullopt;
+  return layout;
+}
+
+std::unique_ptr<Decoder> MakeXzPieceDecoder(uint32_t check, bool firstBlock) {
+  return std::make_unique<XzPieceDecoder>(check, firstBlock);
 }
 
 std::unique_ptr<Decoder> MakeDecoder(Compression compression, int threads) {

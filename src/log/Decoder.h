@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -56,5 +59,26 @@ class Decoder {
 // blocks of a stream that xz wrote on several threads side by side, on up to that many threads of
 // the library's own, which end with the decoder. Throws vt::Error when the library cannot start.
 std::unique_ptr<Decoder> MakeDecoder(Compression compression, int threads = 1);
+
+// The blocks of an xz file of one stream (what xz writes on several threads has many), from the
+// stream's index: where each begins in the file and the size of its text. None when the file is
+// not one stream whose header, index and footer agree. `readAt(offset, length)` reads the file.
+struct XzBlock {
+  uint64_t fileOffset = 0;
+  uint64_t textSize = 0;
+};
+struct XzLayout {
+  uint32_t check = 0;  // the stream's check (lzma_check)
+  std::vector<XzBlock> blocks;
+};
+std::optional<XzLayout> ReadXzLayout(uint64_t fileSize,
+                                     const std::function<std::string(uint64_t, size_t)>& readAt);
+
+// A decoder of a piece of an xz stream's text, for reading the blocks of a stream apart: its input
+// starts at a block of the stream (of `layout`), and its text is the text from the first line end
+// in that block on (from its start, for the stream's first block), through the first line end in
+// the blocks after it (or to the stream's end). The pieces of every block so tile the text in
+// runs of whole lines. The piece's text ends with a stream end; Restart is not to be called.
+std::unique_ptr<Decoder> MakeXzPieceDecoder(uint32_t check, bool firstBlock);
 
 }  // namespace vt

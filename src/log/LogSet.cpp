@@ -137,14 +137,22 @@ struct SetFile {
   Compression compression = Compression::Plain;
   const FileReadState* before = nullptr;  // the state it continues from, if any
   bool unchanged = false;
-  bool refused = false;   // in no format known, or its entry's format is wrong: not read
-  uint64_t from = 0;      // the text offset the read starts at (plain files only)
-  LineFormatPtr format;   // the format it is read in
-  std::string chosen;     // the words auto chose, if it did
-  std::string directive;  // the directive line the read starts after
+  bool refused = false;           // in no format known, or its entry's format is wrong: not read
+  uint64_t from = 0;              // the text offset the read starts at (plain files only)
+  LineFormatPtr format;           // the format it is read in
+  std::string chosen;             // the words auto chose, if it did
+  std::string directive;          // the directive line the read starts after
+  std::vector<XzBlock> xzBlocks;  // of a one-stream xz file: its blocks
+  uint32_t xzCheck = 0;
 
   uint64_t Size() const { return static_cast<uint64_t>(status.st_size); }
   uint64_t BytesToRead() const { return unchanged || refused ? 0 : Size() - from; }
+  // The text bytes to read, where the file tells them ahead (an xz file's index), else the bytes.
+  uint64_t TextToRead() const {
+    uint64_t text = 0;
+    for (const XzBlock& b : xzBlocks) text += b.textSize;
+    return BytesToRead() == 0 || xzBlocks.empty() ? BytesToRead() : text;
+  }
   // The format in effect where the read starts.
   LineFormatPtr StartFormat() const {
     LineReading reading(format);
@@ -267,6 +275,20 @@ void Plan(SetFile& f, const StateIndex& states, const std::atomic<bool>* stop) {
                        own->packedHash == packed;
   f.before = ownSame ? own : states.Compressed(f.compression, f.Size(), packed);
   f.unchanged = f.before != nullptr;
+  f.xzBlocks.clear();
+  if (f.compression == Compression::Xz && !f.unchanged) {
+    const RegularFile& file = *f.file;
+    try {
+      auto layout =
+          ReadXzLayout(f.Size(), [&](uint64_t at, size_t n) { return file.ReadAt(at, n); });
+      if (layout) {
+        f.xzBlocks = std::move(layout->blocks);
+        f.xzCheck = layout->check;
+      }
+    } catch (const Error&) {
+      // Read as one text, which tells what is wrong.
+    }
+  }
 }
 
 // Plans every file the entries name, each once (two names of one file count once), opening one
@@ -376,6 +398,11 @@ struct StartedText {
   std::unique_ptr<TextBlocks> ahead;  // none for plain text, or when memory was short for it
   std::exception_ptr failure;         // making the text threw this: thrown at its turn
   std::optional<size_t> side;         // the file is being read side by side: the read's number
+  // An xz file read in pieces side by side (see ReadsInPieces): the reads of the pieces started,
+  // in order; `text` is then the file's whole text, read only when a piece could not start.
+  bool inPieces = false;
+  bool pieceFailed = false;
+  std::vector<size_t> pieces;
 };
 
 // Each thread of a load keeps its own copies of the texts it meets and its own part-filled room,
@@ -638,11 +665,101 @@ bool ReadsBeside(const SetFile& f) {
   return bytes > 0 && (f.compression != Compression::Plain || bytes <= kSidePlainBytes);
 }
 
-bool ReadsSideBySide(const std::vector<SetFile>& files, int threads) {
+// An xz file of several large blocks (xz writes them on several threads) is read in pieces side
+// by side, a block each (see MakeXzPieceDecoder), when its format reads each line alone (no
+// directive lines): decoding its blocks one after another would leave the load's threads waiting.
+// (Small blocks would cost a thread's start each for little text.)
+bool ReadsInPieces(const SetFile& f, int threads, uint64_t piecesFrom) {
+  if (threads <= 1 || f.BytesToRead() == 0 || f.xzBlocks.size() < 2 || !f.format ||
+      f.format->TakesDirectives())
+    return false;
+  uint64_t text = 0;
+  for (const XzBlock& b : f.xzBlocks) text += b.textSize;
+  return text / f.xzBlocks.size() >= piecesFrom;
+}
+
+bool ReadsSideBySide(const std::vector<SetFile>& files, int threads, uint64_t piecesFrom) {
   if (threads <= 1) return false;
-  return std::count_if(files.begin(), files.end(), [](const SetFile& f) {
-           return f.BytesToRead() > 0 && f.compression != Compression::Plain;
-         }) >= 2;
+  const auto compressed = std::count_if(files.begin(), files.end(), [](const SetFile& f) {
+    return f.BytesToRead() > 0 && f.compression != Compression::Plain;
+  });
+  return compressed >= 2 || std::any_of(files.begin(), files.end(), [&](const SetFile& f) {
+           return ReadsInPieces(f, threads, piecesFrom);
+         });
+}
+
+// Starts reading the next piece of an xz file read in pieces; the visits of its pieces go on the
+// pile of `group`. False when it cannot start (the file was replaced, no thread).
+bool StartPiece(const SetFile& f, StartedText& started, SideReads& side,
+                const MemberLoadSetup& members, size_t group, std::vector<std::string>& paths) {
+  const size_t k = started.pieces.size();
+  try {
+    RegularFile file(f.path);
+    const struct stat& now = file.Status();
+    if (now.st_dev != f.status.st_dev || now.st_ino != f.status.st_ino) return false;
+    auto text = std::make_unique<LogText>(std::move(file), f.path,
+                                          XzPiece{f.xzCheck, f.xzBlocks[k].fileOffset, k == 0});
+    MemberLoadSetup setup = members;
+    setup.format = f.format;
+    setup.directive = f.directive;
+    started.pieces.reserve(f.xzBlocks.size());
+    paths.push_back(f.path);  // read number n is paths[n]
+    try {
+      started.pieces.push_back(side.Start(text, setup, f.xzBlocks[k].fileOffset, group));
+    } catch (...) {
+      paths.pop_back();
+      throw;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The read of an xz file in pieces: the pieces' reads in order, as one read of the text. A piece
+// that fails (damage, a read error) or cannot start leaves it to a read of the whole text, which
+// tells what is wrong and keeps what a read of it keeps; `whole` is then false.
+FileRead TakePieces(const SetFile& f, StartedText& started, SideReads& side, size_t group,
+                    Staged& staged, const std::function<void()>& startMore,
+                    const std::function<void()>& waiting, bool& whole) {
+  FileRead r;
+  whole = !started.pieceFailed;
+  for (size_t k = 0; k < f.xzBlocks.size() && whole; ++k) {
+    if (k == started.pieces.size()) startMore();
+    if (k == started.pieces.size()) {
+      whole = !started.pieceFailed;
+      r.read.stopped = true;  // not started: a stop came
+      break;
+    }
+    SideReads::Read piece = side.Take(started.pieces[k], waiting);
+    const MemberRead& m = piece.members;
+    if (!m.read.problem.empty()) {
+      whole = false;
+      started.pieceFailed = true;  // no more pieces start
+    }
+    r.read.unterminated = m.read.unterminated < m.read.bytes ? m.read.unterminated
+                                                             : r.read.unterminated + m.read.bytes;
+    r.read.bytes += m.read.bytes;
+    r.read.stopped = r.read.stopped || m.read.stopped;
+    r.read.outOfMemory = r.read.outOfMemory || m.read.outOfMemory;
+    r.lines.read += m.kept.read;
+    r.lines.added += m.kept.added;
+    r.lines.skipped += m.kept.skipped;
+    r.lines.unzoned += m.kept.unzoned;
+    r.tally.Append(m.tally);
+  }
+  for (size_t k = 0; k < started.pieces.size(); ++k) {
+    if (side.Taken(started.pieces[k])) continue;
+    side.Take(started.pieces[k], waiting);  // the pieces after a failed one
+  }
+  SideReads::Pile pile = side.TakePile(group);
+  if (!whole) return r;
+  if (!pile.lost.empty()) r.read.outOfMemory = true;
+  for (SideReads::Piled& piled : pile.trees) {
+    staged.trees.push_back(std::move(piled.tree));
+    staged.paths.push_back(f.path);
+  }
+  return r;
 }
 
 }  // namespace
@@ -667,13 +784,16 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   std::vector<SetFile> files =
       PlanAll(entries, stats.problems, states, next, options.stop, formats);
   SortOldestFirst(files);
-  uint64_t total = 0;
-  for (const SetFile& f : files) total += f.BytesToRead();
+  uint64_t total = 0, text = 0;
+  for (const SetFile& f : files) {
+    total += f.BytesToRead();
+    text += f.TextToRead();
+  }
   stats.filesMatched = static_cast<int>(files.size());
-  const int shared = RefreshThreads(files, total, options);
+  const int shared = RefreshThreads(files, text, options);
   B23Tree<AVisits> apart;
-  const bool loadApart = LoadsApart(tree, state, total, shared);
-  const int threads = loadApart ? ApartThreads(total, shared, options.threads) : shared;
+  const bool loadApart = LoadsApart(tree, state, text, shared);
+  const int threads = loadApart ? ApartThreads(text, shared, options.threads) : shared;
   std::optional<ZoneClock> zone;
   if (!options.timeZone.empty()) zone.emplace(options.timeZone);
   Staged staged;  // the members kept of compressed files
@@ -689,32 +809,54 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
   int filesDone = 0;
   // Compressed files read side by side: a file a thread of the load, and as many again read and
   // waiting their turn; each started early is in `early` until its turn.
-  const bool sideBySide = ReadsSideBySide(files, threads);
+  const bool sideBySide = ReadsSideBySide(files, threads, options.xzPiecesFrom);
   SideReads side(options.threads, options.threads);
   std::map<size_t, std::unique_ptr<StartedText>> early;
   std::vector<std::string> sidePaths;  // of each read side by side, by number
+  size_t turn = files.size();          // the file whose read is being taken, in pieces
+  StartedText* turnText = nullptr;     // its text
   size_t sideNext = 0;  // the files before it were started side by side or are not to be
   auto startSide = [&] {
     const bool stopping =
         stats.stopped || (options.stop && options.stop->load(std::memory_order_relaxed));
-    for (; sideNext < files.size() && !stopping && side.Room(); ++sideNext) {
+    while (sideNext < files.size() && !stopping && side.Room()) {
       SetFile& f = files[sideNext];
-      if (!ReadsBeside(f)) continue;
-      std::unique_ptr<StartedText> started = Start(f, false, *loader, 1, states, formats);
-      // Replaced since it was planned, it may be another file now: read at its turn.
-      if (!started->failure && ReadsBeside(f)) {
-        MemberLoadSetup setup = members;
-        setup.format = f.format;
-        setup.directive = f.directive;
-        try {
-          sidePaths.push_back(f.path);  // read number n is sidePaths[n]
-          started->side = side.Start(started->text, setup, f.from);
-        } catch (...) {
-          // No thread: read at its turn.
-          if (sidePaths.size() > side.Started()) sidePaths.pop_back();
-        }
+      if (!ReadsBeside(f)) {
+        ++sideNext;
+        continue;
       }
-      early.emplace(sideNext, std::move(started));
+      auto it = early.find(sideNext);
+      StartedText* found = sideNext == turn    ? turnText
+                           : it != early.end() ? it->second.get()
+                                               : nullptr;
+      if (!found) {
+        std::unique_ptr<StartedText> started = Start(f, false, *loader, 1, states, formats);
+        // Replaced since it was planned, it may be another file now: read at its turn.
+        if (!started->failure && ReadsBeside(f)) {
+          if (ReadsInPieces(f, threads, options.xzPiecesFrom)) {
+            started->inPieces = true;
+          } else {
+            MemberLoadSetup setup = members;
+            setup.format = f.format;
+            setup.directive = f.directive;
+            try {
+              sidePaths.push_back(f.path);  // read number n is sidePaths[n]
+              started->side = side.Start(started->text, setup, f.from);
+            } catch (...) {
+              // No thread: read at its turn.
+              if (sidePaths.size() > side.Started()) sidePaths.pop_back();
+            }
+          }
+        }
+        found = early.emplace(sideNext, std::move(started)).first->second.get();
+      }
+      StartedText& started = *found;
+      if (started.inPieces && !started.pieceFailed && started.pieces.size() < f.xzBlocks.size()) {
+        if (!StartPiece(f, started, side, members, sideNext + 1, sidePaths))
+          started.pieceFailed = true;
+        continue;
+      }
+      ++sideNext;
     }
   };
   for (size_t i = 0; i < files.size(); ++i) {
@@ -726,7 +868,8 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
     // ends its read at the next block.
     if (sideBySide) startSide();
     auto started = early.find(i);
-    const bool beingRead = started != early.end() && started->second->side;
+    const bool beingRead =
+        started != early.end() && (started->second->side || !started->second->pieces.empty());
     if (stop) side.Stop();
     if (!beingRead && (stop || f.unchanged || f.refused)) {
       const FileReadState* keep = f.before ? f.before : stop ? states.ByName(f.path) : nullptr;
@@ -777,6 +920,33 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       } catch (const Error& e) {
         stats.problems.push_back(e.what());
       }
+    } else if (text->inPieces) {
+      auto waiting = [&] {
+        if (options.stop && options.stop->load(std::memory_order_relaxed)) side.Stop();
+        startSide();
+        if (options.progress) options.progress(done + side.Position(), total, filesDone);
+      };
+      bool whole = false;
+      turn = i;
+      turnText = text.get();
+      FileRead r = TakePieces(f, *text, side, i + 1, staged, startSide, waiting, whole);
+      turn = files.size();
+      turnText = nullptr;
+      if (whole) {
+        after = Account(f, *text->text, r, own, stats, true);
+      } else {
+        // Read as one text, as it would be without pieces.
+        text = Start(f, false, *loader, options.threads, states, formats);
+        if (text->failure) {
+          try {
+            std::rethrow_exception(text->failure);
+          } catch (const Error& e) {
+            stats.problems.push_back(e.what());
+          }
+        } else if (!f.refused) {
+          after = ReadOne(f, *text, *loader, members, staged, own, stats, read);
+        }
+      }
     } else if (text->side) {
       // While it is read, the reads that end make room for more; a stop ends them all.
       auto waiting = [&] {
@@ -789,6 +959,7 @@ RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& s
       after = ReadOne(f, *text, *loader, members, staged, own, stats, read);
     }
     text.reset();  // the file closes
+    sideNext = std::max(sideNext, i + 1);
     if (after) {
       next.push_back(std::move(*after));
     } else if (const FileReadState* keep = f.before ? f.before : states.ByName(f.path)) {

@@ -75,6 +75,9 @@ struct RefreshOptions {
   // Below this many bytes to read in all, the load takes one thread: sharing fewer lines gains less
   // than starting the threads costs (see RefreshLogSet).
   uint64_t severalThreadsFrom = uint64_t(16) << 20;
+  // On several threads, an xz file of several blocks whose text is at least this much a block on
+  // average is read in pieces side by side, a block each (see RefreshLogSet); the maximum: never.
+  uint64_t xzPiecesFrom = uint64_t(1) << 20;
   // Checked between blocks; once set the Refresh ends early, its state marking what was read.
   const std::atomic<bool>* stop = nullptr;
   // The format of each entry, in the entries' order; an entry past the end is read as
@@ -128,7 +131,10 @@ std::vector<std::string> ExpandLogSet(const std::vector<LogEntry>& entries,
 // problems. The files share one load. On several threads, the visits of the tree are dealt out to
 // the threads at the first file and come back when the Refresh ends; or, when the lines to read are
 // few against those the tree was read from, the lines load apart and their visits join the tree's
-// when the Refresh ends: the same visits either way.
+// when the Refresh ends: the same visits either way. On several threads, several compressed files
+// (and the plain files read with them) are read side by side, each into a tree of its own, and so
+// are the blocks of an xz file of several: see SideReads.h. Its tree, counts, tallies, messages
+// and states are what reading the files one after another on one thread gives.
 RefreshStats RefreshLogSet(const std::vector<LogEntry>& entries, LogReadState& state,
                            B23Tree<AVisits>& tree, const RefreshOptions& options = {});
 

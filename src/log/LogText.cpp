@@ -76,6 +76,15 @@ LogText::LogText(RegularFile&& file, std::string path, Compression compression, 
   input_ = std::make_unique<char[]>(kInputBlock);
 }
 
+LogText::LogText(RegularFile&& file, std::string path, const XzPiece& piece)
+    : file_(std::move(file)), path_(std::move(path)), compression_(Compression::Xz) {
+  file_.Seek(piece.fileOffset);
+  memberStart_ = piece.fileOffset;
+  decoder_ = MakeXzPieceDecoder(piece.check, piece.firstBlock);
+  input_ = std::make_unique<char[]>(kInputBlock);
+  oneMember_ = true;
+}
+
 LogText::~LogText() = default;
 
 uint64_t LogText::FilePosition() const {
@@ -107,7 +116,7 @@ size_t LogText::Decode(char* out, size_t capacity) {
     damagedMember_ = damage && spoilsMember;
     if (made == 0) throw Error(failure_);
   };
-  while (made < capacity && failure_.empty()) {
+  while (made < capacity && failure_.empty() && !(streamEnded_ && oneMember_)) {
     if (inBegin_ == inEnd_) {
       inBegin_ = 0;
       inEnd_ = file_.Read(input_.get(), kInputBlock);

@@ -29,12 +29,22 @@ Compression CompressionOfFile(const RegularFile& file);
 // could be decoded of damaged data; nothing of a file that cannot be read).
 std::string TextHead(const RegularFile& file, Compression compression, size_t most);
 
+// A piece of an xz file's text, for reading its blocks apart: the text that the piece decoder of
+// the block at `fileOffset` makes (see MakeXzPieceDecoder).
+struct XzPiece {
+  uint32_t check = 0;
+  uint64_t fileOffset = 0;
+  bool firstBlock = false;
+};
+
 class LogText {
  public:
   // Reads the opened `file` (named `path` in messages) in `compression`. Plain text is read from
   // the byte `from` on; compressed text always from its start.
   LogText(RegularFile&& file, std::string path, Compression compression, uint64_t from = 0,
           int decoderThreads = 1);
+  // The piece of the xz text of `file`; it ends as one member.
+  LogText(RegularFile&& file, std::string path, const XzPiece& piece);
   ~LogText();
   LogText(const LogText&) = delete;
   LogText& operator=(const LogText&) = delete;
@@ -79,7 +89,8 @@ class LogText {
   bool memberEnded_ = false;        // the last Read ended a member
   uint64_t memberStart_ = 0;
   bool damagedMember_ = false;
-  std::string failure_;  // damage found after some text was made: thrown by the next Read
+  bool oneMember_ = false;  // the text ends with its first member
+  std::string failure_;     // damage found after some text was made: thrown by the next Read
 };
 
 // The text of a LogText in blocks of up to a large page.

@@ -13,7 +13,9 @@ SideReads::SideReads(int running, int waiting) : running_(running), waiting_(wai
 
 SideReads::~SideReads() {
   Stop();
-  for (auto& [id, job] : jobs_) job->thread.join();
+  for (auto& [id, job] : jobs_) {
+    if (job->thread.joinable()) job->thread.join();
+  }
 }
 
 bool SideReads::Room() {
@@ -21,8 +23,8 @@ bool SideReads::Room() {
   return busy_ < running_ && jobs_.size() < static_cast<size_t>(running_ + waiting_);
 }
 
-size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup,
-                        uint64_t from) {
+size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup, uint64_t from,
+                        size_t group) {
   auto job = std::make_unique<Job>();
   job->setup = setup;
   job->setup.threads = 1;
@@ -38,13 +40,15 @@ size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& s
   };
   const size_t id = next_;
   job->id = id;
+  job->group = group;
   job->kept.reserve(1);
   {
     // Room on the pile for every read, made now: a read that ends must not fail to put its
     // visits there.
     std::lock_guard hold(lock_);
-    pile_.trees.reserve(id + 1);
-    pile_.lost.reserve(id + 1);
+    Pile& pile = piles_[group];
+    pile.trees.reserve(id + 1);
+    pile.lost.reserve(id + 1);
   }
   auto [at, fresh] = jobs_.emplace(id, std::move(job));
   (void)fresh;
@@ -94,6 +98,12 @@ void SideReads::Run(Job& job) {
 // until the pile is empty (or the reads stop); then leaves what it holds there.
 void SideReads::PutOnPile(Job& job) {
   if (job.kept.empty() || job.kept.front().empty()) return;
+  Pile* found;
+  {
+    std::lock_guard hold(lock_);
+    found = &piles_.at(job.group);  // made by Start: finding it allocates nothing
+  }
+  Pile& pile = *found;
   Piled mine;
   try {
     mine.reads.push_back(job.id);
@@ -101,19 +111,19 @@ void SideReads::PutOnPile(Job& job) {
     mine.visits = CountRecords(mine.tree);
   } catch (const std::bad_alloc&) {
     std::lock_guard hold(lock_);
-    pile_.lost.push_back(job.id);
+    pile.lost.push_back(job.id);
     return;
   }
   for (;;) {
     Piled other;
     {
       std::lock_guard hold(lock_);
-      if (pile_.trees.empty() || quit_.load(std::memory_order_relaxed)) {
-        pile_.trees.push_back(std::move(mine));
+      if (pile.trees.empty() || quit_.load(std::memory_order_relaxed)) {
+        pile.trees.push_back(std::move(mine));
         return;
       }
-      other = std::move(pile_.trees.back());
-      pile_.trees.pop_back();
+      other = std::move(pile.trees.back());
+      pile.trees.pop_back();
     }
     if (other.visits > mine.visits) std::swap(mine, other);
     const size_t own = mine.reads.size();
@@ -123,8 +133,8 @@ void SideReads::PutOnPile(Job& job) {
     } catch (const std::bad_alloc&) {
       // Both trees' visits are gone: their reads are lost (the room for them was made).
       std::lock_guard hold(lock_);
-      pile_.lost.insert(pile_.lost.end(), mine.reads.begin(), mine.reads.begin() + own);
-      pile_.lost.insert(pile_.lost.end(), other.reads.begin(), other.reads.end());
+      pile.lost.insert(pile.lost.end(), mine.reads.begin(), mine.reads.begin() + own);
+      pile.lost.insert(pile.lost.end(), other.reads.begin(), other.reads.end());
       return;
     }
   }
@@ -143,7 +153,7 @@ SideReads::Read SideReads::Take(size_t id, const std::function<void()>& waiting)
     hold.lock();
   }
   hold.unlock();
-  job.thread.join();
+  if (job.thread.joinable()) job.thread.join();
   Read read = std::move(job.read);
   jobs_.erase(at);
   return read;
@@ -155,13 +165,20 @@ uint64_t SideReads::Position() {
   return sum;
 }
 
-SideReads::Pile SideReads::TakePile() {
-  if (!jobs_.empty()) {
+SideReads::Pile SideReads::TakePile(size_t group) {
+  const bool untaken = std::any_of(jobs_.begin(), jobs_.end(),
+                                   [&](const auto& job) { return job.second->group == group; });
+  if (untaken) {
     Stop();
-    for (auto& [id, job] : jobs_) job->thread.join();
+    for (auto& [id, job] : jobs_) {
+      if (job->thread.joinable()) job->thread.join();
+    }
   }
   std::lock_guard hold(lock_);
-  Pile pile = std::move(pile_);
+  auto at = piles_.find(group);
+  if (at == piles_.end()) return {};
+  Pile pile = std::move(at->second);
+  piles_.erase(at);
   std::erase_if(pile.trees, [&](Piled& p) {
     const bool untaken =
         std::any_of(p.reads.begin(), p.reads.end(), [&](size_t id) { return jobs_.count(id) > 0; });

@@ -62,8 +62,12 @@ class SideReads {
   // Starts reading `text` to its end on a thread of its own, its members' lines loaded on one
   // thread (setup.threads is not used); returns the read's number, the next of 0, 1, 2... When no
   // thread can start (std::system_error, std::bad_alloc), throws and gives `text` back.
-  // The text starts at byte `from` of its file (plain text read on from there).
-  size_t Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup, uint64_t from = 0);
+  // The text starts at byte `from` of its file (plain text read on from there). Its visits go
+  // on the pile of `group`: reads of one group join only each other's trees.
+  size_t Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& setup, uint64_t from = 0,
+               size_t group = 0);
+  // Whether read `id` (one started) was taken.
+  bool Taken(size_t id) const { return jobs_.count(id) == 0; }
   // The reads started so far: their numbers are 0 .. Started() - 1.
   size_t Started() const { return next_; }
   // Waits for read `id` and hands it out. Meanwhile calls `waiting` after each block any read
@@ -74,13 +78,15 @@ class SideReads {
   uint64_t Position();
   // Every read still going ends at its next block, as stopped.
   void Stop();
-  // The pile, once every read started was taken. (A read not taken would have put visits on it
-  // that its caller does not know of: it is stopped, and the trees it joined are lost.)
-  Pile TakePile();
+  // The pile of `group`, once every read of it was taken. (A read not taken would have put
+  // visits on it that its caller does not know of: it is stopped, and the trees it joined are
+  // lost.)
+  Pile TakePile(size_t group = 0);
 
  private:
   struct Job {
     size_t id = 0;
+    size_t group = 0;
     Read read;
     std::vector<B23Tree<AVisits>> kept;
     MemberLoadSetup setup;
@@ -100,7 +106,7 @@ class SideReads {
   int busy_ = 0;                     // guarded by lock_: reads not ended
   size_t next_ = 0;
   std::map<size_t, std::unique_ptr<Job>> jobs_;  // not taken yet; only the caller's thread
-  Pile pile_;                                    // guarded by lock_; room for every read made
+  std::map<size_t, Pile> piles_;  // by group, guarded by lock_; room for every read made
 };
 
 }  // namespace vt

@@ -311,6 +311,87 @@ TEST(CompressedLog, FilesReadSideBySideGiveWhatOneAfterAnotherGives) {
   }
 }
 
+// The messages without the byte where damage was found: on several threads xz finds it at a byte
+// that depends on how far its threads had gone.
+std::vector<std::string> Unplaced(std::vector<std::string> messages) {
+  for (std::string& m : messages) {
+    const size_t at = m.find(" is damaged at byte ");
+    if (at != std::string::npos) m.erase(at + 20, m.find(':', at) - at - 20);
+  }
+  return messages;
+}
+
+// An xz file of several blocks read in pieces side by side, a block each, gives what reading it as
+// one text on one thread gives: lines that blocks split (a CR LF pair too, a line longer than a
+// block), skipped lines and their numbers, an unterminated last line; and a damaged block, which
+// leaves it to a read of the whole text, tells and keeps what that read does.
+TEST(CompressedLog, XzBlocksReadInPiecesGiveWhatOneTextGives) {
+  std::string lines = LogLines(3000);
+  for (size_t at = 1000; at < lines.size(); at += 9000)  // bad lines here and there
+    lines.insert(lines.find('\n', at) + 1, "not a log line\n");
+  std::string crlf;  // CR LF line ends, and CR alone
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = LogLine(i);
+    line.back() = '\r';
+    crlf += line + (i % 3 ? "\n" : "");
+  }
+  std::string longLines = LogLines(200);  // lines longer than a block, some beyond the limit
+  longLines.insert(longLines.find('\n', 5000) + 1, std::string(kMaxLineBytes + 10, 'x') + "\n");
+  longLines.insert(longLines.find('\n', 9000) + 1,
+                   LogLine(7).substr(0, 40) + std::string(3000, 'y') + "\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    uint64_t blockBytes;
+    bool damaged;
+  } cases[] = {
+      {"lines that blocks split", lines, 7777, false},
+      {"CR LF and CR line ends", crlf, 4099, false},
+      {"lines longer than a block", longLines, 1000, false},
+      {"an unterminated last line", lines + LogLine(5000).substr(0, 50), 6000, false},
+      {"a damaged block", lines, 7777, true},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = XzBlocks(c.text, c.blockBytes);
+    if (c.damaged) file[file.size() / 2] ^= 0x55;
+    const std::string path = folder.Write("blocks.xz", file);
+    auto refresh = [&](int threads, bool inPieces, OwnedTree& tree, LogReadState& state) {
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      options.xzPiecesFrom = inPieces ? 0 : UINT64_MAX;
+      return RefreshLogSet({path}, state, tree.root, options);
+    };
+    OwnedTree oneTree;
+    LogReadState oneState;
+    const RefreshStats first = refresh(1, false, oneTree, oneState);
+    EXPECT_EQ(first.problems.size(), c.damaged ? 1u : 0u);
+    for (int threads : {2, 5}) {
+      // Against the same threads reading it as one text (the tallies of a damaged file's lines
+      // left out differ with the threads), and the tree and state of one thread.
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      OwnedTree tree, oneText;
+      LogReadState state, oneTextState;
+      const RefreshStats pieces = refresh(threads, true, tree, state);
+      const RefreshStats one = refresh(threads, false, oneText, oneTextState);
+      EXPECT_TRUE(TreeText(tree.root) == TreeText(oneTree.root));
+      EXPECT_TRUE(TreeText(oneText.root) == TreeText(oneTree.root));
+      EXPECT_EQ(oneTextState, oneState);
+      EXPECT_EQ(pieces.lines.read, first.lines.read);
+      EXPECT_EQ(pieces.lines.read, one.lines.read);
+      EXPECT_EQ(pieces.lines.skipped, one.lines.skipped);
+      EXPECT_EQ(Unplaced(pieces.problems), Unplaced(one.problems));
+      EXPECT_EQ(state, oneState);
+      ASSERT_EQ(pieces.files.size(), 1u);
+      EXPECT_EQ(pieces.files[0].tally.lines, one.files[0].tally.lines);
+      EXPECT_EQ(pieces.files[0].tally.count, one.files[0].tally.count);
+      EXPECT_EQ(pieces.files[0].tally.firstLine, one.files[0].tally.firstLine);
+    }
+  }
+}
+
 TEST(CompressedLog, ZstdLongWindowsAreReadAndTooLargeOnesRefusedAsSuch) {
   const std::string text = LogLines(300);
   TempFolder folder;

@@ -244,8 +244,9 @@ TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
 }
 
 // Compressed files of a set are read side by side, each into a tree of its own that joins the
-// others on the threads of the reads: whichever allocation fails, on whichever thread, the read
-// states say no more than the tree holds, and the next Refresh leaves the visits of every line.
+// others on the threads of the reads, and an xz file of several blocks in pieces: whichever
+// allocation fails, on whichever thread, the read states say no more than the tree holds, and
+// the next Refresh leaves the visits of every line.
 TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
 #ifdef VT_MEMCHECK
   GTEST_SKIP() << "memcheck replaces the allocator";
@@ -257,7 +258,8 @@ TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
     std::string text;
     for (size_t i = n * each; i < (n + 1 == files ? lines.size() : (n + 1) * each); ++i)
       text += lines[i];
-    dir.Write("access.log." + std::to_string(n) + ".gz", testing::Gzip(text));
+    dir.Write("access.log." + std::to_string(n) + ".gz",
+              n == 1 ? testing::XzBlocks(text, 4000) : testing::Gzip(text));
   }
   const std::string pattern = dir.Path("access.log.*");
   B23Tree<AVisits> expected;
@@ -272,6 +274,7 @@ TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
       RefreshOptions options;
       options.threads = threads;
       options.severalThreadsFrom = 0;
+      options.xzPiecesFrom = 0;
       failIn = k;
       try {
         RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
