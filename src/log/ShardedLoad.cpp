@@ -46,7 +46,8 @@ std::vector<std::vector<AVisits*>> Share(const std::vector<AVisits*>& all, size_
 
 }  // namespace
 
-struct ShardedLoad::Shard {
+// On cache lines of its own: its thread writes its counts at every line.
+struct alignas(64) ShardedLoad::Shard {
   Shard(int n, int count, const ZoneClock* z) : number(n), shards(count), zone(z) {}
   int number, shards;
   const ZoneClock* zone;  // the load's, copied into the index
@@ -167,12 +168,13 @@ ShardedLoad::ShardedLoad(B23Tree<AVisits>& tree, int threads, const ZoneClock* z
   const int shards = ShardsFor(threads);
   for (int s = 0; s < shards; ++s)
     shards_.push_back(std::make_unique<Shard>(s, shards, zone_ ? &*zone_ : nullptr));
-  ready_.resize(static_cast<size_t>(shards));
+  ready_.resize(static_cast<size_t>(threads));
+  for (int s = 0; s < shards; ++s) ready_[size_t(s % threads)].shards.push_back(0);
   for (int t = 0; t < threads; ++t) texts_.push_back(std::make_unique<ThreadTexts>());
   DealOut(tree);
   try {
     threads_.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Work(*texts_[t]); });
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Work(size_t(t)); });
   } catch (...) {
     Stop();
     GatherInto(tree_);
@@ -204,7 +206,8 @@ void ShardedLoad::DealOut(B23Tree<AVisits>& tree) {
 // A thread's work, best first: noting the lines of a segment (every shard waits for every
 // segment of a block), reading a block for a shard whose next block is noted, and at the end
 // listing shards' visits.
-void ShardedLoad::Work(ThreadTexts& texts) {
+void ShardedLoad::Work(size_t thread) {
+  ThreadTexts& texts = *texts_[thread];
   std::unique_lock<std::mutex> hold(lock_);
   const size_t ring = blocks_.size();
   for (;;) {
@@ -228,7 +231,7 @@ void ShardedLoad::Work(ThreadTexts& texts) {
       continue;
     }
     if (readyCount_ > 0) {
-      Shard& shard = *shards_[PopReady()];
+      Shard& shard = *shards_[PopReady(thread)];
       Block& block = blocks_[shard.next % ring];
       hold.unlock();
       shard.Read(block, segments_, texts.pool, texts.pages);
@@ -290,12 +293,20 @@ void ShardedLoad::AddUpTallies() {
 }
 
 void ShardedLoad::PushReady(size_t shard) {
-  ready_[(readyFront_ + readyCount_++) % ready_.size()] = shard;
+  ReadyRing& ring = ready_[shard % ready_.size()];
+  ring.shards[(ring.front + ring.count++) % ring.shards.size()] = shard;
+  ++readyCount_;
 }
 
-size_t ShardedLoad::PopReady() {
-  const size_t shard = ready_[readyFront_];
-  readyFront_ = (readyFront_ + 1) % ready_.size();
+// A shard of the thread's own, or else one of the thread with most waiting. Some ring has one.
+size_t ShardedLoad::PopReady(size_t thread) {
+  ReadyRing* ring = &ready_[thread];
+  if (ring->count == 0)
+    for (ReadyRing& other : ready_)
+      if (other.count > ring->count) ring = &other;
+  const size_t shard = ring->shards[ring->front];
+  ring->front = (ring->front + 1) % ring->shards.size();
+  --ring->count;
   --readyCount_;
   return shard;
 }

@@ -5,8 +5,10 @@
 // Why that holds: a visit's fate depends only on the lines of its own host (the visit order
 // compares hosts first, and visits of different hosts never merge), so the hosts are dealt out to
 // shards by a hash, and each shard, a tree and a VisitIndex of its own, takes in the lines of its
-// own hosts in the order of the text. There are a few shards a thread, and a thread takes
-// whichever shard has lines waiting: a shard that drew busy hosts does not hold the others up.
+// own hosts in the order of the text. There are a few shards a thread; each shard is one thread's,
+// which takes it while it has lines waiting, so that the shard stays in that processor's cache,
+// and a thread with none of its own waiting takes another's: a shard that drew busy hosts does not
+// hold the others up.
 // Cutting and reading the lines is shared out too: a block of lines is cut into one segment a
 // thread, at line ends, and a thread cuts a segment into lines, reads each once in the load's
 // format and notes its fields under the shard of its host; a shard takes in a block once every
@@ -131,10 +133,10 @@ class ShardedLoad {
   void Start(Block& block, LineReading& reading) const;
   void DealOut(B23Tree<AVisits>& tree);
   struct ThreadTexts;
-  void Work(ThreadTexts& texts);
+  void Work(size_t thread);
   void Noted(uint64_t block);
   void PushReady(size_t shard);
-  size_t PopReady();
+  size_t PopReady(size_t thread);
   void Cut(Block& block) const;
   void Split(Block& block, size_t segment) const;
   void Deal(Block& block, size_t segment) const;
@@ -150,7 +152,8 @@ class ShardedLoad {
   // A pool of texts a thread: the shards a thread reads share the copies of texts that the lines
   // of many hosts have (requests, referrers, agents), instead of keeping one each, and which of
   // its request texts are pages.
-  struct ThreadTexts {
+  // Each on cache lines of its own: a thread writes its memo's last answer at every line.
+  struct alignas(64) ThreadTexts {
     TextPool pool;
     TextMemo pages;
   };
@@ -166,10 +169,17 @@ class ShardedLoad {
   uint64_t tallied_ = 0;             // blocks whose tallies were added to their files'
   uint64_t splitsTaken_ = 0;         // segments taken to note, block by block: block i / segments_
   uint64_t unread_ = 0;              // shard reads of blocks handed out still to do
-  // Shards whose next block is noted, and that nobody reads: a ring of room for every shard (each
-  // is in it at most once), made at the start, so that a thread never allocates for it.
-  std::vector<size_t> ready_;
-  size_t readyFront_ = 0, readyCount_ = 0;
+  // Shards whose next block is noted, and that nobody reads, a ring a thread: shard s is thread
+  // s % threads's, which reads it while it has any of its own, so that a shard's tree, its index
+  // and the texts it interns stay in one processor's cache and pool; a thread without any takes
+  // the first of the thread with most waiting. Each ring has room for every shard of its thread
+  // (each is in it at most once), made at the start, so that a thread never allocates for it.
+  struct ReadyRing {
+    std::vector<size_t> shards;
+    size_t front = 0, count = 0;
+  };
+  std::vector<ReadyRing> ready_;
+  size_t readyCount_ = 0;            // in all the rings
   uint64_t firstLost_ = UINT64_MAX;  // see SoundBlocks
   size_t listed_ = 0;                // shards taken to list at the end
   std::exception_ptr splitFailure_;  // no room to note a segment's lines
