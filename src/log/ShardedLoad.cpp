@@ -24,6 +24,9 @@ constexpr size_t kBlockBytes = kLogReadBlock;
 // few enough that what each shard keeps of its own (a host table, a cache of places) stays small.
 constexpr int kShardsPerThread = 4;
 constexpr int kMostShards = 256;
+// Pieces of the merge at the end a thread: a few, so that a thread the machine holds up a while
+// leaves its share to the others.
+constexpr size_t kPiecesPerThread = 3;
 
 int ShardsFor(int threads) {
   return std::max(threads, std::min(threads * kShardsPerThread, kMostShards));
@@ -144,15 +147,72 @@ struct alignas(64) ShardedLoad::Shard {
   // run takes: the merge of the runs takes its nodes from them (GatherInto), and they are made and
   // first touched here, on every thread at once, not one by one as the merge waits. When there is
   // no room for them, the merge finds out.
+  // With room for it, the run is then laid out in `sorted`, where the threads can merge it piece
+  // by piece (MergePiece); its nodes join the spare ones.
   void List() noexcept {
+    if (listed) return;
+    listed = true;
     index.reset();
     tree.Unbuild(run, spare);
+    size_t need = 0;
     try {
-      spare.Reserve(B23Tree<AVisits>::NodesFor(run.size()));
+      need = B23Tree<AVisits>::NodesFor(run.size());
+      sorted.reserve(run.size());
+    } catch (const std::bad_alloc&) {
+      try {
+        spare.Reserve(need);
+      } catch (const std::bad_alloc&) {
+      }
+      return;
+    }
+    while (!run.empty()) {
+      const uint64_t hint = run.FrontHint();
+      sorted.push_back({run.Pop(spare), hint});
+    }
+    // The tree's own nodes are the spare ones now; what the merged tree takes no more of goes
+    // here, on every thread at once, not one by one after the merge.
+    try {
+      spare.Reserve(need);
     } catch (const std::bad_alloc&) {
     }
+    while (spare.size() > need) delete spare.Take();
+    // And they are listed, each made new here: the merged tree is built of them in the order of
+    // the list, each asked for ahead (BuildMerged), not by following the stock's links one
+    // node after another.
+    try {
+      nodes.reserve(spare.size());
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    while (spare.size() > 0) nodes.push_back(spare.Take());
   }
+
+  // The visits of `sorted` back in the run, for a merge on one thread, in nodes of `nodes`: the
+  // run takes no more than laying it out gave to the spare ones.
+  void Unlay(B23NodeStock<AVisits>& nodes) noexcept {
+    for (const HintedVisit& v : sorted) run.Append(v.visit, v.hint, nodes);
+    sorted.clear();
+  }
+
+  ~Shard() {
+    for (const HintedVisit& v : sorted) delete v.visit;
+    for (B23Node<AVisits>* n : nodes) delete n;
+  }
+
+  bool listed = false;
+  std::vector<HintedVisit> sorted;       // the shard's visits in order, once listed with room
+  std::vector<B23Node<AVisits>*> nodes;  // its spare nodes, once listed with room
 };
+
+namespace {
+
+// Whether visit a sorts before visit b, of another shard: the host decides.
+bool HostBefore(const ShardedLoad::HintedVisit& a, const ShardedLoad::HintedVisit& b) {
+  if (a.hint != b.hint) return a.hint < b.hint;
+  return CompareText(a.visit->Host, b.visit->Host) < 0;
+}
+
+}  // namespace
 
 int ShardedLoad::ShardOf(std::string_view host, int shards) {
   if (host.empty()) return 0;  // a line without one is only counted; its view may have no bytes
@@ -262,6 +322,100 @@ void ShardedLoad::Work(size_t thread) {
     hold.unlock();
     shard.List();
     hold.lock();
+    if (++listedDone_ < shards_.size()) continue;
+    hold.unlock();
+    PlanPieces();
+    hold.lock();
+    planned_ = true;
+    filled_.notify_all();
+  }
+  filled_.wait(hold, [&] { return planned_; });
+  while (piecesTaken_ + 1 < pieceStarts_.size()) {
+    const size_t piece = piecesTaken_++;
+    hold.unlock();
+    MergePiece(piece);
+    hold.lock();
+  }
+}
+
+// Cuts the merge of the shards' visits into pieces that threads merge side by side: each piece is
+// a range of hosts, cut at hosts of the biggest shard (the hosts are spread over the shards by a
+// hash, so its share of a range is about every shard's), and covers the visits of those hosts in
+// every shard; its place in the merged order is the sum of the visits before it in each shard.
+// Planned when every shard is listed, by the thread that listed the last; no pieces when a shard
+// had no room to lay its visits out, or there is no room for the merged order.
+void ShardedLoad::PlanPieces() noexcept {
+  const size_t shards = shards_.size();
+  size_t total = 0, biggest = 0;
+  for (size_t s = 0; s < shards; ++s) {
+    const Shard& shard = *shards_[s];
+    if (!shard.run.empty()) return;
+    total += shard.sorted.size();
+    if (shard.sorted.size() > shards_[biggest]->sorted.size()) biggest = s;
+  }
+  const size_t pieces = std::min(segments_ * kPiecesPerThread, total);
+  if (pieces < 2 || shards > size_t(kMostShards))
+    return;  // MergePiece keeps a shard's range on its stack
+  try {
+    merged_.resize(total);
+    pieceStarts_.resize(pieces + 1);
+    cuts_.resize((pieces + 1) * shards);
+  } catch (const std::bad_alloc&) {
+    merged_.clear();
+    pieceStarts_.clear();
+    return;
+  }
+  const std::vector<HintedVisit>& keys = shards_[biggest]->sorted;
+  for (size_t p = 0; p <= pieces; ++p) {
+    size_t start = 0;
+    for (size_t s = 0; s < shards; ++s) {
+      const std::vector<HintedVisit>& sorted = shards_[s]->sorted;
+      size_t cut = sorted.size();
+      if (p == 0) {
+        cut = 0;
+      } else if (p < pieces) {
+        const HintedVisit& key = keys[keys.size() * p / pieces];
+        cut = std::lower_bound(sorted.begin(), sorted.end(), key, HostBefore) - sorted.begin();
+      }
+      cuts_[p * shards + s] = cut;
+      start += cut;
+    }
+    pieceStarts_[p] = start;
+  }
+}
+
+// Merges one piece of the shards' visits into its place in merged_: a shard goes on giving
+// visits while they sort before every other shard's next, so a host's visits come in one go.
+void ShardedLoad::MergePiece(size_t piece) noexcept {
+  const size_t shards = shards_.size();
+  struct Range {
+    const HintedVisit *at, *end;
+  };
+  Range ranges[kMostShards];
+  size_t heap[kMostShards];
+  size_t count = 0;
+  for (size_t s = 0; s < shards; ++s) {
+    const HintedVisit* data = shards_[s]->sorted.data();
+    const Range r{data + cuts_[piece * shards + s], data + cuts_[(piece + 1) * shards + s]};
+    if (r.at == r.end) continue;
+    ranges[count] = r;
+    heap[count] = count;
+    ++count;
+  }
+  auto after = [&](size_t a, size_t b) { return HostBefore(*ranges[b].at, *ranges[a].at); };
+  std::make_heap(heap, heap + count, after);
+  HintedVisit* out = merged_.data() + pieceStarts_[piece];
+  while (count > 0) {
+    std::pop_heap(heap, heap + count, after);
+    Range& r = ranges[heap[count - 1]];
+    const HintedVisit* front = count > 1 ? ranges[heap[0]].at : nullptr;
+    do {
+      *out++ = *r.at++;
+    } while (r.at != r.end && (!front || HostBefore(*r.at, *front)));
+    if (r.at == r.end)
+      --count;
+    else
+      std::push_heap(heap, heap + count, after);
   }
 }
 
@@ -536,10 +690,15 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
   texts_.clear();                      // the texts stay with the visits that use them
   std::vector<Block>().swap(blocks_);  // every line is read: the text goes before the merge
   B23NodeStock<AVisits> stock;
+  for (auto& shard : shards_) stock.Splice(shard->spare);
+  if (!merged_.empty() && BuildMerged(tree, stock)) return;
+  std::vector<HintedVisit>().swap(merged_);
   size_t total = 0;
   for (auto& shard : shards_) {
+    for (B23Node<AVisits>* n : shard->nodes) stock.Give(n);
+    shard->nodes.clear();
+    shard->Unlay(stock);
     total += shard->run.size();
-    stock.Splice(shard->spare);
   }
   std::vector<size_t> heap;  // the shards with visits left, least first visit on top
   try {
@@ -587,6 +746,48 @@ void ShardedLoad::GatherInto(B23Tree<AVisits>& tree) {
     return std::pair<AVisits*, uint64_t>(visit, hint);
   };
   tree = B23Tree<AVisits>::FromInOrder(total, next, stock);
+}
+
+// The tree of the merged pieces, its nodes from `stock`; false, changing nothing, when there is
+// no room for them.
+bool ShardedLoad::BuildMerged(B23Tree<AVisits>& tree, B23NodeStock<AVisits>& stock) {
+  size_t listed = 0;
+  for (const auto& shard : shards_) listed += shard->nodes.size();
+  try {
+    const size_t need = B23Tree<AVisits>::NodesFor(merged_.size());
+    if (need > listed) stock.Reserve(need - listed);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size_t at = 0;
+  auto next = [&] {
+    const HintedVisit& v = merged_[at++];
+    return std::pair<AVisits*, uint64_t>(v.visit, v.hint);
+  };
+  // The shards' listed nodes in turn, then the stock's.
+  constexpr size_t kAhead = 8;
+  size_t shard = 0, taken = 0;
+  auto make = [&] {
+    while (shard < shards_.size() && taken == shards_[shard]->nodes.size()) {
+      ++shard;
+      taken = 0;
+    }
+    if (shard == shards_.size()) return stock.Take();
+    const std::vector<B23Node<AVisits>*>& nodes = shards_[shard]->nodes;
+    if (taken + kAhead < nodes.size()) Prefetch(nodes[taken + kAhead]);
+    return nodes[taken++];
+  };
+  tree = B23Tree<AVisits>::FromInOrderOf(merged_.size(), next, make);
+  for (size_t s = 0; s < shards_.size(); ++s) {
+    Shard& done = *shards_[s];
+    done.sorted.clear();  // the tree holds them now
+    // What the tree did not take goes with the stock.
+    const size_t used = s < shard ? done.nodes.size() : s == shard ? taken : 0;
+    for (size_t i = used; i < done.nodes.size(); ++i) stock.Give(done.nodes[i]);
+    done.nodes.clear();
+  }
+  std::vector<HintedVisit>().swap(merged_);
+  return true;
 }
 
 }  // namespace vt

@@ -19,8 +19,9 @@
 // A line's faults are noted by its number in its segment, and added up once every shard has read
 // the block, so that the file's tally is the one a reading in order gives.
 // At the end the threads list the shards' visits, each shard a run in the visit order that no two
-// shards share a host of, and the runs are merged by host and built into the one tree in linear
-// time. Visits already in the tree are first dealt out to the shards the same way.
+// shards share a host of, then merge the runs by host, each a range of hosts into its place in
+// one list, which is built into the one tree in linear time. Visits already in the tree are first
+// dealt out to the shards the same way.
 //
 // Each block is a run of whole lines; the caller cuts the text at line ends. A line is counted by
 // the shard of its host as the format read it, so every line is counted once.
@@ -91,6 +92,12 @@ class ShardedLoad {
   // The shard of a host: every line and visit of one host has the same.
   static int ShardOf(std::string_view host, int shards);
 
+  // A visit with the hint of its host, as the merge at the end takes them.
+  struct HintedVisit {
+    AVisits* visit;
+    uint64_t hint;
+  };
+
  private:
   struct Shard;
   // A line dealt out by its host alone: where it is in its block's text, and its number among
@@ -144,6 +151,9 @@ class ShardedLoad {
   void Stop();
   std::exception_ptr CountInto(LoadStats& stats) const;
   void GatherInto(B23Tree<AVisits>& tree);
+  void PlanPieces() noexcept;
+  void MergePiece(size_t piece) noexcept;
+  bool BuildMerged(B23Tree<AVisits>& tree, B23NodeStock<AVisits>& stock);
 
   B23Tree<AVisits>& tree_;
   std::optional<ZoneClock> zone_;
@@ -182,6 +192,15 @@ class ShardedLoad {
   size_t readyCount_ = 0;            // in all the rings
   uint64_t firstLost_ = UINT64_MAX;  // see SoundBlocks
   size_t listed_ = 0;                // shards taken to list at the end
+  size_t listedDone_ = 0;            // shards listed
+  bool planned_ = false;             // the pieces of the merge are planned (PlanPieces)
+  size_t piecesTaken_ = 0;           // pieces taken to merge
+  // The merge at the end, in pieces (PlanPieces): piece p holds, of shard s, the visits from
+  // cuts_[p * shards + s] up to cuts_[(p + 1) * shards + s] of its sorted ones, and goes to
+  // merged_ from pieceStarts_[p]. Written by the planner before planned_, then each piece by the
+  // thread that merges it; read once the threads have ended.
+  std::vector<size_t> cuts_, pieceStarts_;
+  std::vector<HintedVisit> merged_;
   std::exception_ptr splitFailure_;  // no room to note a segment's lines
   std::condition_variable settled_;  // every block handed out has been read by every shard
   bool closing_ = false;

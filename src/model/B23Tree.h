@@ -124,13 +124,17 @@ class B23Tree {
   // nodes meanwhile (a chain's spent ones, see B23Chain::Pop); they are left in it.
   template <class Next>
   static B23Tree FromInOrder(size_t n, Next&& next, B23NodeStock<T>& stock) noexcept {
+    return FromInOrderOf(n, next, [&stock] { return stock.Take(); });
+  }
+  // The same with its NodesFor(n) nodes from `make`, which hands out one as new at each call.
+  template <class Next, class Make>
+  static B23Tree FromInOrderOf(size_t n, Next&& next, Make&& make) noexcept {
     B23Tree tree;
     if (n == 0) return tree;
     if (kLoneForm && n == 1) {
       tree.SetLone(next().first);
       return tree;
     }
-    auto make = [&stock] { return stock.Take(); };
     tree.root_ = b23detail::BuildInOrder<T>(next, make, n, HeightFor(n));
     return tree;
   }

@@ -159,6 +159,11 @@ TEST_F(ShardedGenlog, EveryThreadCountSavesTheSameProject) {
       {"few visitors out of order", Disordered(3)},
       {"one host", Rehosted(log, [](size_t) { return std::string("203.0.113.9"); })},
       {"all hosts distinct", Rehosted(log, [](size_t i) { return "h" + std::to_string(i); })},
+      // The merge at the end cuts the hosts into ranges: most ranges empty in most shards, and
+      // hosts told apart only past their first eight bytes.
+      {"two hosts", Rehosted(log, [](size_t i) { return i % 3 ? "10.0.0.1" : "10.0.0.2"; })},
+      {"hosts alike at first",
+       Rehosted(log, [](size_t i) { return "2001:db8:0:0:" + std::to_string(i % 700); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
