@@ -63,6 +63,10 @@ struct LineVisit {
 int QuickOrder(const LineVisit& c, uint64_t hint) {
   return vt::QuickOrder(c.hostHint, hint);
 }
+// For a descent that does not compare by Placement (its switch off).
+[[maybe_unused]] bool Before(const LineVisit& c, const AVisits& v) {
+  return VisitBefore(c.key, KeyOf(v));
+}
 bool Same(const LineVisit& c, const AVisits& v) {
   return SameVisit(c.key, KeyOf(v));
 }

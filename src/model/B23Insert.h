@@ -116,7 +116,7 @@ struct Step {
 // candidate whose order tells all three in one comparison (a function Placement) saves the second.
 template <class C, class T>
 int PlaceAt(const C& candidate, const T& key) {
-  if constexpr (requires { Placement(candidate, key); }) {
+  if constexpr (b23switch::kPlacement && requires { Placement(candidate, key); }) {
     return Placement(candidate, key);
   } else {
     if (Before(candidate, key)) return -1;

@@ -122,6 +122,11 @@ inline constexpr bool kDealByHost = false;  // the sharded load deals lines out 
 #else
 inline constexpr bool kDealByHost = true;
 #endif
+#ifdef VT_TREE_OFF_PLACEMENT
+inline constexpr bool kPlacement = false;  // a descent's step compares a line's texts once a key
+#else
+inline constexpr bool kPlacement = true;
+#endif
 #ifdef VT_TREE_OFF_LAZY_FINGERS
 inline constexpr bool kLazyFingers = false;  // a new visit's finger waits while fingers never pay
 #else
