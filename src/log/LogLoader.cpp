@@ -387,7 +387,7 @@ TextRead LogLoader::ReadIntoShards(LogText& text, const TextReadOptions& options
         break;
       }
       const std::string_view carried = s.cutter.Carried();
-      const std::span<char> room = s.Sharded().Room(kLogReadBlock);
+      const std::span<char> room = s.Sharded().Room(ShardedLoad::kBlockBytes);
       std::copy(carried.begin(), carried.end(), room.data());
       const size_t n = text.Read(room.data() + carried.size(), room.size() - carried.size());
       if (n == 0) break;

@@ -15,10 +15,6 @@ namespace {
 // Blocks in flight: enough for the shards that read fastest to run a few blocks ahead of the
 // slowest without letting the text pile up.
 constexpr size_t kBlocksInFlight = 4;
-// The text of a block, about: small enough that the blocks in flight hold a few megabytes, big
-// enough that a block's segments hold many lines each and the work of handing a block out stays
-// small beside its lines: what the reader reads at a time.
-constexpr size_t kBlockBytes = kLogReadBlock;
 
 // Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
 // few enough that what each shard keeps of its own (a host table, a cache of places) stays small.

@@ -89,6 +89,12 @@ class ShardedLoad {
   // line of the blocks before it is in a shard. Handed() when none. Call after Settle.
   uint64_t SoundBlocks();
 
+  // The text of a block, about, and what a reader best asks Room for: small enough that the
+  // blocks in flight hold a few tens of megabytes, big enough that a block's segments hold many
+  // lines each and the work of handing a block out (a wake of every thread, a turn of the lock
+  // for each shard) stays small beside its lines.
+  static constexpr size_t kBlockBytes = 4 * kLogReadBlock;
+
   // The shard of a host: every line and visit of one host has the same.
   static int ShardOf(std::string_view host, int shards);
 

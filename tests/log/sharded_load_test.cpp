@@ -372,7 +372,7 @@ std::string LinesUpTo(size_t at) {
 // block's end carried into the next: the line rules hold where the first read ends (at byte
 // kLogReadBlock) in every way a line can meet it, as feeding the text to one thread gives.
 TEST(ShardedLoad, AFileReadIntoTheShardsKeepsTheLineRulesAtBlockEnds) {
-  const size_t edge = kLogReadBlock;
+  const size_t edge = ShardedLoad::kBlockBytes;  // what a file is read in on threads
   std::string after;
   for (int i = 0; i < 300; ++i)
     after += Request("10.3.0." + std::to_string(i % 9), i % 60, "T" + std::to_string(i % 3)) +
