@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Error.h"
+#include "VisitMerge.h"
 
 namespace vt {
 
@@ -46,9 +47,9 @@ size_t SideReads::Start(std::unique_ptr<LogText>& text, const MemberLoadSetup& s
     // Room on the pile for every read, made now: a read that ends must not fail to put its
     // visits there.
     std::lock_guard hold(lock_);
-    Pile& pile = piles_[group];
-    pile.trees.reserve(id + 1);
-    pile.lost.reserve(id + 1);
+    Heap& heap = heaps_[group];
+    heap.runs.reserve(id + 2);  // a merge that runs out of memory puts two back
+    heap.lost.reserve(id + 1);
   }
   auto [at, fresh] = jobs_.emplace(id, std::move(job));
   (void)fresh;
@@ -98,43 +99,41 @@ void SideReads::Run(Job& job) {
 // until the pile is empty (or the reads stop); then leaves what it holds there.
 void SideReads::PutOnPile(Job& job) {
   if (job.kept.empty() || job.kept.front().empty()) return;
-  Pile* found;
+  Heap* found;
   {
     std::lock_guard hold(lock_);
-    found = &piles_.at(job.group);  // made by Start: finding it allocates nothing
+    found = &heaps_.at(job.group);  // made by Start: finding it allocates nothing
   }
-  Pile& pile = *found;
-  Piled mine;
+  Heap& heap = *found;
+  Merged mine;
   try {
     mine.reads.push_back(job.id);
-    mine.tree = std::move(job.kept.front());
-    mine.visits = CountRecords(mine.tree);
+    mine.visits = RunOfTree(job.kept.front());
   } catch (const std::bad_alloc&) {
     std::lock_guard hold(lock_);
-    pile.lost.push_back(job.id);
+    heap.lost.push_back(job.id);
     return;
   }
   for (;;) {
-    Piled other;
+    Merged other;
     {
       std::lock_guard hold(lock_);
-      if (pile.trees.empty() || quit_.load(std::memory_order_relaxed)) {
-        pile.trees.push_back(std::move(mine));
+      if (heap.runs.empty() || quit_.load(std::memory_order_relaxed)) {
+        heap.runs.push_back(std::move(mine));
         return;
       }
-      other = std::move(pile.trees.back());
-      pile.trees.pop_back();
+      other = std::move(heap.runs.back());
+      heap.runs.pop_back();
     }
-    if (other.visits > mine.visits) std::swap(mine, other);
-    const size_t own = mine.reads.size();
     try {
+      mine.reads.reserve(mine.reads.size() + other.reads.size());
+      mine.visits = MergeRuns(mine.visits, other.visits);
       mine.reads.insert(mine.reads.end(), other.reads.begin(), other.reads.end());
-      JoinInto(mine.tree, mine.visits, other.tree);
     } catch (const std::bad_alloc&) {
-      // Both trees' visits are gone: their reads are lost (the room for them was made).
+      // Neither run was touched: both go back, for the caller to join (there is room for them).
       std::lock_guard hold(lock_);
-      pile.lost.insert(pile.lost.end(), mine.reads.begin(), mine.reads.begin() + own);
-      pile.lost.insert(pile.lost.end(), other.reads.begin(), other.reads.end());
+      heap.runs.push_back(std::move(mine));
+      heap.runs.push_back(std::move(other));
       return;
     }
   }
@@ -174,17 +173,26 @@ SideReads::Pile SideReads::TakePile(size_t group) {
       if (job->thread.joinable()) job->thread.join();
     }
   }
-  std::lock_guard hold(lock_);
-  auto at = piles_.find(group);
-  if (at == piles_.end()) return {};
-  Pile pile = std::move(at->second);
-  piles_.erase(at);
-  std::erase_if(pile.trees, [&](Piled& p) {
-    const bool untaken =
-        std::any_of(p.reads.begin(), p.reads.end(), [&](size_t id) { return jobs_.count(id) > 0; });
-    if (untaken) pile.lost.insert(pile.lost.end(), p.reads.begin(), p.reads.end());
-    return untaken;
-  });
+  Heap heap;
+  {
+    std::lock_guard hold(lock_);
+    auto at = heaps_.find(group);
+    if (at == heaps_.end()) return {};
+    heap = std::move(at->second);
+    heaps_.erase(at);
+  }
+  Pile pile;
+  pile.lost = std::move(heap.lost);
+  for (Merged& run : heap.runs) {
+    const bool notTaken = std::any_of(run.reads.begin(), run.reads.end(),
+                                      [&](size_t id) { return jobs_.count(id) > 0; });
+    try {
+      if (notTaken) throw std::bad_alloc();  // its visits are not to join
+      pile.trees.push_back({TreeOfRun(run.visits), std::move(run.reads)});
+    } catch (const std::bad_alloc&) {
+      pile.lost.insert(pile.lost.end(), run.reads.begin(), run.reads.end());
+    }
+  }
   return pile;
 }
 

@@ -7,8 +7,8 @@
 //
 // What the caller gets back of each read is what reading the file alone gives: its lines' counts
 // and tally (first line numbers are of the file). The visits of the members kept go onto a pile,
-// where each read that ends joins its tree with one there (JoinInto) before it ends, so that
-// joining the trees is shared out too; the pile's trees joined leave the tree that reading the
+// where each read that ends merges its visits with those there (MergeRuns) before it ends, so
+// that joining them is shared out too; the pile's trees joined leave the tree that reading the
 // files one after another leaves: visits depend only on the set of lines read.
 //
 // Every read checks a stop flag of its own between blocks (Stop, and the destructor, set it).
@@ -28,6 +28,7 @@
 #include "B23Tree.h"
 #include "LogText.h"
 #include "MemberLoad.h"
+#include "VisitMerge.h"
 
 namespace vt {
 
@@ -40,7 +41,6 @@ class SideReads {
   // The visits of the reads whose numbers `reads` holds, as one tree.
   struct Piled {
     B23Tree<AVisits> tree;
-    size_t visits = 0;  // at most
     std::vector<size_t> reads;
   };
   struct Pile {
@@ -106,7 +106,17 @@ class SideReads {
   int busy_ = 0;                     // guarded by lock_: reads not ended
   size_t next_ = 0;
   std::map<size_t, std::unique_ptr<Job>> jobs_;  // not taken yet; only the caller's thread
-  std::map<size_t, Pile> piles_;  // by group, guarded by lock_; room for every read made
+  // The visits of reads of one group that ended, as runs (VisitMerge.h), which merge without a
+  // tree built for each merge.
+  struct Merged {
+    VisitRun visits;
+    std::vector<size_t> reads;
+  };
+  struct Heap {
+    std::vector<Merged> runs;
+    std::vector<size_t> lost;
+  };
+  std::map<size_t, Heap> heaps_;  // by group, guarded by lock_; room for every read made
 };
 
 }  // namespace vt
