@@ -14,7 +14,7 @@ namespace {
 
 // Blocks in flight: enough for the shards that read fastest to run a few blocks ahead of the
 // slowest without letting the text pile up.
-constexpr size_t kBlocksInFlight = 4;
+constexpr size_t kBlocksInFlight = 3;
 
 // Shards a thread: enough that the busiest hosts, dealt out by a hash, spread over the threads;
 // few enough that what each shard keeps of its own (a host table, a cache of places) stays small.
