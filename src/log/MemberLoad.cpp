@@ -58,11 +58,8 @@ void JoinInto(B23Tree<AVisits>& into, size_t& size, B23Tree<AVisits>& more) {
     size += count;
     return;
   }
-  VisitRun a = RunOfTree(into);
-  VisitRun b = RunOfTree(more);
-  VisitRun all = MergeRuns(a, b);
-  size = all.size();
-  into = TreeOfRun(all);
+  into = MergeTreePair(into, more);
+  size += count;
 }
 
 B23Tree<AVisits> MergeTrees(std::vector<B23Tree<AVisits>>& trees) {

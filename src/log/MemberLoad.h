@@ -55,7 +55,8 @@ MemberRead ReadMembers(LogText& text, const MemberLoadSetup& setup,
 
 // Adds the visits of `more` to `into`, whose visits `size` counts (at most), and keeps `size` so;
 // `more` is left empty. A few visits are inserted one by one, more are merged as runs. Throws
-// std::bad_alloc, with the visits not joined yet lost to both.
+// std::bad_alloc, with the visits of `more` not joined yet lost; those of `into` stay, unless
+// memory ran out joining a visit of each (see MergeTreePair).
 void JoinInto(B23Tree<AVisits>& into, size_t& size, B23Tree<AVisits>& more);
 
 // The visits of all the trees as one tree, the trees left empty: merged in pairs, so that each

@@ -130,8 +130,14 @@ void SideReads::PutOnPile(Job& job) {
       mine.visits = MergeRuns(mine.visits, other.visits);
       mine.reads.insert(mine.reads.end(), other.reads.begin(), other.reads.end());
     } catch (const std::bad_alloc&) {
-      // Neither run was touched: both go back, for the caller to join (there is room for them).
       std::lock_guard hold(lock_);
+      if (mine.visits.empty()) {
+        // Memory ran out joining two visits, and both runs went: their files are read again.
+        heap.lost.insert(heap.lost.end(), mine.reads.begin(), mine.reads.end());
+        heap.lost.insert(heap.lost.end(), other.reads.begin(), other.reads.end());
+        return;
+      }
+      // Neither run was touched: both go back, for the caller to join (there is room for them).
       heap.runs.push_back(std::move(mine));
       heap.runs.push_back(std::move(other));
       return;
@@ -183,6 +189,13 @@ SideReads::Pile SideReads::TakePile(size_t group) {
   }
   Pile pile;
   pile.lost = std::move(heap.lost);
+  try {
+    pile.trees.reserve(heap.runs.size());  // so that a tree made is never lost to its push
+  } catch (const std::bad_alloc&) {
+    for (Merged& run : heap.runs)
+      pile.lost.insert(pile.lost.end(), run.reads.begin(), run.reads.end());
+    return pile;
+  }
   for (Merged& run : heap.runs) {
     const bool notTaken = std::any_of(run.reads.begin(), run.reads.end(),
                                       [&](size_t id) { return jobs_.count(id) > 0; });

@@ -100,10 +100,10 @@ MergeOutcome MergeProjects(Project& project, const std::vector<std::string>& fil
     runs = std::move(merged);
   }
   if (runs.empty()) return outcome;
-  // From here on nothing fails: the project's own visits take part in the last merge.
-  VisitRun own = RunOfTree(project.VisitTree);
-  VisitRun all = MergeRuns(own, runs[0]);
-  project.VisitTree = TreeOfRun(all);
+  // The project's own visits take part in the last merge, which makes its room first: short of
+  // memory, the project stays as it was.
+  B23Tree<AVisits> read = TreeOfRun(runs[0]);
+  project.VisitTree = MergeTreePair(project.VisitTree, read);
   return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <string>
@@ -294,6 +295,68 @@ TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
       RefreshStats second = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
       EXPECT_TRUE(second.problems.empty()) << second.problems.front();
       ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+    }
+    EXPECT_GT(failures, 3);
+  }
+}
+
+// A project that holds visits already, and compressed files as many again: their visits are merged
+// with the project's as runs. Whichever allocation fails, the project's own visits stay, and the
+// next Refresh leaves the visits of every line.
+TEST(OutOfMemory, VisitsMergedIntoAProjectKeepItsOwn) {
+#ifdef VT_MEMCHECK
+  GTEST_SKIP() << "memcheck replaces the allocator";
+#endif
+  std::vector<std::string> lines = Lines();
+  const size_t half = lines.size() / 2;
+  for (size_t i = half; i < lines.size(); ++i) {  // two days later: no visit joins across
+    const size_t day = lines[i].find("20/Dec");
+    lines[i].replace(day, 6, "22/Dec");
+  }
+  testing::TempDir dir;
+  std::string older, newer1, newer2;
+  for (size_t i = 0; i < half; ++i) older += lines[i];
+  for (size_t i = half; i < lines.size(); ++i) (i < half + half / 2 ? newer2 : newer1) += lines[i];
+  dir.Write("access.log.3.gz", testing::Gzip(older));
+  const std::string pattern = dir.Path("access.log.*");
+  B23Tree<AVisits> expected;
+  LoadInto(expected, lines, 0, lines.size());
+  const std::string all = testing::TreeText(expected);
+  for (int threads : {1, 2}) {
+    int failures = 0;
+    for (long k = 1;; ++k) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, allocation " + std::to_string(k) +
+                   " failed");
+      std::filesystem::remove(dir.Path("access.log.1.gz"));
+      std::filesystem::remove(dir.Path("access.log.2.gz"));
+      Project project;
+      RefreshOptions options;
+      options.threads = threads;
+      options.severalThreadsFrom = 0;
+      RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
+      dir.Write("access.log.2.gz", testing::Gzip(newer2));
+      dir.Write("access.log.1.gz", testing::Gzip(newer1));
+      failIn = k;
+      RefreshStats first;
+      try {
+        first = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
+      } catch (const std::bad_alloc&) {
+      }
+      const bool failed = failIn <= 0;
+      failIn = 0;
+      if (!failed) {
+        ASSERT_TRUE(testing::TreeText(project.VisitTree) == all);
+        break;
+      }
+      ++failures;
+      B23Check check = verifyVisits(project.VisitTree, true);
+      ASSERT_TRUE(check.ok()) << check.fault;
+      RefreshStats second = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
+      EXPECT_TRUE(second.problems.empty()) << second.problems.front();
+      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all)
+          << "lines lost for good; first Refresh: " << first.lines.read << " lines, "
+          << (first.problems.empty() ? "" : first.problems.front())
+          << "; second: " << second.lines.read << " lines";
     }
     EXPECT_GT(failures, 3);
   }
