@@ -142,6 +142,11 @@ inline constexpr bool kDistinctTexts = false;  // breakdowns by text number text
 #else
 inline constexpr bool kDistinctTexts = true;
 #endif
+#ifdef VT_TREE_OFF_BUILD_HITS
+inline constexpr bool kBuildHits = false;  // Open builds a visit's hit tree whole from its hits
+#else
+inline constexpr bool kBuildHits = true;
+#endif
 #ifdef VT_TREE_OFF_READ_INTO_SHARDS
 inline constexpr bool kReadIntoShards = false;  // plain text is read into the shards' blocks
 #else

@@ -100,6 +100,21 @@ class VisitHits {
     if (placing.placed) Add(1, placing.page ? 1 : 0, BytesOf(*placing.placed));
     return standing;
   }
+  // Takes the hits into a visit that has none, in one build rather than an insert each: the
+  // same hits and sums as inserting them. They must be in ascending order, no two the same (as a
+  // saved project holds them). Takes them over on success; on bad_alloc they are still the
+  // caller's and this is left empty.
+  template <class PageOf = bool (*)(const AHits&)>
+  void BuildInOrder(AHits* const* hits, size_t n, PageOf&& pageOf = DefaultPageOf) {
+    HitSums sums;
+    for (size_t i = 0; i < n; ++i) {
+      sums.pages += pageOf(*hits[i]) ? 1 : 0;
+      sums.bytes += BytesOf(*hits[i]);
+    }
+    tree_ = B23Tree<AHits>::FromSorted(hits, n);
+    ResetSums();
+    Add(static_cast<int64_t>(n), sums.pages, sums.bytes);
+  }
   // Takes over every hit of `other`, which is left empty; a hit equal to one here is dropped.
   // The sums of both add up, less those of the dropped hits: no hit taken over is read again.
   void TakeAll(VisitHits& other) {

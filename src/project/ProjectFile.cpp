@@ -60,6 +60,7 @@ class ContentsReader {
   bool SawLogPath() const { return settings_.SawLogPath(); }
   // A visit of a damaged file may have hits outside its span: counts then read its hits.
   void FinishVisit() {
+    PlaceHits();
     if (hitsOutside_) c_.Visits.back()->Hits.ForgetSums();
     hitsOutside_ = false;
   }
@@ -74,21 +75,45 @@ class ContentsReader {
   void Hit(const Record& r) {
     if (c_.Visits.empty()) throw RecordDamage(r.offset, "a hit record before any visit record");
     std::unique_ptr<AHits> hit = UnpackHit(r, &pool_);
-    AVisits& visit = *c_.Visits.back();
+    const AVisits& visit = *c_.Visits.back();
     if (!InSpan(hit->Time(), visit.FirstTime, visit.LastTime)) hitsOutside_ = true;
+    hits_.push_back(std::move(hit));
+  }
+  // The hits of the last visit, kept in file order until its last: a project holds them in
+  // ascending order, so its hit tree is built whole instead of by an insert each (switch
+  // build_hits); any other order (a damaged or hand-made file) inserts them one by one.
+  void PlaceHits() {
+    if (hits_.empty()) return;
+    VisitHits& placed = c_.Visits.back()->Hits;
     // Which hits are pages is asked once per request text: the pool keeps its texts.
-    visit.Hits.Insert(hit.release(), [this](const AHits& h) {
+    auto pageOf = [this](const AHits& h) {
       return pageMemo_.Get(h.Request, [](const Text& request) {
         return IsDefaultPage(request.view()) ? 1 : 0;
       }) != 0;
-    });
+    };
+    if (b23switch::kBuildHits && placed.empty() && Ascending(hits_)) {
+      order_.clear();
+      for (const auto& hit : hits_) order_.push_back(hit.get());
+      placed.BuildInOrder(order_.data(), order_.size(), pageOf);
+      for (auto& hit : hits_) (void)hit.release();  // the tree has them now
+    } else {
+      for (auto& hit : hits_) placed.Insert(hit.release(), pageOf);
+    }
+    hits_.clear();
+  }
+  static bool Ascending(const std::vector<std::unique_ptr<AHits>>& hits) {
+    for (size_t i = 1; i < hits.size(); ++i)
+      if (CompareHit(*hits[i - 1], *hits[i]) >= 0) return false;
+    return true;
   }
 
   SettingsReader settings_;
   ProjectFileContents& c_;
   bool hitsOutside_ = false;  // of the last visit read
   TextPool pool_;
-  TextMemo pageMemo_;  // by the request texts of pool_
+  TextMemo pageMemo_;                         // by the request texts of pool_
+  std::vector<std::unique_ptr<AHits>> hits_;  // of the last visit, not placed yet
+  std::vector<AHits*> order_;                 // room for building its tree
 };
 
 }  // namespace

@@ -131,6 +131,35 @@ TEST(OpenProject, HitsFollowTheVisitTheirVisitMergedInto) {
   EXPECT_EQ(p.VisitTree.Root()->Key1->LastTime, LogTime::FromSeconds(1600));
 }
 
+// A visit's hit tree is built whole when the file holds its hits in order, and by inserting them
+// one by one when not (a hand-made or damaged file): either way each hit is there once, in time
+// order, with sums that say so.
+TEST(OpenProject, HitsInOrderOrNotMakeTheSameVisit) {
+  TempDir dir;
+  const int64_t t = Compose(2026, 12, 22, 10, 0, 0).Seconds();
+  const std::vector<std::vector<int64_t>> orders = {
+      {0, 60, 120}, {120, 0, 60}, {0, 60, 60, 120}, {0, 120, 60, 0}};
+  for (const std::vector<int64_t>& order : orders) {
+    std::string file = Rec(kVisitRecord, VisitPayload(t, t + 120, "h", "-", "A", "A"));
+    for (int64_t at : order)
+      file += Rec(kHitRecord,
+                  HitPayload(t + at, 200, int32_t(10 + at), at == 60 ? "GET /a.png" : "GET /"));
+    Project p;
+    OpenProject(p, dir.Write("hits.vtq", file));
+    ASSERT_EQ(TallyVisits(p.VisitTree).visits, 1);
+    const AVisits& v = *p.VisitTree.Root()->Key1;
+    std::string hits;
+    WalkInOrder(v.Hits,
+                [&](const AHits& h) { hits += std::to_string(h.Time().Seconds() - t) + " "; });
+    EXPECT_EQ(hits, "0 60 120 ") << order.size();
+    const std::optional<HitSums> sums = v.Hits.Sums();
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(sums->hits, 3);
+    EXPECT_EQ(sums->pages, 2);  // the image is not a page
+    EXPECT_EQ(sums->bytes, 10 + 70 + 130);
+  }
+}
+
 // A damaged file may hold a visit whose hits lie outside its span: counts of its hits then read
 // them, as a count without shortcuts does, instead of the visit's sums.
 TEST(OpenProject, HitsOutsideTheirVisitsSpanCountAtTheirOwnTimes) {
