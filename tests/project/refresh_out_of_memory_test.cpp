@@ -150,6 +150,23 @@ void LoadInto(B23Tree<AVisits>& tree, const std::vector<std::string>& lines, siz
   for (size_t i = from; i < to; ++i) loader.Feed(lines[i]);
 }
 
+// After a Refresh that ran out of memory (`first` says what it told): the tree is sound, and the
+// next Refresh, with memory enough, leaves the visits of every line (`all`).
+::testing::AssertionResult NothingLostForGood(Project& project, const std::vector<LogEntry>& logs,
+                                              const RefreshOptions& options, const std::string& all,
+                                              const RefreshStats& first = {}) {
+  const B23Check check = verifyVisits(project.VisitTree, true);
+  if (!check.ok()) return ::testing::AssertionFailure() << check.fault;
+  const RefreshStats second = RefreshLogSet(logs, project.ReadState, project.VisitTree, options);
+  if (!second.problems.empty())
+    return ::testing::AssertionFailure() << "the next Refresh: " << second.problems.front();
+  if (testing::TreeText(project.VisitTree) == all) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "lines lost for good; first Refresh: " << first.lines.read << " lines, "
+         << (first.problems.empty() ? "" : first.problems.front())
+         << "; second: " << second.lines.read << " lines";
+}
+
 TEST(OutOfMemory, RefreshStopsAfterItsLastWholeLineWithAMessage) {
 #ifdef VT_MEMCHECK
   GTEST_SKIP() << "memcheck replaces the allocator";
@@ -232,13 +249,7 @@ TEST(OutOfMemory, ARefreshOnSeveralThreadsLosesNoLineForGood) {
       failIn = 0;
       if (!failed) break;
       ++failures;
-      B23Check check = verifyVisits(project.VisitTree, true);
-      ASSERT_TRUE(check.ok()) << check.fault;
-      RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
-      EXPECT_TRUE(second.problems.empty());
-      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all)
-          << "lines lost for good; first Refresh: " << first.lines.read << " lines, "
-          << (first.problems.empty() ? "" : first.problems.front());
+      ASSERT_TRUE(NothingLostForGood(project, {path}, options, all, first));
     }
     EXPECT_GT(failures, 3);
   }
@@ -290,11 +301,7 @@ TEST(OutOfMemory, CompressedFilesReadSideBySideLoseNoLineForGood) {
         break;
       }
       ++failures;
-      B23Check check = verifyVisits(project.VisitTree, true);
-      ASSERT_TRUE(check.ok()) << check.fault;
-      RefreshStats second = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
-      EXPECT_TRUE(second.problems.empty()) << second.problems.front();
-      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+      ASSERT_TRUE(NothingLostForGood(project, {pattern}, options, all));
     }
     EXPECT_GT(failures, 3);
   }
@@ -349,14 +356,7 @@ TEST(OutOfMemory, VisitsMergedIntoAProjectKeepItsOwn) {
         break;
       }
       ++failures;
-      B23Check check = verifyVisits(project.VisitTree, true);
-      ASSERT_TRUE(check.ok()) << check.fault;
-      RefreshStats second = RefreshLogSet({pattern}, project.ReadState, project.VisitTree, options);
-      EXPECT_TRUE(second.problems.empty()) << second.problems.front();
-      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all)
-          << "lines lost for good; first Refresh: " << first.lines.read << " lines, "
-          << (first.problems.empty() ? "" : first.problems.front())
-          << "; second: " << second.lines.read << " lines";
+      ASSERT_TRUE(NothingLostForGood(project, {pattern}, options, all, first));
     }
     EXPECT_GT(failures, 3);
   }
@@ -402,11 +402,7 @@ TEST(OutOfMemory, AShuffledLogOnOneThreadLosesNoLineForGood) {
     failIn = 0;
     if (!failed) break;
     ++failures;
-    B23Check check = verifyVisits(project.VisitTree, true);
-    ASSERT_TRUE(check.ok()) << check.fault;
-    RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
-    EXPECT_TRUE(second.problems.empty());
-    ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+    ASSERT_TRUE(NothingLostForGood(project, {path}, options, all));
   }
   EXPECT_GT(failures, 3);
 }
@@ -462,11 +458,7 @@ TEST(OutOfMemory, AFewLinesLoadedApartAreNotLostForGood) {
         break;
       }
       ++failures;
-      B23Check check = verifyVisits(project.VisitTree, true);
-      ASSERT_TRUE(check.ok()) << check.fault;
-      RefreshStats second = RefreshLogSet({path}, project.ReadState, project.VisitTree, options);
-      EXPECT_TRUE(second.problems.empty());
-      ASSERT_TRUE(testing::TreeText(project.VisitTree) == all) << "lines lost for good";
+      ASSERT_TRUE(NothingLostForGood(project, {path}, options, all));
     }
     EXPECT_GT(failures, 3);
   }
